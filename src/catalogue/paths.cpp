@@ -1,0 +1,30 @@
+#include "paths.h"
+
+namespace kt {
+
+QString withTrailingSep(const QString &folder)
+{
+    if (folder.endsWith(kSep))
+        return folder;
+    return folder + kSep;
+}
+
+namespace paths {
+
+QString settingsFile(const QString &P) { return P + kSettingsFileName; }
+QString readme(const QString &P) { return P + kReadmeFileName; }
+QString classDir(const QString &P, const QString &C) { return P + C + kSep; }
+QString setDir(const QString &P, const QString &C, const QString &S) { return P + C + kSep + S + kSep; }
+QString defaultSetDir(const QString &P, const QString &C) { return setDir(P, C, kDefaultSetName); }
+QString setSoundDir(const QString &P, const QString &C, const QString &S) { return setDir(P, C, S) + QLatin1String("sound/"); }
+QString setSpritesDir(const QString &P, const QString &C, const QString &S) { return setDir(P, C, S) + QLatin1String("sprites/"); }
+QString backupsDir(const QString &P) { return P + QLatin1String("backups/"); }
+QString backupSoundRoot(const QString &P) { return P + QLatin1String("backups/sound/"); }
+QString backupSoundDir(const QString &P, const QString &D) { return backupSoundRoot(P) + D + kSep; }
+QString modModelsDir(const QString &M) { return M + QLatin1String("models/"); }
+QString modSoundRoot(const QString &M) { return M + QLatin1String("sound/"); }
+QString modSoundDir(const QString &M, const QString &D) { return modSoundRoot(M) + D + kSep; }
+QString modSpritesDir(const QString &M) { return M + QLatin1String("sprites/"); }
+
+}  // namespace paths
+}  // namespace kt

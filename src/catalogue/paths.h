@@ -1,0 +1,45 @@
+#pragma once
+// Path forms of the program folder {P} and the mod folder {M}. Folder paths the
+// program holds end with a separator; pieces are joined by plain concatenation and
+// nothing is normalised beyond that, so a hand-edited mod folder without its
+// trailing separator stays as the player wrote it.
+
+#include <QString>
+
+namespace kt {
+
+inline constexpr QChar kSep = QLatin1Char('/');
+
+// The default entry of every selector and the three label captions.
+inline const QString kDefaultEntry = QStringLiteral("-- VTM Default --");
+inline const QString kDefaultCaption = QStringLiteral("VTM Default");
+inline const QString kUnknownCaption = QStringLiteral("Unknown");
+inline const QString kDefaultSetName = QStringLiteral("VTM Default");
+inline const QString kModFolderName = QStringLiteral("vantor");
+inline const QString kSettingsFileName = QStringLiteral("kitrack.ini");
+inline const QString kReadmeFileName = QStringLiteral("readme.txt");
+inline const QString kGameExecutable = QStringLiteral("hl.exe");
+
+// Appends a separator unless the path already ends with one (a root keeps its one).
+QString withTrailingSep(const QString &folder);
+
+namespace paths {
+// Program folder tree.
+QString settingsFile(const QString &P);                       // {P}kitrack.ini
+QString readme(const QString &P);                             // {P}readme.txt
+QString classDir(const QString &P, const QString &C);         // {P}{C}/
+QString setDir(const QString &P, const QString &C, const QString &S);  // {P}{C}/{S}/
+QString defaultSetDir(const QString &P, const QString &C);    // {P}{C}/VTM Default/
+QString setSoundDir(const QString &P, const QString &C, const QString &S);    // {P}{C}/{S}/sound/
+QString setSpritesDir(const QString &P, const QString &C, const QString &S);  // {P}{C}/{S}/sprites/
+QString backupsDir(const QString &P);                         // {P}backups/
+QString backupSoundRoot(const QString &P);                    // {P}backups/sound/
+QString backupSoundDir(const QString &P, const QString &D);   // {P}backups/sound/{D}/
+// Mod folder tree.
+QString modModelsDir(const QString &M);                       // {M}models/
+QString modSoundRoot(const QString &M);                       // {M}sound/
+QString modSoundDir(const QString &M, const QString &D);      // {M}sound/{D}/
+QString modSpritesDir(const QString &M);                      // {M}sprites/
+}  // namespace paths
+
+}  // namespace kt

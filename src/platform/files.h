@@ -1,0 +1,108 @@
+#pragma once
+// The file layer: the only code that touches files and folders. Names are found
+// without regard to letter case, component by component (the exact name first,
+// otherwise the first entry of the parent folder that matches ignoring case), so
+// the game's files are found whatever case they were stored in. Hidden items (dot
+// files) are never listed and count as absent. Copies replace their target
+// atomically and keep the source's modification time.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kt::fs {
+
+enum class Filter {
+    Normal,     // plain files only
+    Directory,  // plain files and folders
+};
+
+// The running program's folder, without a trailing separator except at the root.
+QString ownFolder();
+// The process's current folder.
+QString currentFolder();
+
+// The path of the existing item that `path` names without regard to letter case.
+// Components that do not exist are kept as written.
+QString resolve(const QString &path);
+
+// Names in a folder, as stored and in the file system's order; never hidden items,
+// never "." or "..". A missing folder gives nothing.
+QStringList list(const QString &folder, Filter filter);
+// Listing of one exact path: the stored name of the item it names (found without
+// regard to letter case), or an empty text. With Filter::Normal only a plain file counts.
+QString storedName(const QString &path, Filter filter);
+
+bool isDir(const QString &path);
+bool isFile(const QString &path);
+std::optional<qint64> length(const QString &path);
+// Modification time in whole seconds since the epoch.
+std::optional<qint64> modifiedSeconds(const QString &path);
+
+enum class CopyStatus {
+    Ok,
+    MissingFolder,  // a folder on the source or target path does not exist
+    MissingSource,  // the source file does not exist in its folder
+    Failed,         // anything else: write-protected target, full disk, read error, ...
+};
+
+struct CopyResult {
+    CopyStatus status = CopyStatus::Ok;
+    QString error;  // what went wrong, for messages
+    bool ok() const { return status == CopyStatus::Ok; }
+};
+
+struct CopyOptions {
+    // Flush the new file and its folder to disk before returning. Used for copies that
+    // protect something the program is about to overwrite (backups, saved models).
+    bool durable = false;
+};
+
+// Gives the target the source's bytes and modification time. An existing target
+// (found without regard to case, keeping its stored name) is replaced atomically; on
+// any failure it is left whole. A target whose write bits are all clear counts as
+// write-protected and is not replaced.
+CopyResult copy(const QString &source, const QString &target, CopyOptions options = {});
+
+// Renames within one folder; works when only the letter case changes. Refuses to
+// replace a different existing file.
+bool rename(const QString &oldPath, const QString &newPath);
+bool remove(const QString &path);
+// Fails when the name exists (in any letter case), is invalid or has no parent.
+bool makeDir(const QString &path);
+// Fails while the folder holds anything.
+bool removeDir(const QString &path);
+
+// The file's lines without their ends (CR LF or CR), decoded from the local 8-bit
+// encoding. nullopt when the file cannot be opened or read.
+std::optional<QStringList> readLines(const QString &path);
+
+struct WriteResult {
+    bool ok = true;
+    QString error;
+};
+// Replaces the file's whole content atomically; the old file stays whole on failure.
+WriteResult writeWholeFile(const QString &path, const QByteArray &content);
+
+// The folder one level up, with a trailing separator; the root stays the root.
+QString parentFolder(const QString &folder);
+
+// While one of these lives, folder listings and file lengths and times are
+// remembered, so a scan lists each folder once however many names it looks up.
+// Only for stretches that do not write (the start-up scans).
+class ListingCache {
+public:
+    ListingCache();
+    ~ListingCache();
+    ListingCache(const ListingCache &) = delete;
+    ListingCache &operator=(const ListingCache &) = delete;
+};
+
+// Faults for tests: the next `skip`+1-th operation of the kind fails with errno `error`.
+enum class FaultOp { Copy, Write, MakeDir, Rename, Remove };
+void injectFault(FaultOp op, int error, int skip = 0);
+void clearFaults();
+
+}  // namespace kt::fs

@@ -1,0 +1,39 @@
+#pragma once
+// Handing files and command lines to the desktop. Programs always start with an
+// argument list, never through a command shell.
+
+#include <QString>
+#include <QStringList>
+
+namespace kt {
+
+// Window states a launch may ask for.
+enum ShowMode { ShowNormal = 1, ShowMaximized = 3, ShowNoActivate = 4 };
+
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Opens `file` with `parameters` in `workingFolder`. An executable file starts with
+    // the parameters as its arguments; a Windows program (.exe) starts through Wine
+    // when Wine is installed; any other file opens in the desktop's default
+    // application. Gives 32 or more on success, a smaller code on failure (2 file not
+    // found, 5 access denied, 31 nothing to open it with).
+    virtual int shellOpen(const QString &file, const QString &parameters, const QString &workingFolder,
+                          int showMode) = 0;
+    // Starts the program named at the head of `commandLine` with the rest as its
+    // arguments (split the way a shell would split words, without running one).
+    virtual bool startProgram(const QString &commandLine, int showMode, QString *error) = 0;
+};
+
+// The launcher in use: the system's unless a test installs another.
+Launcher &launcher();
+void setLauncher(Launcher *l);  // not owned; nullptr brings back the system's
+
+class SystemLauncher : public Launcher {
+public:
+    int shellOpen(const QString &file, const QString &parameters, const QString &workingFolder,
+                  int showMode) override;
+    bool startProgram(const QString &commandLine, int showMode, QString *error) override;
+};
+
+}  // namespace kt

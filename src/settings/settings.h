@@ -1,0 +1,63 @@
+#pragma once
+// kitrack.ini: three bracketed fields, read by joining all lines and finding each
+// key without regard to case; written whole, CR LF between fields.
+
+#include <QString>
+
+#include <optional>
+
+namespace kt {
+
+enum class SpriteSwitch { Unset, On, Off };
+
+inline const QString kDefaultCommandLine = QStringLiteral("-game vantor -console");
+
+struct Settings {
+    QString modFolder;                              // {M}, as stored
+    SpriteSwitch sprites = SpriteSwitch::Unset;     // unset behaves like off
+    QString commandLine = kDefaultCommandLine;
+    QString text;                                   // settings text as last read or written
+
+    bool spritesOn() const { return sprites == SpriteSwitch::On; }
+};
+
+// The value between `key` and the next "]" in `text`; the key is found without regard
+// to case. nullopt for a missing key, no "]" after it, or a position past 32767.
+std::optional<QString> ReadIniValue(const QString &text, const QString &key);
+
+// A sprite value as a whole number: blanks around it allowed, decimals rounded to the
+// nearest (halves to even); nullopt for anything else or outside -32768..32767.
+std::optional<int> parseWholeNumber(const QString &value);
+
+enum class LoadStatus { Loaded, FirstRun, Corrupt };
+
+struct LoadResult {
+    LoadStatus status = LoadStatus::Corrupt;
+    Settings settings;
+};
+
+// Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly
+// the name "kitrack.ini". `initial` gives the values that a field may leave alone (the
+// sprite switch of a value other than 0 or 1).
+LoadResult Load_ini(const QString &programFolder, const Settings &initial = {});
+
+// The texts written at first run and by the close step.
+QString firstRunIniText(const QString &modFolder);
+QString closeStepIniText(const Settings &settings);
+
+// Writes the whole settings file; on failure the old file is left whole and the
+// result says why.
+struct SaveResult {
+    bool ok = true;
+    QString error;
+};
+SaveResult writeIniFile(const QString &programFolder, const QString &text);
+
+// The main window's close step, file part: trims leading and trailing spaces from the
+// command line (for good), makes the close-step text the settings text and writes it.
+SaveResult saveOnClose(const QString &programFolder, Settings &settings);
+
+// The error shown when kitrack.ini is corrupt.
+inline const QString kCorruptIniMessage = QStringLiteral("Error! kitrack.ini is corrupted!");
+
+}  // namespace kt

@@ -1,0 +1,41 @@
+#pragma once
+// The start-up sequence behind the start-up window: a fixed list of stages run once,
+// on the window's first activation.
+
+#include "state/session.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+namespace kt {
+
+// What the sequence needs from the windows.
+class StartupWindows {
+public:
+    virtual ~StartupWindows() = default;
+    // No settings file: set the first-run flag, hide the start-up window and show the
+    // first-run window.
+    virtual void FirstRun() = 0;
+    // kitrack.ini is corrupt: the error box, then the program ends at once.
+    virtual void reportCorruptSettings() = 0;
+    virtual void showMainWindow() = 0;
+    virtual void hideStartupWindow() = 0;
+};
+
+enum class StageResult { Continue, Stop };
+
+struct StartupStage {
+    QString name;
+    std::function<StageResult(Session &, StartupWindows &)> run;
+};
+
+// The stages in order.
+QList<StartupStage> startupStages();
+
+// Runs every stage until one stops the sequence. `ownFolder` is the running program's
+// folder; {P} becomes that folder with a trailing separator.
+void runStartup(Session &session, StartupWindows &windows, const QString &ownFolder);
+
+}  // namespace kt

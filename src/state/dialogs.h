@@ -1,0 +1,33 @@
+#pragma once
+// How the core talks to the player without opening a window itself: the windows
+// implement this with real message boxes and the model dialog; tests implement it
+// with a script that records what was shown.
+
+#include <QString>
+
+#include <functional>
+
+namespace kt {
+
+enum class MessageIcon { None, Critical, Warning, Question, Information };
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // A modal message box with an OK button.
+    virtual void showMessage(const QString &title, const QString &text, MessageIcon icon) = 0;
+    // A modal message box with Yes and No; true for Yes.
+    virtual bool askYesNo(const QString &title, const QString &text, MessageIcon icon) = 0;
+    // The modal model dialog for an installed model of unknown origin. `save` runs
+    // when the player presses Save with the typed name; it returns true when the
+    // dialog is to close, false to keep it open. Overwrite and the close box end the
+    // dialog without saving.
+    virtual void runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                                const std::function<bool(const QString &name)> &save) = 0;
+};
+
+// The message shown for every failed copy of a model or sound.
+inline const QString kCopyErrorMessage = QStringLiteral(
+    "Error copying file. Make sure you haven't removed/renamed anything while this program was running.");
+
+}  // namespace kt

@@ -1,0 +1,28 @@
+#pragma once
+// What one run of the program shares between its parts: the program folder, the
+// settings, the first-run flag, the selection board and the way to the player.
+
+#include "settings/settings.h"
+#include "state/board.h"
+#include "state/dialogs.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace kt {
+
+struct Session {
+    QString programFolder;  // {P}, ending with a separator
+    Settings settings;      // {M}, sprite switch, command line
+    bool firstRun = false;
+    Board *board = nullptr;
+    Dialogs *dialogs = nullptr;
+    // Shows a text on the start-up window's status line and repaints it at once.
+    std::function<void(const QString &)> status = [](const QString &) {};
+
+    const QString &P() const { return programFolder; }
+    const QString &M() const { return settings.modFolder; }
+};
+
+}  // namespace kt

@@ -1,0 +1,58 @@
+#include "platform/delay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+
+TEST(Delay, WaitsWhileEventsRun)
+{
+    resetProgramEnding();
+    int ticks = 0;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] { ++ticks; });
+    t.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(Delay(0.2));
+    EXPECT_GE(clock.elapsed(), 195);
+    EXPECT_GT(ticks, 3);  // the event loop ran meanwhile
+
+    ticks = 0;
+    EXPECT_TRUE(Delay(0));
+    EXPECT_TRUE(Delay(-1));
+    EXPECT_EQ(ticks, 0);  // no events processed for zero or less
+}
+
+TEST(Delay, EndingTheProgramCutsTheWaitShort)
+{
+    resetProgramEnding();
+    QTimer::singleShot(20, [] { endProgram(0); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(Delay(5));
+    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_FALSE(Delay(1));  // and every later wait returns at once
+    resetProgramEnding();
+}
+
+TEST(Delay, ScaleSpeedsWaitsUp)
+{
+    resetProgramEnding();
+    setDelayScale(0.01);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(Delay(5));
+    EXPECT_LT(clock.elapsed(), 1000);
+    setDelayScale(1.0);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

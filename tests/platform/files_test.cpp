@@ -1,0 +1,159 @@
+#include "platform/files.h"
+#include "support/tree.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace kt;
+using namespace kt::tree;
+
+class Files : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + "/";
+    }
+    void TearDown() override { fs::clearFaults(); }
+    QTemporaryDir tmp;
+    QString root;
+};
+
+TEST_F(Files, ListingSkipsHiddenAndTellsFoldersApart)
+{
+    makeDirs(root, "knife/mac-10");
+    makeDirs(root, "knife/.hidden-set");
+    makeDirs(root, "knife/VTM Default");
+    writeFile(root, "knife/readme.txt", "x");
+    writeFile(root, "knife/.dotfile", "x");
+
+    QStringList dirs = fs::list(root + "knife", fs::Filter::Directory);
+    dirs.sort();
+    EXPECT_EQ(dirs, QStringList({"VTM Default", "mac-10", "readme.txt"}));
+    EXPECT_EQ(fs::list(root + "knife/", fs::Filter::Normal), QStringList({"readme.txt"}));
+    EXPECT_TRUE(fs::list(root + "missing", fs::Filter::Directory).isEmpty());
+    EXPECT_TRUE(fs::isDir(root + "knife/mac-10"));
+    EXPECT_FALSE(fs::isDir(root + "knife/readme.txt"));
+}
+
+TEST_F(Files, NamesAreFoundWithoutRegardToCase)
+{
+    writeFile(root, "Vantor/Models/w_knifeT.mdl", "abc", 1600000123);
+    EXPECT_EQ(fs::storedName(root + "vantor/models/w_knifet.mdl", fs::Filter::Normal), "w_knifeT.mdl");
+    EXPECT_EQ(fs::resolve(root + "VANTOR/models/W_KNIFET.MDL"), root + "Vantor/Models/w_knifeT.mdl");
+    EXPECT_EQ(fs::resolve(root + "vantor/models/new.mdl"), root + "Vantor/Models/new.mdl");
+    EXPECT_EQ(fs::length(root + "vantor/models/w_knifet.mdl"), 3);
+    EXPECT_EQ(fs::modifiedSeconds(root + "vantor/models/w_knifet.mdl"), 1600000123);
+    // A folder is not a file for the normal filter, and hidden files count as absent.
+    EXPECT_EQ(fs::storedName(root + "vantor/models", fs::Filter::Normal), "");
+    EXPECT_EQ(fs::storedName(root + "vantor/models", fs::Filter::Directory), "Models");
+    writeFile(root, "Vantor/.secret", "x");
+    EXPECT_EQ(fs::storedName(root + "vantor/.secret", fs::Filter::Normal), "");
+    EXPECT_FALSE(fs::length(root + "nothing").has_value());
+    // With both spellings present, the exact one wins.
+    writeFile(root, "Vantor/Models/w_knifet.mdl", "abcd");
+    EXPECT_EQ(fs::length(root + "vantor/models/w_knifet.mdl"), 4);
+    EXPECT_EQ(fs::length(root + "vantor/models/w_knifeT.mdl"), 3);
+}
+
+TEST_F(Files, ListingCacheAnswersFromOneListing)
+{
+    writeFile(root, "a/File.txt", "x");
+    fs::ListingCache cache;
+    EXPECT_EQ(fs::storedName(root + "A/file.TXT", fs::Filter::Normal), "File.txt");
+    EXPECT_EQ(fs::storedName(root + "a/other.txt", fs::Filter::Normal), "");
+    EXPECT_EQ(fs::length(root + "a/file.txt"), 1);
+}
+
+TEST_F(Files, CopyKeepsTimeAndReplacesThroughAnyCase)
+{
+    writeFile(root, "set/w_knifet.mdl", "new contents", 1500000000);
+    writeFile(root, "models/w_knifeT.mdl", "old", 1400000000);
+    ASSERT_TRUE(fs::copy(root + "set/w_knifet.mdl", root + "models/w_knifet.mdl").ok());
+    // Replaced under its stored name, never duplicated beside it.
+    EXPECT_EQ(allFiles(root + "models"), QStringList({"w_knifeT.mdl"}));
+    EXPECT_EQ(readFile(root + "models/w_knifeT.mdl"), "new contents");
+    EXPECT_EQ(mtimeOf(root + "models/w_knifeT.mdl"), 1500000000);
+    // A new target takes the name given.
+    ASSERT_TRUE(fs::copy(root + "SET/W_KNIFET.MDL", root + "models/fresh.mdl", {true}).ok());
+    EXPECT_EQ(readFile(root + "models/fresh.mdl"), "new contents");
+}
+
+TEST_F(Files, CopyFailuresLeaveTheTargetWhole)
+{
+    writeFile(root, "src/a.mdl", "new");
+    writeFile(root, "dst/a.mdl", "old");
+    struct Case {
+        const char *what;
+        QString source, target;
+        fs::CopyStatus status;
+    };
+    const QList<Case> cases = {
+        {"missing source file", root + "src/none.mdl", root + "dst/a.mdl", fs::CopyStatus::MissingSource},
+        {"missing source folder", root + "gone/a.mdl", root + "dst/a.mdl", fs::CopyStatus::MissingFolder},
+        {"missing target folder", root + "src/a.mdl", root + "nodir/a.mdl", fs::CopyStatus::MissingFolder},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(fs::copy(c.source, c.target).status, c.status) << c.what;
+        EXPECT_EQ(readFile(root + "dst/a.mdl"), "old") << c.what;
+    }
+    // Write-protected target.
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "dst/a.mdl").constData(), 0444), 0);
+    fs::CopyResult r = fs::copy(root + "src/a.mdl", root + "dst/a.mdl");
+    EXPECT_EQ(r.status, fs::CopyStatus::Failed);
+    EXPECT_TRUE(r.error.contains("write-protected"));
+    EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
+    ::chmod(QFile::encodeName(root + "dst/a.mdl").constData(), 0644);
+    // A full disk in the middle of the copy.
+    fs::injectFault(fs::FaultOp::Copy, ENOSPC);
+    r = fs::copy(root + "src/a.mdl", root + "dst/a.mdl");
+    EXPECT_EQ(r.status, fs::CopyStatus::Failed);
+    EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
+    // No temporary file is left behind.
+    EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl"}));
+}
+
+TEST_F(Files, RenameDeleteAndFolders)
+{
+    writeFile(root, "set/w_knifeT.mdl", "x");
+    EXPECT_TRUE(fs::rename(root + "set/w_knifeT.mdl", root + "set/w_knifet.mdl"));
+    EXPECT_EQ(allFiles(root + "set"), QStringList({"w_knifet.mdl"}));
+    EXPECT_FALSE(fs::rename(root + "set/missing.mdl", root + "set/other.mdl"));
+    writeFile(root, "set/b.mdl", "y");
+    EXPECT_FALSE(fs::rename(root + "set/w_knifet.mdl", root + "set/b.mdl"));  // never over another file
+    EXPECT_EQ(readFile(root + "set/b.mdl"), "y");
+
+    EXPECT_TRUE(fs::remove(root + "set/B.MDL"));
+    EXPECT_FALSE(fs::remove(root + "set/b.mdl"));
+
+    EXPECT_TRUE(fs::makeDir(root + "Backups/"));
+    EXPECT_FALSE(fs::makeDir(root + "backups"));        // exists in another case
+    EXPECT_FALSE(fs::makeDir(root + "no/parent"));
+    EXPECT_FALSE(fs::makeDir(root));                    // the folder itself exists
+    EXPECT_TRUE(fs::makeDir(root + "backups/sound"));
+    EXPECT_FALSE(fs::removeDir(root + "set"));          // holds a file
+    EXPECT_TRUE(fs::removeDir(root + "backups/sound/"));
+    EXPECT_EQ(fs::parentFolder("/games/hl/vantor/"), "/games/hl/");
+    EXPECT_EQ(fs::parentFolder("/vantor/"), "/");
+    EXPECT_EQ(fs::parentFolder("/"), "/");
+}
+
+TEST_F(Files, TextFiles)
+{
+    writeFile(root, "a.ini", "one\r\ntwo\rthree\nstill three\r\n");
+    EXPECT_EQ(fs::readLines(root + "a.ini"), QStringList({"one", "two", "three\nstill three"}));
+    EXPECT_FALSE(fs::readLines(root + "none.ini").has_value());
+
+    EXPECT_TRUE(fs::writeWholeFile(root + "b.ini", "first").ok);
+    EXPECT_TRUE(fs::writeWholeFile(root + "b.ini", "2nd").ok);
+    EXPECT_EQ(readFile(root + "b.ini"), "2nd");
+    fs::injectFault(fs::FaultOp::Write, ENOSPC);
+    fs::WriteResult w = fs::writeWholeFile(root + "b.ini", "third, much longer");
+    EXPECT_FALSE(w.ok);
+    EXPECT_FALSE(w.error.isEmpty());
+    EXPECT_EQ(readFile(root + "b.ini"), "2nd");
+}
