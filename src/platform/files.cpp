@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include "catalogue/paths.h"
+#include "text_lines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -482,19 +483,7 @@ std::optional<QStringList> readLines(const QString &path)
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r')
-            continue;
-        lines.append(QString::fromLocal8Bit(bytes.mid(start, i - start)));
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < bytes.size())
-        lines.append(QString::fromLocal8Bit(bytes.mid(start)));
-    return lines;
+    return splitTextLines(bytes);
 }
 
 WriteResult writeWholeFile(const QString &path, const QByteArray &content)

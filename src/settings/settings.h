@@ -3,6 +3,7 @@
 // key without regard to case; written whole, CR LF between fields.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -35,6 +36,9 @@ struct LoadResult {
     LoadStatus status = LoadStatus::Corrupt;
     Settings settings;
 };
+
+// Reads the settings from the lines of kitrack.ini: Loaded or Corrupt.
+LoadResult parseIniLines(const QStringList &lines, const Settings &initial = {});
 
 // Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly
 // the name "kitrack.ini". `initial` gives the values that a field may leave alone (the
