@@ -421,7 +421,8 @@ TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
 
 TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
 {
-    inst.addSet("knife", kSet, {"v_knife.mdl"});
+    inst.addSet("knife", kSet, {"v_knife.mdl", "sprites/w_knife.spr", "sprites/weapon_knife.txt"});
+    tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
     choose("list_vknife", kSet);
     choose("list_pknife", kSet);  // the set has no p_knife.mdl
     const QByteArray before = tree::readFile(model("p_knife.mdl"));
@@ -430,6 +431,7 @@ TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
     CopyShit(s);
     EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage, kCopyErrorMessage}));
     expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
+    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));  // sprites untouched
     EXPECT_EQ(tree::readFile(model("p_knife.mdl")), before);
     expectLabel("list_vknife", kDefaultCaption, LabelColour::Green);
     expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
