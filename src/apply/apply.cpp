@@ -1,0 +1,241 @@
+#include "apply.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+
+namespace kt {
+
+namespace {
+
+const QString kErrorTitle = QStringLiteral("Error");
+const QString kWarningTitle = QStringLiteral("Warning!");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Installs replace files in the mod folder atomically: a failed or interrupted copy
+// leaves the old file whole. They are not flushed one by one; see the README.
+constexpr fs::CopyOptions kInstallCopy{false};
+// Copies that protect something about to be overwritten reach the disk first.
+constexpr fs::CopyOptions kProtectCopy{true};
+
+bool isDefaultEntryIgnoringCase(const QString &setText)
+{
+    return setText.compare(kDefaultEntry, Qt::CaseInsensitive) == 0;
+}
+
+void showCopyError(Session &session) { session.dialogs->showMessage(kErrorTitle, kCopyErrorMessage, MessageIcon::Critical); }
+
+// One copy of a sound; `mayMakeFolders` allows the single retry after the mod folder's
+// sound folders were made.
+bool installSoundOnce(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder,
+                      bool mayMakeFolders)
+{
+    const QString C = classFolderForSoundFolder(soundFolder);
+    const QString source = (isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(session.P(), C)
+                                                                : paths::setDir(session.P(), C, setText)) +
+                           QStringLiteral("sound/") + soundFile;
+    const fs::CopyResult r = fs::copy(source, paths::modSoundDir(session.M(), soundFolder) + soundFile, kInstallCopy);
+    if (r.ok())
+        return true;
+    if (r.status == fs::CopyStatus::MissingFolder && mayMakeFolders)
+        return MakeSoundFolders(session, setText, soundFile, soundFolder);
+    showCopyError(session);
+    return false;
+}
+
+}  // namespace
+
+bool Def(const QString &caption, const QString &selectorText)
+{
+    return caption == kDefaultCaption && selectorText == kDefaultEntry;
+}
+
+bool InstallModel(Session &session, const QString &setText, const QString &gameFile)
+{
+    const QString B = modelBaseName(gameFile);
+    const QString C = classFolderForBaseName(B);
+    QString setName, source;
+    if (isDefaultEntryIgnoringCase(setText)) {
+        setName = kDefaultSetName;
+        source = paths::defaultSetDir(session.P(), C) + gameFile;
+    } else {
+        setName = setText;
+        source = paths::setDir(session.P(), C, setText) + gameFile;
+    }
+    const fs::CopyResult r = fs::copy(source, paths::modModelsDir(session.M()) + gameFile, kInstallCopy);
+    if (!r.ok()) {
+        showCopyError(session);
+        return false;
+    }
+    if (session.settings.spritesOn() && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
+        InstallSprites(session, B, setName);
+    return true;
+}
+
+void LowerCaseFile(const QString &folder, const QString &name)
+{
+    fs::rename(folder + name, folder + name.toLower());
+}
+
+void InstallSprites(Session &session, const QString &baseName, const QString &setName)
+{
+    const WeaponClass *cls = classByViewBaseName(baseName);
+    if (!cls)
+        return;
+    const QString description = cls->spriteDescription;
+    const QString sprite = cls->spriteFile;
+    const QString installed = paths::modSpritesDir(session.M());
+    fs::remove(installed + description);
+    fs::remove(installed + sprite);
+    const QString setSprites = paths::setSpritesDir(session.P(), cls->classFolder, setName);
+    if (fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) != 0)
+        return;
+    if (fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) != 0)
+        return;
+    fs::copy(setSprites + description, installed + description, kInstallCopy);
+    fs::copy(setSprites + sprite, installed + sprite, kInstallCopy);
+}
+
+bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
+{
+    return installSoundOnce(session, setText, soundFile, soundFolder, true);
+}
+
+bool MakeSoundFolders(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
+{
+    const QString root = paths::modSoundRoot(session.M());
+    if (fs::storedName(root, fs::Filter::Directory).compare(QStringLiteral("sound"), Qt::CaseInsensitive) != 0)
+        fs::makeDir(root);
+    const QString folder = paths::modSoundDir(session.M(), soundFolder);
+    if (fs::storedName(folder, fs::Filter::Directory).compare(soundFolder, Qt::CaseInsensitive) != 0)
+        fs::makeDir(folder);
+    return installSoundOnce(session, setText, soundFile, soundFolder, false);
+}
+
+QString unknownModelMessage(const QString &gameFile, const QString &className)
+{
+    return QStringLiteral("You're about to overwrite/remove an Unknown model.") + kCrLf + kCrLf +
+           QStringLiteral("Weapon class: ") + className + kCrLf + QStringLiteral("Filename: ") + gameFile + kCrLf +
+           kCrLf +
+           QStringLiteral("If you want to save it, fill out a name/description below. If you want to overwrite the "
+                          "model, press Overwrite.");
+}
+
+QString proposedUnknownName(const QString &className)
+{
+    return (QStringLiteral("Unknown ") + className).left(kModelNameMaxLength);
+}
+
+bool saveUnknownModel(Session &session, const QString &name, const QString &gameFile)
+{
+    const QString folder = session.P() + name;
+    if (!fs::makeDir(folder)) {
+        session.dialogs->showMessage(kErrorTitle, kInvalidDirectoryMessage, MessageIcon::Critical);
+        return false;
+    }
+    const QString installed = paths::modModelsDir(session.M()) + gameFile;
+    const fs::CopyResult r = fs::copy(installed, withTrailingSep(folder) + gameFile, kProtectCopy);
+    if (r.ok())
+        return true;
+    showCopyError(session);
+    if (!fs::isFile(installed))
+        return true;  // nothing left to save: the walk goes on as after Overwrite
+    // The model is still there but could not be saved: the dialog stays open so the
+    // player can try again (under the same name, hence the empty folder goes) or choose
+    // Overwrite themselves.
+    fs::removeDir(folder);
+    return false;
+}
+
+void HandleUnknown(Session &session, const QString &gameFile, const QString &className)
+{
+    session.dialogs->runModelDialog(unknownModelMessage(gameFile, className), proposedUnknownName(className), gameFile,
+                                    [&session, gameFile](const QString &name) {
+                                        return saveUnknownModel(session, name, gameFile);
+                                    });
+}
+
+namespace {
+
+// The world slot's companions, from the folder the world model came from. Returns
+// false when a companion that the set carries could not be installed.
+bool installCompanions(Session &session, const Slot &slot, const QString &setText)
+{
+    const WeaponClass &cls = *slot.cls;
+    const QString folder = setText != kDefaultEntry ? paths::setDir(session.P(), cls.classFolder, setText)
+                                                    : paths::defaultSetDir(session.P(), cls.classFolder);
+    for (const Companion &c : cls.companions)
+        if (!c.capitalTForm.isEmpty())
+            LowerCaseFile(folder, c.capitalTForm);
+    bool ok = true;
+    for (const Companion &c : cls.companions) {
+        if (fs::storedName(folder + c.name, fs::Filter::Normal) != c.name)
+            continue;  // the set has none under the game's name
+        ok = InstallModel(session, setText, c.name) && ok;
+    }
+    return ok;
+}
+
+void walkModelSlot(Session &session, const Slot &slot)
+{
+    Board &board = *session.board;
+    const int i = slot.index;
+    if (board.caption(i) == kUnknownCaption)
+        HandleUnknown(session, slot.file, slot.cls->displayName);
+
+    bool failed = false;
+    const QString text = board.selectedText(i);
+    if (!Def(board.caption(i), text) && text != board.caption(i)) {
+        // A slot is installed only when its file and, for a world model, every companion
+        // the set carries reached the mod folder; otherwise its label keeps naming what
+        // was there, so the next Apply tries again.
+        bool ok = InstallModel(session, text, slot.file);
+        if (ok && slot.code == SlotCode::W)
+            ok = installCompanions(session, slot, text);
+        if (ok)
+            board.setLabel(i, text, LabelColour::Blue);
+        failed = !ok;
+    }
+    if (!failed && board.selectedText(i) == kDefaultEntry)
+        board.setLabel(i, kDefaultCaption, LabelColour::Green);
+}
+
+void walkSoundSlot(Session &session, const Slot &slot)
+{
+    Board &board = *session.board;
+    const int i = slot.index;
+    bool failed = false;
+    const QString text = board.selectedText(i);
+    if (text != board.caption(i)) {
+        if (InstallSound(session, text, slot.file, slot.cls->soundFolder))
+            board.setLabel(i, text, LabelColour::Blue);
+        else
+            failed = true;
+    }
+    if (!failed && board.selectedText(i) == kDefaultEntry)
+        board.setLabel(i, kDefaultCaption, LabelColour::Green);
+}
+
+}  // namespace
+
+void CopyShit(Session &session)
+{
+    for (const Slot &slot : allSlots()) {
+        if (slot.isSound())
+            walkSoundSlot(session, slot);
+        else
+            walkModelSlot(session, slot);
+    }
+}
+
+bool Reset_ALL(Session &session)
+{
+    if (!session.dialogs->askYesNo(kWarningTitle, kResetQuestion, MessageIcon::None))
+        return false;
+    for (const Slot &slot : allSlots())
+        session.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
+    CopyShit(session);
+    return true;
+}
+
+}  // namespace kt

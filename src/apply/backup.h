@@ -1,0 +1,30 @@
+#pragma once
+// The first-run backup: saves the model and fire sound files installed in the mod
+// folder into {P}backups/ and installs the default sets' files in their place.
+//
+// Nothing the player had is lost: a backup from an earlier first run is kept and the
+// new one is saved beside it as name.2.ext, name.3.ext, ... (the first free number);
+// every backup reaches the disk before the installed file is replaced, and a file whose
+// backup could not be written stays installed as it was.
+
+#include <QString>
+
+namespace kt {
+
+// The whole backup: MakeFolders, DoCopy for the 67 first-run files in order, KillFolders.
+void Backup(const QString &P, const QString &M);
+// {P}backups/, {P}backups/sound/ and its sound folders, {M}sound/ and its sound folders;
+// folders that exist already are no error.
+void MakeFolders(const QString &P, const QString &M);
+// Backs up {M}models/{F} and installs {P}{C}/VTM Default/{F}; sound files go to DoCopySound.
+void DoCopy(const QString &P, const QString &M, const QString &F, const QString &C);
+// Backs up {M}sound/{D}/{F} and installs {P}{C}/VTM Default/sound/{F}.
+void DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C);
+// Removes the backup sound folders that stayed empty, and {P}backups/sound/ when all did.
+void KillFolders(const QString &P);
+
+// Where a backup of `fileName` goes in `folder`: folder + fileName when no file of that
+// name (in any letter case) is there, otherwise name.N.ext with the first free N from 2.
+QString freeBackupPath(const QString &folder, const QString &fileName);
+
+}  // namespace kt

@@ -1,0 +1,553 @@
+// The apply walk, the installers, unknown models and Reset all, on real trees.
+
+#include "apply/apply.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+#include "support/scripted_dialogs.h"
+#include "support/tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace kt;
+namespace tree = kt::tree;
+
+namespace {
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat st;
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+const QString kSet = QStringLiteral("mac-10");
+
+class ApplyTest : public ::testing::Test {
+protected:
+    tree::Installation inst;
+    Board board;
+    test::ScriptedDialogs dialogs;
+    Session s;
+
+    void SetUp() override
+    {
+        inst.addDefaultSets();
+        inst.installDefaults();
+        s.programFolder = inst.P();
+        s.settings.modFolder = inst.M();
+        s.settings.sprites = SpriteSwitch::On;
+        s.board = &board;
+        s.dialogs = &dialogs;
+        // As start-up leaves it with nothing but defaults installed.
+        for (int i = 0; i < Board::kSlotCount; ++i) {
+            board.addEntry(i, kDefaultEntry);
+            board.select(i, 0);
+            board.setLabel(i, kDefaultCaption, LabelColour::Green);
+        }
+    }
+    void TearDown() override { fs::clearFaults(); }
+
+    static int slot(const char *selector) { return slotBySelectorName(QString::fromLatin1(selector))->index; }
+    // Offers a set in a selector and picks it.
+    void choose(const char *selector, const QString &set)
+    {
+        const int i = slot(selector);
+        if (!board.hasEntry(i, set, Qt::CaseSensitive))
+            board.addEntry(i, set);
+        ASSERT_TRUE(board.selectText(i, set, Qt::CaseSensitive));
+    }
+    void label(const char *selector, const QString &caption, LabelColour colour)
+    {
+        board.setLabel(slot(selector), caption, colour);
+    }
+    void expectLabel(const char *selector, const QString &caption, LabelColour colour)
+    {
+        EXPECT_EQ(board.caption(slot(selector)), caption) << selector;
+        EXPECT_EQ(board.colour(slot(selector)), colour) << selector;
+    }
+    QString model(const QString &f) const { return inst.modModel(f); }
+    QString setFile(const QString &C, const QString &S, const QString &f) const { return paths::setDir(inst.P(), C, S) + f; }
+    QString defaultFile(const QString &C, const QString &f) const { return paths::defaultSetDir(inst.P(), C) + f; }
+    // Bytes and time equal: the way start-up recognises an installed file.
+    void expectSame(const QString &installed, const QString &source)
+    {
+        ASSERT_TRUE(tree::exists(installed)) << installed.toStdString();
+        EXPECT_EQ(tree::readFile(installed), tree::readFile(source)) << installed.toStdString();
+        EXPECT_EQ(tree::mtimeOf(installed), tree::mtimeOf(source)) << installed.toStdString();
+    }
+    QMap<QString, ino_t> modInodes() const
+    {
+        QMap<QString, ino_t> out;
+        for (const QString &f : tree::allFiles(inst.M()))
+            out.insert(f, inodeOf(inst.M() + f));
+        return out;
+    }
+    void expectAllLabels(const QString &caption, LabelColour colour)
+    {
+        for (const Slot &sl : allSlots()) {
+            EXPECT_EQ(board.caption(sl.index), caption) << sl.selectorName().toStdString();
+            EXPECT_EQ(board.colour(sl.index), colour) << sl.selectorName().toStdString();
+        }
+    }
+};
+
+TEST_F(ApplyTest, NothingChangedCopiesOnlyTheDefaultSoundsAgain)
+{
+    const auto before = modInodes();
+    CopyShit(s);
+    const auto after = modInodes();
+    ASSERT_EQ(before.keys(), after.keys());
+    QStringList recopied;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        if (after.value(it.key()) != it.value())
+            recopied.append(it.key());
+    QStringList expected;
+    for (const Slot &sl : allSlots())
+        if (sl.isSound())
+            expected.append(QStringLiteral("sound/") + sl.cls->soundFolder + QLatin1Char('/') + sl.file);
+    expected.sort();
+    recopied.sort();
+    EXPECT_EQ(recopied, expected);  // the 12 sound slots; no model, and not m4's sl_fire.wav
+    EXPECT_EQ(expected.size(), 12);
+    expectAllLabels(kDefaultCaption, LabelColour::Green);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A set that is installed and selected is left alone as well.
+    inst.addSet("knife", kSet, {"v_knife.mdl"});
+    inst.installFromSet("knife", kSet, "v_knife.mdl", "models/v_knife.mdl");
+    choose("list_vknife", kSet);
+    label("list_vknife", kSet, LabelColour::Blue);
+    const ino_t ino = inodeOf(model("v_knife.mdl"));
+    CopyShit(s);
+    EXPECT_EQ(inodeOf(model("v_knife.mdl")), ino);
+    expectLabel("list_vknife", kSet, LabelColour::Blue);
+}
+
+TEST_F(ApplyTest, SetOverDefaultAndDefaultOverSet)
+{
+    inst.addSet("anaconda", kSet, {"p_357_nv.mdl", "sound/fire.wav"});
+    inst.addSet("knife", "old", {"v_knife.mdl"});
+    inst.installFromSet("knife", "old", "v_knife.mdl", "models/v_knife.mdl");
+    choose("list_pnvanaconda", kSet);
+    choose("list_sanaconda", kSet);
+    label("list_vknife", "old", LabelColour::Blue);  // selector stays on the default entry
+
+    CopyShit(s);
+    expectSame(model("p_357_nv.mdl"), setFile("anaconda", kSet, "p_357_nv.mdl"));
+    expectLabel("list_pnvanaconda", kSet, LabelColour::Blue);
+    expectSame(paths::modSoundDir(inst.M(), "anaconda") + "fire.wav", setFile("anaconda", kSet, "sound/fire.wav"));
+    expectLabel("list_sanaconda", kSet, LabelColour::Blue);
+    expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
+    expectLabel("list_vknife", kDefaultCaption, LabelColour::Green);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A sound marked "Unknown" is overwritten without a dialog.
+    tree::writeFile(inst.M(), "sound/ithaca/fire.wav", "hand-made");
+    label("list_sshotgun", kUnknownCaption, LabelColour::Red);
+    CopyShit(s);
+    expectSame(paths::modSoundDir(inst.M(), "ithaca") + "fire.wav", defaultFile("shotgun", "sound/fire.wav"));
+    expectLabel("list_sshotgun", kDefaultCaption, LabelColour::Green);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ApplyTest, InstallersReadFromTheRightFolders)
+{
+    struct Case {
+        const char *file;
+        const char *classFolder;
+    } cases[] = {
+        {"v_knife.mdl", "knife"},        {"v_akimbob.mdl", "beretta"},    {"p_357_nv.mdl", "anaconda"},
+        {"v_anaconda.mdl", "anaconda"},  {"w_berettaemptyt.mdl", "beretta"}, {"p_hkmp5_silencer.mdl", "mp5"},
+        {"w_ithacat.mdl", "shotgun"},    {"p_cannon_nv.mdl", "handcannon"},
+    };
+    s.settings.sprites = SpriteSwitch::Off;
+    for (const Case &c : cases) {
+        inst.addSet(c.classFolder, kSet, {c.file});
+        EXPECT_TRUE(InstallModel(s, kSet, c.file)) << c.file;
+        expectSame(model(c.file), setFile(c.classFolder, kSet, c.file));
+    }
+    // The default entry is recognised here without regard to letter case.
+    EXPECT_TRUE(InstallModel(s, "-- vtm DEFAULT --", "v_knife.mdl"));
+    expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
+
+    struct SoundCase {
+        const char *set;
+        const char *file;
+        const char *soundFolder;
+        const char *source;  // relative to {P}
+    } sounds[] = {
+        {"mac-10", "fire.wav", "beretta", "beretta/mac-10/sound/fire.wav"},
+        {"-- VTM Default --", "sl_fire.wav", "sniper", "msg90/VTM Default/sound/sl_fire.wav"},
+        {"mac-10", "fire.wav", "ithaca", "shotgun/mac-10/sound/fire.wav"},
+        {"-- vtm default --", "fire.wav", "cannon", "handcannon/VTM Default/sound/fire.wav"},
+    };
+    inst.addSet("beretta", kSet, {"sound/fire.wav"}, 4000);
+    inst.addSet("shotgun", kSet, {"sound/fire.wav"}, 4100);
+    for (const SoundCase &c : sounds) {
+        EXPECT_TRUE(InstallSound(s, c.set, c.file, c.soundFolder)) << c.source;
+        expectSame(paths::modSoundDir(inst.M(), c.soundFolder) + c.file, inst.P() + c.source);
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // LowerCaseFile: a missing file and a lower-case name change nothing.
+    LowerCaseFile(inst.P() + "knife/VTM Default/", "w_nothereT.mdl");
+    LowerCaseFile(inst.P() + "knife/VTM Default/", "w_knifet.mdl");
+    EXPECT_TRUE(QFile::exists(defaultFile("knife", "w_knifet.mdl")));
+}
+
+TEST_F(ApplyTest, UnknownModelSavedThenOverwritten)
+{
+    tree::writeFile(inst.M(), "models/p_knife.mdl", "hand-made knife");
+    label("list_pknife", kUnknownCaption, LabelColour::Red);
+    dialogs.modelNames = {{"Unknown Knife"}};
+
+    CopyShit(s);
+    ASSERT_EQ(dialogs.count("model"), 1);
+    const auto &d = dialogs.shown[0];
+    EXPECT_EQ(d.text, "You're about to overwrite/remove an Unknown model.\r\n\r\nWeapon class: Knife\r\n"
+                      "Filename: p_knife.mdl\r\n\r\nIf you want to save it, fill out a name/description below. "
+                      "If you want to overwrite the model, press Overwrite.");
+    EXPECT_EQ(d.proposedName, "Unknown Knife");
+    EXPECT_EQ(d.gameFile, "p_knife.mdl");
+    EXPECT_EQ(tree::readFile(inst.P() + "Unknown Knife/p_knife.mdl"), "hand-made knife");
+    expectSame(model("p_knife.mdl"), defaultFile("knife", "p_knife.mdl"));
+    expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
+    EXPECT_EQ(dialogs.count("message"), 0);
+}
+
+TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
+{
+    inst.addSet("m4", kSet, {"w_m4.mdl"});
+    tree::writeFile(inst.M(), "models/w_m4.mdl", "hand-made m4");
+    tree::writeFile(inst.M(), "models/v_m4.mdl", "hand-made view");
+    label("list_wm4", kUnknownCaption, LabelColour::Red);
+    label("list_vm4", kUnknownCaption, LabelColour::Red);
+    choose("list_wm4", kSet);
+    QDir(inst.P()).mkdir("taken");
+    // v_m4: Overwrite. w_m4: a taken name, an empty name, then a good one.
+    dialogs.modelNames = {{}, {"taken", "", "mine"}};
+    const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    CopyShit(s);
+    EXPECT_EQ(dialogs.count("model"), 2);
+    EXPECT_EQ(dialogs.messages(), QStringList({kInvalidDirectoryMessage, kInvalidDirectoryMessage}));
+    EXPECT_EQ(dialogs.shown[2].title, "Error");
+    EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Critical);
+    QStringList after = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    after.removeAll("mine");
+    EXPECT_EQ(after, before);  // nothing saved for the overwritten view model
+    EXPECT_EQ(tree::readFile(inst.P() + "mine/w_m4.mdl"), "hand-made m4");
+    EXPECT_EQ(tree::allFiles(inst.P() + "mine"), QStringList({"w_m4.mdl"}));  // no companion saved
+    expectSame(model("v_m4.mdl"), defaultFile("m4", "v_m4.mdl"));
+    expectSame(model("w_m4.mdl"), setFile("m4", kSet, "w_m4.mdl"));
+    expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
+    expectLabel("list_wm4", kSet, LabelColour::Blue);
+}
+
+TEST_F(ApplyTest, SeveralUnknownsInWalkOrder)
+{
+    for (const char *sel : {"list_wmsg90", "list_pnvanaconda", "list_vknife", "list_p50cal"})
+        label(sel, kUnknownCaption, LabelColour::Red);
+    CopyShit(s);
+    ASSERT_EQ(dialogs.count("model"), 4);
+    QStringList files, names;
+    for (const auto &d : dialogs.shown) {
+        files.append(d.gameFile);
+        names.append(d.proposedName);
+    }
+    EXPECT_EQ(files, QStringList({"v_knife.mdl", "p_357_nv.mdl", "w_msg90.mdl", "p_50cal.mdl"}));
+    EXPECT_EQ(names, QStringList({"Unknown Knife", "Unknown Anaconda", "Unknown MSG 90 Sniper Rif",
+                                  "Unknown 50cal Sniper Rifl"}));
+    EXPECT_TRUE(dialogs.shown[2].text.contains("Weapon class: MSG 90 Sniper Rifle\r\nFilename: w_msg90.mdl\r\n"));
+    expectAllLabels(kDefaultCaption, LabelColour::Green);
+    EXPECT_EQ(proposedUnknownName("Akimbo Beretta"), "Unknown Akimbo Beretta");
+}
+
+TEST_F(ApplyTest, CompanionsWithCapitalT)
+{
+    inst.addSet("knife", kSet, {"w_knife.mdl", "w_knifeT.mdl"});
+    inst.addSet("beretta", kSet, {"w_beretta.mdl", "w_berettaT.mdl", "w_berettaempty.mdl", "w_berettaemptyT.mdl"});
+    inst.addSet("mp5", kSet, {"w_hkmp5.mdl"});  // no companion
+    choose("list_wknife", kSet);
+    choose("list_wberetta", kSet);
+    choose("list_wmp5", kSet);
+    const ino_t mp5Companion = inodeOf(model("w_hkmp5t.mdl"));
+
+    CopyShit(s);
+    // Brought to lower case inside the set, then installed under the game's names.
+    EXPECT_EQ(QDir(inst.P() + "knife/" + kSet).entryList(QDir::Files),
+              QStringList({"w_knife.mdl", "w_knifet.mdl"}));
+    for (const char *f : {"w_knife.mdl", "w_knifet.mdl"})
+        expectSame(model(f), setFile("knife", kSet, f));
+    for (const char *f : {"w_beretta.mdl", "w_berettat.mdl", "w_berettaempty.mdl", "w_berettaemptyt.mdl"})
+        expectSame(model(f), setFile("beretta", kSet, f));
+    expectSame(model("w_hkmp5.mdl"), setFile("mp5", kSet, "w_hkmp5.mdl"));
+    EXPECT_EQ(inodeOf(model("w_hkmp5t.mdl")), mp5Companion);
+    expectLabel("list_wknife", kSet, LabelColour::Blue);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ApplyTest, CompanionsAreTestedWithLetterCase)
+{
+    // When the rename to lower case fails, the capital-T companion is not taken.
+    inst.addSet("anaconda", kSet, {"w_357.mdl", "w_357T.mdl"});
+    choose("list_wanaconda", kSet);
+    const QByteArray before = tree::readFile(model("w_357t.mdl"));
+    fs::injectFault(fs::FaultOp::Rename, EACCES);
+    CopyShit(s);
+    EXPECT_TRUE(QFile::exists(setFile("anaconda", kSet, "w_357T.mdl")));
+    EXPECT_EQ(tree::readFile(model("w_357t.mdl")), before);
+    expectSame(model("w_357.mdl"), setFile("anaconda", kSet, "w_357.mdl"));
+    expectLabel("list_wanaconda", kSet, LabelColour::Blue);
+}
+
+TEST_F(ApplyTest, BerettaEmptyWithoutCompanions)
+{
+    inst.addSet("beretta", kSet, {"w_beretta.mdl", "w_berettaempty.mdl"});
+    choose("list_wberetta", kSet);
+    const ino_t t = inodeOf(model("w_berettat.mdl")), et = inodeOf(model("w_berettaemptyt.mdl"));
+    CopyShit(s);
+    expectSame(model("w_beretta.mdl"), setFile("beretta", kSet, "w_beretta.mdl"));
+    expectSame(model("w_berettaempty.mdl"), setFile("beretta", kSet, "w_berettaempty.mdl"));
+    EXPECT_EQ(inodeOf(model("w_berettat.mdl")), t);
+    EXPECT_EQ(inodeOf(model("w_berettaemptyt.mdl")), et);
+}
+
+TEST_F(ApplyTest, AkimboFromTheBerettaFolderWithItsSprites)
+{
+    inst.addSet("beretta", kSet, {"v_akimbob.mdl", "p_akimbob.mdl", "sprites/w_akimbob.spr", "sprites/weapon_akimbob.txt"});
+    choose("list_vab", kSet);
+    choose("list_pab", kSet);
+    CopyShit(s);
+    expectSame(model("v_akimbob.mdl"), setFile("beretta", kSet, "v_akimbob.mdl"));
+    expectSame(model("p_akimbob.mdl"), setFile("beretta", kSet, "p_akimbob.mdl"));
+    expectSame(inst.M() + "sprites/w_akimbob.spr", setFile("beretta", kSet, "sprites/w_akimbob.spr"));
+    expectSame(inst.M() + "sprites/weapon_akimbob.txt", setFile("beretta", kSet, "sprites/weapon_akimbob.txt"));
+    EXPECT_FALSE(QFile::exists(inst.M() + "sprites/w_beretta.spr"));
+    expectLabel("list_vab", kSet, LabelColour::Blue);
+    expectLabel("list_vberetta", kDefaultCaption, LabelColour::Green);
+}
+
+TEST_F(ApplyTest, SpriteSwitch)
+{
+    struct Case {
+        SpriteSwitch sw;
+        QStringList setFiles;
+        bool replaced;  // the installed pair is the set's afterwards
+        bool removed;   // the installed pair is gone afterwards
+    } cases[] = {
+        {SpriteSwitch::On, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, true, false},
+        {SpriteSwitch::On, {"sprites/w_knife.spr"}, false, true},
+        {SpriteSwitch::Off, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, false, false},
+        {SpriteSwitch::Unset, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, false, false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(n);
+        const QString set = QStringLiteral("set%1").arg(n++);
+        inst.addSet("knife", set, QStringList({"v_knife.mdl", "w_knife.mdl"}) + c.setFiles);
+        tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
+        tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "old txt");
+        s.settings.sprites = c.sw;
+        choose("list_wknife", set);  // a world model never touches the sprites
+        choose("list_vknife", set);
+        CopyShit(s);
+        expectSame(model("v_knife.mdl"), setFile("knife", set, "v_knife.mdl"));
+        if (c.replaced) {
+            expectSame(inst.M() + "sprites/w_knife.spr", setFile("knife", set, "sprites/w_knife.spr"));
+            expectSame(inst.M() + "sprites/weapon_knife.txt", setFile("knife", set, "sprites/weapon_knife.txt"));
+        } else if (c.removed) {
+            EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList());
+        } else {
+            EXPECT_EQ(tree::readFile(inst.M() + "sprites/w_knife.spr"), "old spr");
+            EXPECT_EQ(tree::readFile(inst.M() + "sprites/weapon_knife.txt"), "old txt");
+        }
+    }
+
+    // Back to the default set, which carries no pair: the installed pair is only removed.
+    s.settings.sprites = SpriteSwitch::On;
+    tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
+    tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "old txt");
+    board.selectText(slot("list_vknife"), kDefaultEntry, Qt::CaseSensitive);
+    CopyShit(s);
+    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(ApplyTest, HandCannonSpriteNames)
+{
+    inst.addSet("handcannon", kSet, {"v_cannon.mdl", "sprites/W_Cannon.SPR", "sprites/weapon_handcannon.txt",
+                                     "sprites/weapon_cannon.txt"});
+    choose("list_vhc", kSet);
+    CopyShit(s);
+    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_cannon.spr", "weapon_handcannon.txt"}));
+    expectSame(inst.M() + "sprites/w_cannon.spr", setFile("handcannon", kSet, "sprites/W_Cannon.SPR"));
+}
+
+TEST_F(ApplyTest, SoundFoldersAreMadeWhenMissing)
+{
+    QDir(inst.M() + "sound").removeRecursively();
+    CopyShit(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    for (const Slot &sl : allSlots())
+        if (sl.isSound())
+            expectSame(paths::modSoundDir(inst.M(), sl.cls->soundFolder) + sl.file,
+                       defaultFile(sl.cls->classFolder, "sound/" + sl.file));
+    expectAllLabels(kDefaultCaption, LabelColour::Green);
+}
+
+TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
+{
+    // The set's sound folder went away after start-up: one retry after making the mod
+    // folder's folders, then the error once, and the label keeps what is installed.
+    inst.addSet("mp5", kSet, {"v_hkmp5.mdl"});
+    choose("list_smp5", kSet);
+    QDir(inst.M() + "sound/mp5").removeRecursively();
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    EXPECT_EQ(dialogs.shown[0].title, "Error");
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(QFileInfo(inst.M() + "sound/mp5").isDir());
+    expectSame(inst.M() + "sound/mp5/sl_fire.wav", defaultFile("mp5", "sound/sl_fire.wav"));
+    expectLabel("list_smp5", kDefaultCaption, LabelColour::Green);
+}
+
+TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
+{
+    inst.addSet("knife", kSet, {"v_knife.mdl", "sprites/w_knife.spr", "sprites/weapon_knife.txt"});
+    tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
+    choose("list_vknife", kSet);
+    choose("list_pknife", kSet);  // the set has no p_knife.mdl
+    const QByteArray before = tree::readFile(model("p_knife.mdl"));
+    fs::injectFault(fs::FaultOp::Copy, EACCES);  // v_knife.mdl, a write-protected target
+
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage, kCopyErrorMessage}));
+    expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
+    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));  // sprites untouched
+    EXPECT_EQ(tree::readFile(model("p_knife.mdl")), before);
+    expectLabel("list_vknife", kDefaultCaption, LabelColour::Green);
+    expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
+
+    dialogs.shown.clear();
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));  // p_knife.mdl still missing
+    expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
+    expectLabel("list_vknife", kSet, LabelColour::Blue);
+
+    // A default sound that fails to copy: an "Unknown" label stays "Unknown".
+    label("list_s50cal", kUnknownCaption, LabelColour::Red);
+    dialogs.shown.clear();
+    QFile::remove(defaultFile("50cal", "sound/fire.wav"));
+    board.selectText(slot("list_pknife"), kDefaultEntry, Qt::CaseSensitive);
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    expectLabel("list_s50cal", kUnknownCaption, LabelColour::Red);
+    // A missing models folder: every model copy fails and is reported.
+    QDir(inst.M() + "models").removeRecursively();
+    inst.addSet("m4", kSet, {"v_m4.mdl", "p_m4.mdl"});
+    choose("list_vm4", kSet);
+    choose("list_pm4", kSet);
+    dialogs.shown.clear();
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages().count(kCopyErrorMessage), 3);  // v_m4, p_m4, 50cal's sound
+    EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
+    expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
+}
+
+TEST_F(ApplyTest, AFailedCompanionKeepsTheWorldLabel)
+{
+    inst.addSet("knife", kSet, {"w_knife.mdl", "w_knifet.mdl"});
+    choose("list_wknife", kSet);
+    fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    expectLabel("list_wknife", kDefaultCaption, LabelColour::Green);
+    dialogs.shown.clear();
+    CopyShit(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    expectSame(model("w_knifet.mdl"), setFile("knife", kSet, "w_knifet.mdl"));
+    expectLabel("list_wknife", kSet, LabelColour::Blue);
+}
+
+TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
+{
+    tree::writeFile(inst.M(), "models/p_knife.mdl", "hand-made knife");
+    label("list_pknife", kUnknownCaption, LabelColour::Red);
+    dialogs.modelNames = {{"keep", "keep"}};
+    fs::injectFault(fs::FaultOp::Copy, EIO);  // the first save's copy
+
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    EXPECT_EQ(dialogs.count("model"), 1);
+    // The second Save under the same name went through before the walk went on.
+    EXPECT_EQ(tree::readFile(inst.P() + "keep/p_knife.mdl"), "hand-made knife");
+    expectSame(model("p_knife.mdl"), defaultFile("knife", "p_knife.mdl"));
+
+    // With only one try the player's file is not overwritten behind their back: the
+    // dialog stayed open and they chose Overwrite (the script's end).
+    tree::writeFile(inst.M(), "models/p_knife.mdl", "second");
+    label("list_pknife", kUnknownCaption, LabelColour::Red);
+    dialogs.shown.clear();
+    dialogs.modelNames = {{"again"}};
+    fs::injectFault(fs::FaultOp::Copy, EIO);
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    EXPECT_FALSE(QFileInfo::exists(inst.P() + "again"));
+}
+
+TEST_F(ApplyTest, SavingAMissingUnknownModelClosesTheDialog)
+{
+    QFile::remove(model("p_m4_nv.mdl"));
+    label("list_pnvm4", kUnknownCaption, LabelColour::Red);
+    dialogs.modelNames = {{"gone", "never tried"}};
+    CopyShit(s);
+    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    EXPECT_TRUE(QFileInfo(inst.P() + "gone").isDir());  // the folder made stays
+    EXPECT_FALSE(QFileInfo::exists(inst.P() + "never tried"));
+    expectSame(model("p_m4_nv.mdl"), defaultFile("m4", "p_m4_nv.mdl"));
+    expectLabel("list_pnvm4", kDefaultCaption, LabelColour::Green);
+}
+
+TEST_F(ApplyTest, ResetAll)
+{
+    inst.addSet("msg90", kSet, {"v_msg90.mdl", "sound/sl_fire.wav"});
+    for (const char *sel : {"list_vmsg90", "list_slmsg90"}) {
+        choose(sel, kSet);
+        label(sel, kSet, LabelColour::Blue);
+    }
+    inst.installFromSet("msg90", kSet, "v_msg90.mdl", "models/v_msg90.mdl");
+    inst.installFromSet("msg90", kSet, "sound/sl_fire.wav", "sound/sniper/sl_fire.wav");
+    const auto before = modInodes();
+
+    dialogs.yesNo = {false};
+    EXPECT_FALSE(Reset_ALL(s));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, "question");
+    EXPECT_EQ(dialogs.shown[0].title, "Warning!");
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::None);
+    EXPECT_EQ(dialogs.shown[0].text, "This will set the models & sounds for all weapon classes back to 'VTM Default'. "
+                                     "Are you sure you want to continue?");
+    EXPECT_EQ(modInodes(), before);
+    EXPECT_EQ(board.selectedText(slot("list_vmsg90")), kSet);
+    expectLabel("list_vmsg90", kSet, LabelColour::Blue);
+
+    dialogs.yesNo = {true};
+    EXPECT_TRUE(Reset_ALL(s));
+    for (const Slot &sl : allSlots())
+        EXPECT_EQ(board.selectedText(sl.index), kDefaultEntry);
+    expectAllLabels(kDefaultCaption, LabelColour::Green);
+    expectSame(model("v_msg90.mdl"), defaultFile("msg90", "v_msg90.mdl"));
+    expectSame(inst.M() + "sound/sniper/sl_fire.wav", defaultFile("msg90", "sound/sl_fire.wav"));
+    EXPECT_EQ(inodeOf(model("w_msg90.mdl")), before.value("models/w_msg90.mdl"));
+    EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The first-run backup on real trees.
+
+#include "apply/backup.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+#include "support/tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace kt;
+namespace tree = kt::tree;
+
+namespace {
+
+struct FirstRunFile {
+    QString classFolder, file, installed, standard, backupFolder;
+    bool sound = false;
+};
+
+class BackupTest : public ::testing::Test {
+protected:
+    tree::Installation inst;
+
+    void SetUp() override { inst.addDefaultSets(); }
+    void TearDown() override { fs::clearFaults(); }
+
+    QList<FirstRunFile> files() const
+    {
+        QList<FirstRunFile> out;
+        for (const BackupGroup &g : backupGroups()) {
+            for (const QString &f : g.files) {
+                FirstRunFile r;
+                r.classFolder = g.classFolder;
+                r.file = f;
+                r.sound = f.endsWith(QLatin1String(".wav"));
+                const QString D = soundFolderForClassFolder(g.classFolder);
+                r.installed = r.sound ? paths::modSoundDir(inst.M(), D) + f : paths::modModelsDir(inst.M()) + f;
+                r.standard = paths::defaultSetDir(inst.P(), g.classFolder) + (r.sound ? "sound/" : "") + f;
+                r.backupFolder = r.sound ? paths::backupSoundDir(inst.P(), D) : paths::backupsDir(inst.P());
+                out.append(r);
+            }
+        }
+        return out;
+    }
+    // What the player has installed: a distinct content per file.
+    static QByteArray playerContent(const FirstRunFile &r) { return "player's " + r.installed.toUtf8(); }
+    void installPlayerFiles(const std::function<bool(const FirstRunFile &)> &which = {})
+    {
+        for (const FirstRunFile &r : files())
+            if (!which || which(r))
+                tree::writeFile(QString(), r.installed, playerContent(r), tree::kBaseTime - 5000);
+    }
+    FirstRunFile find(const QString &installedEnd) const
+    {
+        for (const FirstRunFile &r : files())
+            if (r.installed.endsWith(installedEnd))
+                return r;
+        ADD_FAILURE() << installedEnd.toStdString();
+        return {};
+    }
+    void expectStandard(const FirstRunFile &r)
+    {
+        EXPECT_EQ(tree::readFile(r.installed), tree::readFile(r.standard)) << r.installed.toStdString();
+        EXPECT_EQ(tree::mtimeOf(r.installed), tree::mtimeOf(r.standard)) << r.installed.toStdString();
+    }
+};
+
+TEST_F(BackupTest, EverythingInstalled)
+{
+    installPlayerFiles();
+    ASSERT_EQ(files().size(), 67);
+    Backup(inst.P(), inst.M());
+
+    QStringList expectedBackups;
+    for (const FirstRunFile &r : files()) {
+        const QString backup = r.backupFolder + r.file;
+        EXPECT_EQ(tree::readFile(backup), playerContent(r)) << backup.toStdString();
+        EXPECT_EQ(tree::mtimeOf(backup), tree::kBaseTime - 5000);
+        expectStandard(r);
+        expectedBackups.append(QDir(inst.P() + "backups").relativeFilePath(backup));
+    }
+    expectedBackups.sort();
+    EXPECT_EQ(tree::allFiles(inst.P() + "backups"), expectedBackups);
+    EXPECT_EQ(QDir(inst.P() + "backups").entryList(QDir::Files).size(), 54);
+    // m4 has no silenced-sound slot, yet its sl_fire.wav is saved and replaced.
+    EXPECT_TRUE(QFile::exists(inst.P() + "backups/sound/m4/sl_fire.wav"));
+    EXPECT_EQ(QDir(inst.P() + "backups/sound").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({"50cal", "anaconda", "beretta", "cannon", "ithaca", "m4", "mp5", "sniper"}));
+}
+
+TEST_F(BackupTest, NoSoundsAtAll)
+{
+    installPlayerFiles([](const FirstRunFile &r) { return !r.sound; });
+    QDir(inst.M() + "sound").removeRecursively();
+    Backup(inst.P(), inst.M());
+    EXPECT_FALSE(QFileInfo::exists(inst.P() + "backups/sound"));
+    EXPECT_TRUE(QFileInfo(inst.P() + "backups").isDir());
+    for (const FirstRunFile &r : files())
+        expectStandard(r);
+}
+
+TEST_F(BackupTest, MissingSilencedSoundKeepsOnlyFireInItsFolder)
+{
+    installPlayerFiles([](const FirstRunFile &r) { return !r.installed.endsWith("sound/mp5/sl_fire.wav"); });
+    Backup(inst.P(), inst.M());
+    EXPECT_EQ(tree::allFiles(inst.P() + "backups/sound/mp5"), QStringList({"fire.wav"}));
+    expectStandard(find("sound/mp5/sl_fire.wav"));  // installed though there was none
+}
+
+TEST_F(BackupTest, CapitalTCompanionIsBackedUpAndReplacedThroughTheLowerCaseName)
+{
+    installPlayerFiles([](const FirstRunFile &r) { return !r.file.endsWith("knifet.mdl"); });
+    tree::writeFile(inst.M(), "models/w_knifeT.mdl", "player's T");
+    Backup(inst.P(), inst.M());
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/w_knifet.mdl"), "player's T");
+    EXPECT_FALSE(QDir(inst.P() + "backups").entryList().contains("w_knifeT.mdl"));
+    // One file in the mod folder, the installed one replaced in place.
+    const QStringList knifeT = QDir(inst.M() + "models").entryList({"w_knifet.mdl"}, QDir::Files);
+    ASSERT_EQ(knifeT.size(), 1);
+    EXPECT_EQ(tree::readFile(inst.M() + "models/" + knifeT[0]),
+              tree::readFile(paths::defaultSetDir(inst.P(), "knife") + "w_knifet.mdl"));
+}
+
+TEST_F(BackupTest, MissingModelsFolder)
+{
+    installPlayerFiles([](const FirstRunFile &r) { return r.sound; });
+    QDir(inst.M() + "models").removeRecursively();
+    Backup(inst.P(), inst.M());
+    EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
+    EXPECT_TRUE(QDir(inst.P() + "backups").entryList(QDir::Files).isEmpty());
+    for (const FirstRunFile &r : files()) {
+        if (!r.sound)
+            continue;
+        EXPECT_EQ(tree::readFile(r.backupFolder + r.file), playerContent(r));
+        expectStandard(r);
+    }
+}
+
+TEST_F(BackupTest, ASecondFirstRunKeepsTheEarlierBackups)
+{
+    tree::writeFile(inst.P(), "backups/v_knife.mdl", "first run");
+    tree::writeFile(inst.P(), "backups/V_KNIFE.2.MDL", "second run");
+    tree::writeFile(inst.P(), "backups/sound/beretta/fire.wav", "first fire");
+    installPlayerFiles();
+    Backup(inst.P(), inst.M());
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/v_knife.mdl"), "first run");
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/V_KNIFE.2.MDL"), "second run");
+    const FirstRunFile vknife = find("models/v_knife.mdl"), fire = find("sound/beretta/fire.wav");
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/v_knife.3.mdl"), playerContent(vknife));
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/sound/beretta/fire.wav"), "first fire");
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/sound/beretta/fire.2.wav"), playerContent(fire));
+    expectStandard(vknife);
+    expectStandard(fire);
+
+    EXPECT_EQ(freeBackupPath("/nowhere/", "a.mdl"), "/nowhere/a.mdl");
+    tree::writeFile(inst.P(), "x/noext", "");
+    EXPECT_EQ(freeBackupPath(inst.P() + "x/", "noext"), inst.P() + "x/noext.2");
+}
+
+TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
+{
+    installPlayerFiles();
+    const FirstRunFile vknife = find("models/v_knife.mdl"), wknife = find("models/w_knife.mdl");
+    fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the backup of v_knife.mdl
+    Backup(inst.P(), inst.M());
+    EXPECT_EQ(tree::readFile(vknife.installed), playerContent(vknife));
+    EXPECT_FALSE(QFileInfo::exists(inst.P() + "backups/v_knife.mdl"));
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/w_knife.mdl"), playerContent(wknife));
+    expectStandard(wknife);
+
+    // A missing backups folder is no absence of the file: nothing is replaced.
+    tree::Installation other;
+    other.addDefaultSets();
+    tree::writeFile(other.M(), "models/v_m4.mdl", "mine");
+    tree::writeFile(other.P(), "backups", "a file where the folder should be");
+    Backup(other.P(), other.M());
+    EXPECT_EQ(tree::readFile(other.M() + "models/v_m4.mdl"), "mine");
+    // Files the player did not have are installed all the same.
+    EXPECT_EQ(tree::readFile(other.M() + "models/w_m4.mdl"),
+              tree::readFile(paths::defaultSetDir(other.P(), "m4") + "w_m4.mdl"));
+}
+
+}  // namespace
