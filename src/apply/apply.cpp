@@ -85,15 +85,21 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
     const QString description = cls->spriteDescription;
     const QString sprite = cls->spriteFile;
     const QString installed = paths::modSpritesDir(session.M());
+    const QString setSprites = paths::setSpritesDir(session.P(), cls->classFolder, setName);
+    const bool setHasPair =
+        fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
+        fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
+    if (setHasPair) {
+        // Each copy replaces the installed file in one step, so the game never finds the
+        // weapon without its sprites, even when the program is stopped between the two.
+        bool ok = fs::copy(setSprites + description, installed + description, kInstallCopy).ok();
+        ok = fs::copy(setSprites + sprite, installed + sprite, kInstallCopy).ok() && ok;
+        if (ok)
+            return;
+    }
+    // No pair to install, or only half of it got there: the weapon keeps no sprites.
     fs::remove(installed + description);
     fs::remove(installed + sprite);
-    const QString setSprites = paths::setSpritesDir(session.P(), cls->classFolder, setName);
-    if (fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) != 0)
-        return;
-    if (fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) != 0)
-        return;
-    fs::copy(setSprites + description, installed + description, kInstallCopy);
-    fs::copy(setSprites + sprite, installed + sprite, kInstallCopy);
 }
 
 bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)

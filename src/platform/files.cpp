@@ -10,11 +10,13 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -254,10 +256,82 @@ void syncFolder(const QString &folder)
     }
 }
 
+// Copies write into hidden temporary files named like this, each held under an
+// exclusive lock (flock) from its creation until it is renamed over the target or
+// removed. The kernel drops the lock when its process ends, however it ends, so a
+// temporary file whose lock can be taken was left by a copy that was cut short.
+const QLatin1String kTempPrefix(".kitrack-");
+const QLatin1String kTempSuffix(".tmp");
+
 QString tempNameIn(const QString &folder)
 {
-    return folderKey(folder) + QStringLiteral(".kitrack-%1.tmp")
-                                   .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    return folderKey(folder) + kTempPrefix +
+           QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) + kTempSuffix;
+}
+
+// Removes the temporary files that interrupted copies left in `folder`. Runs once per
+// folder in a process, before its first copy into that folder: a copy of this process
+// never leaves one behind unless the process dies.
+void sweepStaleTemps(const QString &folder)
+{
+    static QSet<QString> swept;
+    const QString key = folderKey(folder);
+    if (swept.contains(key))
+        return;
+    swept.insert(key);
+    const QByteArray f = enc(key);
+    DIR *d = ::opendir(f.constData());
+    if (!d)
+        return;
+    QList<QByteArray> candidates;
+    while (dirent *e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name.startsWith(QByteArray(kTempPrefix.data(), kTempPrefix.size())) &&
+            name.endsWith(QByteArray(kTempSuffix.data(), kTempSuffix.size())))
+            candidates.append(f + name);
+    }
+    ::closedir(d);
+    for (const QByteArray &path : candidates) {
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        // A lock that cannot be taken belongs to a copy that is still running (this
+        // program started twice); locks that the file system does not offer leave the
+        // file alone as well.
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+}
+
+// Creates a new temporary file in `folder` and takes its lock. Returns the open
+// descriptor, or -1 with errno set.
+int createLockedTemp(const QString &folder, QString *tmp)
+{
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *tmp = tempNameIn(folder);
+        const int fd = ::open(enc(*tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        // Blocks only while a sweep of another process holds the lock for a moment.
+        // Where the file system offers no locks the copy goes on without one.
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink == 0) {
+            // A sweep took the file for a left-over between its creation and the lock.
+            ::close(fd);
+            continue;
+        }
+        return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -381,14 +455,10 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     if (in < 0)
         return {CopyStatus::Failed, QStringLiteral("Cannot read %1: %2").arg(src, errorText(errno))};
 
+    const QString tmpFolder = dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder;
+    sweepStaleTemps(tmpFolder);
     QString tmp;
-    int out = -1;
-    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
-        tmp = tempNameIn(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
-        out = ::open(enc(tmp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (out < 0 && errno != EEXIST)
-            break;
-    }
+    const int out = createLockedTemp(tmpFolder, &tmp);
     if (out < 0) {
         int err = errno;
         ::close(in);
@@ -409,6 +479,9 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
         err = errno;
         ok = false;
     }
+    // The lock stays on a duplicate until the temporary file is renamed or removed, so a
+    // sweep never takes it in between; closing `out` still reports late write errors.
+    const int lockHolder = ::dup(out);
     if (::close(out) != 0 && ok) {
         err = errno;
         ok = false;
@@ -418,10 +491,12 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
         err = errno;
         ok = false;
     }
-    if (!ok) {
+    if (!ok)
         ::unlink(enc(tmp).constData());
+    if (lockHolder >= 0)
+        ::close(lockHolder);
+    if (!ok)
         return {CopyStatus::Failed, QStringLiteral("Cannot write %1: %2").arg(dst, errorText(err))};
-    }
     if (options.durable)
         syncFolder(dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder);
     return {};

@@ -1,0 +1,442 @@
+// Crash safety: Apply, Reset all and the first-run backup run in a child process on a
+// tree of large files and are killed (SIGKILL) at random moments. After every kill:
+// each installed file is whole and holds either what it held before or what the
+// operation was installing; no stray file is visible; every player's original is
+// still installed or whole in backups/; left-over temporary files are hidden and the
+// next run into their folder removes them.
+//
+// Short form in the suite (20 kills, files of half a megabyte). Long form: scripts/crash-test, or
+//   KITRACK_CRASH_KILLS=500 KITRACK_CRASH_KB=4096 KITRACK_CRASH_SEED=7 test_crash
+// The seed fixes the kill moments; the run prints its figures.
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "support/tree.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <thread>
+
+using namespace kt;
+namespace tree = kt::tree;
+
+namespace {
+
+const QString kSet = QStringLiteral("Crash Set");
+
+qint64 envNumber(const char *name, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 v = qEnvironmentVariable(name).toLongLong(&ok);
+    return ok ? v : fallback;
+}
+
+// What a file holds: two files with equal ids have equal bytes and times.
+struct Id {
+    qint64 size = -1;
+    qint64 mtime = 0;
+    size_t hash = 0;
+    bool operator==(const Id &o) const { return size == o.size && mtime == o.mtime && hash == o.hash; }
+    bool operator!=(const Id &o) const { return !(*this == o); }
+};
+
+Id idOf(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    return {bytes.size(), tree::mtimeOf(path), qHash(QByteArrayView(bytes), 0)};
+}
+
+// Content that differs for every seed, written fast.
+QByteArray pattern(qint64 size, quint64 seed)
+{
+    QByteArray b(size, Qt::Uninitialized);
+    quint64 x = seed * 0x9E3779B97F4A7C15ull + 1;
+    char *p = b.data();
+    qint64 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        std::memcpy(p + i, &x, 8);
+    }
+    for (; i < size; ++i)
+        p[i] = char(x >> (8 * (i % 8)));
+    return b;
+}
+
+bool isSoundFile(const QString &f) { return f.endsWith(QLatin1String(".wav")); }
+
+// Where a game file of a class folder is installed, relative to {M}.
+QString installedRel(const QString &C, const QString &F)
+{
+    return isSoundFile(F) ? QStringLiteral("sound/") + soundFolderForClassFolder(C) + QLatin1Char('/') + F
+                          : QStringLiteral("models/") + F;
+}
+
+struct Outcome {
+    bool killed = false;
+    int exitCode = -1;
+    double ms = 0;  // from the start of the operation to its end or the kill
+    QString output;
+};
+
+class CrashTest : public ::testing::Test {
+protected:
+    QTemporaryDir temp;
+    QString root, P, Ma, Mb, stash;
+    qint64 fileSize = 0;
+    QHash<QString, Id> setIds, defaultIds, originalIds;  // keyed by path relative to {M}
+    QHash<QString, QString> classOfRel;                  // same keys: the class folder
+    QHash<QString, Id> applyTarget, resetTarget;         // what a whole Apply / Reset all leaves
+    std::mt19937_64 rng;
+
+    void SetUp() override
+    {
+        root = withTrailingSep(temp.path());
+        P = root + QStringLiteral("kitrack/");
+        Ma = root + QStringLiteral("game/vantor/");
+        Mb = root + QStringLiteral("first run/vantor/");
+        stash = root + QStringLiteral("originals/");
+        fileSize = envNumber("KITRACK_CRASH_KB", 512) * 1024;
+    }
+
+    qint64 sizeFor(int n) const { return fileSize + 4099 * n; }
+
+    // Writes one file of a library set and returns its id.
+    Id writeSource(const QString &path, bool sound, qint64 size, quint64 seed, qint64 mtime)
+    {
+        const QByteArray bytes = sound ? tree::makeWave(int(size), 200 + int(seed % 500)) : pattern(size, seed);
+        tree::writeFile(QString(), path, bytes, mtime);
+        return idOf(path);
+    }
+
+    // Default sets and the set kSet with every file, HUD sprites included; {Ma} with the
+    // defaults installed; {Mb} with files of the player's own, a copy of them in `stash`.
+    void build()
+    {
+        int n = 0;
+        for (const BackupGroup &g : backupGroups()) {
+            for (const QString &F : g.files) {
+                const bool sound = isSoundFile(F);
+                const QString sub = sound ? QStringLiteral("sound/") + F : F;
+                const QString rel = installedRel(g.classFolder, F);
+                classOfRel.insert(rel, g.classFolder);
+                defaultIds.insert(rel, writeSource(paths::defaultSetDir(P, g.classFolder) + sub, sound, sizeFor(n),
+                                                   1000 + n, tree::kBaseTime));
+                setIds.insert(rel, writeSource(paths::setDir(P, g.classFolder, kSet) + sub, sound, sizeFor(n) + 7,
+                                               2000 + n, tree::kBaseTime + 1000));
+                originalIds.insert(rel, writeSource(stash + rel, sound, sizeFor(n) + 13, 3000 + n,
+                                                    tree::kBaseTime + 5000));
+                ++n;
+            }
+        }
+        for (const WeaponClass &cls : classes()) {
+            for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
+                const QString rel = QStringLiteral("sprites/") + name;
+                classOfRel.insert(rel, cls.classFolder);
+                defaultIds.insert(rel, writeSource(paths::setSpritesDir(P, cls.classFolder, kDefaultSetName) + name,
+                                                   false, sizeFor(n) / 4, 1000 + n, tree::kBaseTime));
+                setIds.insert(rel, writeSource(paths::setSpritesDir(P, cls.classFolder, kSet) + name, false,
+                                               sizeFor(n) / 4 + 7, 2000 + n, tree::kBaseTime + 1000));
+                ++n;
+            }
+        }
+        for (auto it = defaultIds.constBegin(); it != defaultIds.constEnd(); ++it) {
+            const QString C = classOfRel.value(it.key());
+            const QString F = QFileInfo(it.key()).fileName();
+            const QString src = it.key().startsWith(QLatin1String("sprites/"))
+                                    ? paths::setSpritesDir(P, C, kDefaultSetName) + F
+                                    : paths::defaultSetDir(P, C) + (isSoundFile(F) ? QStringLiteral("sound/") : QString()) + F;
+            tree::writeFile(QString(), Ma + it.key(), tree::readFile(src), tree::mtimeOf(src));
+        }
+        tree::makeDirs(Mb, QStringLiteral("models"));
+        restoreFirstRun();
+
+        // What the walk installs: the 55 slots, the world models' companions and the
+        // view models' HUD sprites (not m4's silenced sound, which has no slot).
+        QSet<QString> walked;
+        for (const Slot &slot : allSlots()) {
+            if (slot.isSound()) {
+                walked.insert(QStringLiteral("sound/") + slot.cls->soundFolder + QLatin1Char('/') + slot.file);
+                continue;
+            }
+            walked.insert(QStringLiteral("models/") + slot.file);
+            if (slot.code == SlotCode::W)
+                for (const Companion &c : slot.cls->companions)
+                    walked.insert(QStringLiteral("models/") + c.name);
+            if (slot.code == SlotCode::V) {
+                walked.insert(QStringLiteral("sprites/") + slot.cls->spriteDescription);
+                walked.insert(QStringLiteral("sprites/") + slot.cls->spriteFile);
+            }
+        }
+        for (const QString &rel : walked) {
+            applyTarget.insert(rel, setIds.value(rel));
+            resetTarget.insert(rel, defaultIds.value(rel));
+        }
+    }
+
+    // {Mb} back to the player's own files, {P}backups/ gone: a fresh first run.
+    void restoreFirstRun()
+    {
+        QDir(P + QStringLiteral("backups")).removeRecursively();
+        for (auto it = originalIds.constBegin(); it != originalIds.constEnd(); ++it)
+            if (idOf(Mb + it.key()) != it.value())
+                tree::writeFile(QString(), Mb + it.key(), tree::readFile(stash + it.key()), tree::mtimeOf(stash + it.key()));
+        for (const QString &f : tree::allFiles(Mb))
+            if (QFileInfo(f).fileName().startsWith(QLatin1Char('.')))
+                QFile::remove(Mb + f);
+    }
+
+    Outcome run(const QStringList &args, double killAfterMs)
+    {
+        Outcome o;
+        QProcess p;
+        p.setProgram(QStringLiteral(KITRACK_CRASH_CHILD));
+        p.setArguments(args);
+        p.start();
+        if (!p.waitForStarted(30000)) {
+            o.output = QStringLiteral("cannot start the child: ") + p.errorString();
+            return o;
+        }
+        while (!p.canReadLine() && p.state() == QProcess::Running)
+            p.waitForReadyRead(30000);
+        QElapsedTimer t;
+        t.start();
+        if (killAfterMs >= 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(qint64(killAfterMs * 1000)));
+            p.kill();
+        }
+        p.waitForFinished(120000);
+        o.ms = double(t.nsecsElapsed()) / 1e6;
+        o.killed = p.exitStatus() == QProcess::CrashExit;
+        o.exitCode = p.exitCode();
+        o.output = QString::fromLocal8Bit(p.readAllStandardError());
+        return o;
+    }
+
+    // Every file below `folder`: visible ones by id, hidden ones by name.
+    static QHash<QString, Id> scan(const QString &folder, QStringList *hidden)
+    {
+        QHash<QString, Id> out;
+        for (const QString &rel : tree::allFiles(folder)) {
+            if (QFileInfo(rel).fileName().startsWith(QLatin1Char('.')))
+                hidden->append(rel);
+            else
+                out.insert(rel, idOf(folder + rel));
+        }
+        return out;
+    }
+
+    static QString describe(const QHash<QString, Id> &ids, const Id &id)
+    {
+        for (auto it = ids.constBegin(); it != ids.constEnd(); ++it)
+            if (it.value() == id)
+                return it.key();
+        return QStringLiteral("no known file (size %1)").arg(id.size);
+    }
+
+    // Temporary files: hidden, named by the file layer, no more than the kills since
+    // the last run that went to its end.
+    static QStringList checkTemps(const QStringList &hidden, int allowed)
+    {
+        QStringList faults;
+        static const QRegularExpression tempName(QStringLiteral("^\\.kitrack-[0-9a-f]{16}\\.tmp$"));
+        for (const QString &rel : hidden)
+            if (!tempName.match(QFileInfo(rel).fileName()).hasMatch())
+                faults.append(QStringLiteral("unexpected hidden file ") + rel);
+        if (hidden.size() > allowed)
+            faults.append(QStringLiteral("%1 temporary files left, at most %2 expected: %3")
+                              .arg(hidden.size())
+                              .arg(allowed)
+                              .arg(hidden.join(QStringLiteral(", "))));
+        return faults;
+    }
+
+    // Apply and Reset all: every file either as before or as the operation installs it.
+    QStringList checkMod(const QHash<QString, Id> &before, const QHash<QString, Id> &target, bool completed,
+                         int tempsAllowed, QHash<QString, Id> *after)
+    {
+        QStringList hidden;
+        *after = scan(Ma, &hidden);
+        QStringList faults = checkTemps(hidden, completed ? 0 : tempsAllowed);
+        QSet<QString> keys;
+        for (const QString &k : before.keys() + after->keys())
+            keys.insert(k);
+        for (const QString &rel : keys) {
+            if (!after->contains(rel)) {
+                faults.append(rel + QStringLiteral(" is gone"));
+                continue;
+            }
+            const Id now = after->value(rel);
+            const bool asBefore = before.contains(rel) && before.value(rel) == now;
+            const bool asTarget = target.contains(rel) && target.value(rel) == now;
+            if (!before.contains(rel))
+                faults.append(rel + QStringLiteral(" appeared"));
+            else if ((completed && target.contains(rel)) ? !asTarget : !(asBefore || asTarget))
+                faults.append(rel + QStringLiteral(" holds ") + describe(setIds, now) + QStringLiteral(" / ") +
+                              describe(defaultIds, now));
+        }
+        return faults;
+    }
+
+    // The first-run backup: installed files are the player's or the defaults; every
+    // backup is a whole copy of one of them; every original is installed or backed up.
+    QStringList checkFirstRun(bool completed, int tempsAllowed)
+    {
+        QStringList hidden, backupHidden;
+        const QHash<QString, Id> installed = scan(Mb, &hidden);
+        const QString backups = P + QStringLiteral("backups/");
+        const QHash<QString, Id> saved = scan(backups, &backupHidden);
+        for (const QString &h : backupHidden)
+            hidden.append(QStringLiteral("backups/") + h);
+        QStringList faults = checkTemps(hidden, completed ? 0 : tempsAllowed);
+
+        static const QRegularExpression numbered(QStringLiteral("^(.*)\\.[0-9]+(\\.[^.]*)$"));
+        QHash<QString, QList<Id>> savedByRel;
+        for (auto it = saved.constBegin(); it != saved.constEnd(); ++it) {
+            QString name = it.key();
+            if (const auto m = numbered.match(name); m.hasMatch())
+                name = m.captured(1) + m.captured(2);
+            const QString rel = name.startsWith(QLatin1String("sound/")) ? name : QStringLiteral("models/") + name;
+            if (!originalIds.contains(rel)) {
+                faults.append(QStringLiteral("backups/") + it.key() + QStringLiteral(" is no backup of a game file"));
+                continue;
+            }
+            if (it.value() != originalIds.value(rel) && it.value() != defaultIds.value(rel))
+                faults.append(QStringLiteral("backups/") + it.key() + QStringLiteral(" is not whole"));
+            savedByRel[rel].append(it.value());
+        }
+        for (auto it = installed.constBegin(); it != installed.constEnd(); ++it)
+            if (!originalIds.contains(it.key()))
+                faults.append(it.key() + QStringLiteral(" appeared in the mod folder"));
+        for (auto it = originalIds.constBegin(); it != originalIds.constEnd(); ++it) {
+            const QString &rel = it.key();
+            const Id now = installed.value(rel);
+            if (now != it.value() && now != defaultIds.value(rel))
+                faults.append(rel + QStringLiteral(" is neither the player's file nor the default"));
+            if (now != it.value() && !savedByRel.value(rel).contains(it.value()))
+                faults.append(QStringLiteral("the player's ") + rel + QStringLiteral(" is lost"));
+            if (completed && now != defaultIds.value(rel))
+                faults.append(rel + QStringLiteral(" is not the default after a whole backup"));
+        }
+        return faults;
+    }
+};
+
+TEST_F(CrashTest, KilledOperationsLoseNothing)
+{
+    const int kills = int(envNumber("KITRACK_CRASH_KILLS", 20));
+    const quint64 seed = quint64(envNumber("KITRACK_CRASH_SEED", 20261213));
+    rng.seed(seed);
+    build();
+
+    enum Op { Apply, Reset, FirstRun };
+    const char *opName[] = {"apply", "reset", "backup"};
+    auto argsFor = [&](Op op) {
+        return op == FirstRun ? QStringList{QStringLiteral("backup"), P, Mb}
+                              : QStringList{QString::fromLatin1(opName[op]), P, Ma, kSet};
+    };
+
+    // One whole run of each first: it must succeed, and its time spreads the kills.
+    double duration[3] = {0, 0, 0};
+    QStringList ignored;
+    QHash<QString, Id> modState = scan(Ma, &ignored);
+    for (Op op : {Apply, Reset, FirstRun}) {
+        const Outcome o = run(argsFor(op), -1);
+        ASSERT_FALSE(o.killed) << opName[op];
+        ASSERT_EQ(o.exitCode, 0) << opName[op] << ": " << o.output.toStdString();
+        duration[op] = o.ms;
+        QStringList faults;
+        if (op == FirstRun) {
+            faults = checkFirstRun(true, 0);
+            restoreFirstRun();
+        } else {
+            QHash<QString, Id> after;
+            faults = checkMod(modState, op == Apply ? applyTarget : resetTarget, true, 0, &after);
+            modState = after;
+        }
+        ASSERT_TRUE(faults.isEmpty()) << opName[op] << ": " << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    int killed[3] = {0, 0, 0}, completed[3] = {0, 0, 0};
+    int modKillsSinceWhole = 0, firstRunKillsSinceWhole = 0, firstRunRounds = 0;
+    Op nextModOp = Apply;
+    for (int round = 0; killed[0] + killed[1] + killed[2] < kills; ++round) {
+        const Op op = round % 3 == 2 ? FirstRun : nextModOp;
+        std::uniform_real_distribution<double> moment(0.0, duration[op] * 1.1);
+        const double delay = moment(rng);
+        const Outcome o = run(argsFor(op), delay);
+        const std::string where = std::string(opName[op]) + " round " + std::to_string(round) + ", killed after " +
+                                  std::to_string(delay) + " ms, seed " + std::to_string(seed);
+        if (!o.killed) {
+            ASSERT_EQ(o.exitCode, 0) << where << ": " << o.output.toStdString();
+            ++completed[op];
+        } else {
+            ++killed[op];
+        }
+        QStringList faults;
+        if (op == FirstRun) {
+            firstRunKillsSinceWhole = o.killed ? firstRunKillsSinceWhole + 1 : 0;
+            faults = checkFirstRun(!o.killed, firstRunKillsSinceWhole);
+            // A killed first run is run again as the player would; after a few, or a
+            // whole one, the player's files are put back for a fresh first run.
+            if (!o.killed || ++firstRunRounds % 3 == 0) {
+                restoreFirstRun();
+                firstRunKillsSinceWhole = 0;
+            }
+        } else {
+            modKillsSinceWhole = o.killed ? modKillsSinceWhole + 1 : 0;
+            QHash<QString, Id> after;
+            faults = checkMod(modState, op == Apply ? applyTarget : resetTarget, !o.killed, modKillsSinceWhole, &after);
+            modState = after;
+            nextModOp = op == Apply ? Reset : Apply;
+        }
+        ASSERT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // Whole runs at the end clear every temporary file the kills left.
+    for (Op op : {nextModOp, FirstRun}) {
+        const Outcome o = run(argsFor(op), -1);
+        ASSERT_EQ(o.exitCode, 0) << opName[op] << ": " << o.output.toStdString();
+        QHash<QString, Id> after;
+        const QStringList faults = op == FirstRun ? checkFirstRun(true, 0)
+                                                  : checkMod(modState, op == Apply ? applyTarget : resetTarget, true, 0, &after);
+        ASSERT_TRUE(faults.isEmpty()) << opName[op] << ": " << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    const QString summary =
+        QStringLiteral("crash test: %1 kills survived with nothing lost (apply %2, reset all %3, backup %4); "
+                       "%5 runs finished before their kill; seed %6; files of %7 KB; whole runs took "
+                       "%8 / %9 / %10 ms")
+            .arg(killed[0] + killed[1] + killed[2])
+            .arg(killed[0])
+            .arg(killed[1])
+            .arg(killed[2])
+            .arg(completed[0] + completed[1] + completed[2])
+            .arg(seed)
+            .arg(fileSize / 1024)
+            .arg(duration[0], 0, 'f', 0)
+            .arg(duration[1], 0, 'f', 0)
+            .arg(duration[2], 0, 'f', 0);
+    std::printf("%s\n", qPrintable(summary));
+    RecordProperty("kills", killed[0] + killed[1] + killed[2]);
+}
+
+}  // namespace
