@@ -1,0 +1,322 @@
+// Apply and the first-run backup against a full disk, write-protected files and a
+// missing mod folder: every failure gives its message, nothing is half-written, and
+// every label still says what is installed.
+
+#include "rig.h"
+
+#include "apply/backup.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace kt;
+namespace tree = kt::tree;
+
+namespace {
+
+constexpr qint64 kKB = 1024;
+const QString kHeavy = QStringLiteral("Heavy");
+
+QString rootOf(const QTemporaryDir &temp) { return withTrailingSep(temp.path()); }
+
+// A set named kHeavy in every class folder holding each slot's file (no companions, no
+// sprites), every file of `size` bytes; every selector put on it.
+void chooseHeavyEverywhere(rig::ApplyRig &r, qint64 size)
+{
+    for (const Slot &slot : allSlots()) {
+        const QString rel = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
+        r.inst.addSet(slot.cls->classFolder, kHeavy, {rel}, size);
+        r.choose(slot, kHeavy);
+    }
+}
+
+// Slots whose label does not name the selected entry: those whose install failed.
+int unappliedSlots(const rig::ApplyRig &r)
+{
+    int n = 0;
+    for (const Slot &slot : allSlots()) {
+        const QString chosen = r.board.selectedText(slot.index);
+        n += r.board.caption(slot.index) != (chosen == kDefaultEntry ? kDefaultCaption : chosen);
+    }
+    return n;
+}
+
+void expectOnlyCopyErrors(const test::ScriptedDialogs &d)
+{
+    for (const test::ScriptedDialogs::Shown &s : d.shown) {
+        EXPECT_EQ(s.kind, QStringLiteral("message"));
+        EXPECT_EQ(s.title, QStringLiteral("Error"));
+        EXPECT_EQ(s.text, kCopyErrorMessage);
+        EXPECT_EQ(s.icon, MessageIcon::Critical);
+    }
+}
+
+// The first-run files with a content of the player's own installed in {M}.
+struct FirstRunFile {
+    QString installed, standard, backupFolder, name;
+};
+QList<FirstRunFile> firstRunFiles(const QString &P, const QString &M)
+{
+    QList<FirstRunFile> out;
+    for (const BackupGroup &g : backupGroups()) {
+        for (const QString &F : g.files) {
+            const bool sound = F.endsWith(QLatin1String(".wav"));
+            const QString D = soundFolderForClassFolder(g.classFolder);
+            out.append({sound ? paths::modSoundDir(M, D) + F : paths::modModelsDir(M) + F,
+                        paths::defaultSetDir(P, g.classFolder) + (sound ? QStringLiteral("sound/") : QString()) + F,
+                        sound ? paths::backupSoundDir(P, D) : paths::backupsDir(P), F});
+        }
+    }
+    return out;
+}
+QByteArray playerContent(const FirstRunFile &f, qint64 size)
+{
+    QByteArray b = "player's " + f.installed.toUtf8();
+    b.append(QByteArray(std::max<qint64>(0, size - b.size()), 'p'));
+    return b;
+}
+void installPlayerFiles(const QString &P, const QString &M, qint64 size)
+{
+    for (const FirstRunFile &f : firstRunFiles(P, M))
+        tree::writeFile(QString(), f.installed, playerContent(f, size), tree::kBaseTime - 5000);
+}
+
+// After a backup that may have failed part-way: each file is the player's, whole and
+// still installed, or whole in backups/ with the default installed in its place (or
+// the player's still installed when the default could not be). Returns how many
+// were backed up.
+int expectNothingLost(const QString &P, const QString &M, qint64 size)
+{
+    int saved = 0;
+    for (const FirstRunFile &f : firstRunFiles(P, M)) {
+        const QByteArray mine = playerContent(f, size);
+        const QString backup = f.backupFolder + f.name;
+        const bool backedUp = tree::exists(backup);
+        if (backedUp) {
+            EXPECT_EQ(tree::readFile(backup), mine) << backup.toStdString();
+            ++saved;
+        }
+        const QByteArray now = tree::readFile(f.installed);
+        if (now != mine) {
+            EXPECT_TRUE(backedUp) << "lost: " << f.installed.toStdString();
+            EXPECT_TRUE(rig::sameFile(f.installed, f.standard)) << f.installed.toStdString();
+        }
+    }
+    return saved;
+}
+
+TEST(FullDisk, ApplyFailsSlotBySlotAndKeepsTheLabels)
+{
+    QTemporaryDir temp;
+    const QString root = rootOf(temp);
+    rig::SmallDisk disk;
+    QString why;
+    if (!disk.mount(root + QStringLiteral("game"), 2048 * kKB, &why))
+        GTEST_SKIP() << why.toStdString();
+    rig::ApplyRig r(root);  // {P} on the ordinary disk, {M} on the small one
+    chooseHeavyEverywhere(r, 96 * kKB);
+    disk.fill(400 * kKB);
+
+    CopyShit(r.s);
+
+    const int failed = unappliedSlots(r);
+    EXPECT_GT(failed, 0);
+    EXPECT_LT(failed, Board::kSlotCount);
+    EXPECT_EQ(r.dialogs.shown.size(), failed);  // one message for each failed slot
+    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(r.dishonestLabels(), QStringList());  // each file whole: the default or the set's
+    EXPECT_EQ(rig::hiddenFiles(r.inst.M()), QStringList());
+}
+
+TEST(FullDisk, BackupKeepsInstalledWhatItCouldNotSave)
+{
+    QTemporaryDir temp;
+    const QString root = rootOf(temp);
+    rig::SmallDisk disk;
+    QString why;
+    if (!disk.mount(root + QStringLiteral("kitrack"), 2048 * kKB, &why))
+        GTEST_SKIP() << why.toStdString();
+    tree::Installation inst(root);  // {P} on the small disk
+    inst.addDefaultSets();
+    const qint64 size = 64 * kKB;
+    installPlayerFiles(inst.P(), inst.M(), size);
+    disk.fill(600 * kKB);
+
+    Backup(inst.P(), inst.M());
+
+    const int saved = expectNothingLost(inst.P(), inst.M(), size);
+    EXPECT_GT(saved, 0);
+    EXPECT_LT(saved, 67);
+    EXPECT_EQ(rig::hiddenFiles(inst.P()), QStringList());
+    EXPECT_EQ(rig::hiddenFiles(inst.M()), QStringList());
+}
+
+TEST(FullDisk, BackupOntoAFullModFolderLeavesThePlayersFiles)
+{
+    QTemporaryDir temp;
+    const QString root = rootOf(temp);
+    rig::SmallDisk disk;
+    QString why;
+    if (!disk.mount(root + QStringLiteral("game"), 8192 * kKB, &why))
+        GTEST_SKIP() << why.toStdString();
+    tree::Installation inst(root);  // {M} on the small disk
+    inst.addDefaultSets();
+    const qint64 size = 16 * kKB;
+    installPlayerFiles(inst.P(), inst.M(), size);
+    disk.fill(0);
+
+    Backup(inst.P(), inst.M());
+
+    EXPECT_EQ(expectNothingLost(inst.P(), inst.M(), size), 67);
+    for (const FirstRunFile &f : firstRunFiles(inst.P(), inst.M()))
+        EXPECT_EQ(tree::readFile(f.installed), playerContent(f, size)) << f.installed.toStdString();
+    EXPECT_EQ(rig::hiddenFiles(inst.M()), QStringList());
+}
+
+// Write protection of one kind on one item of the mod folder.
+struct Protection {
+    const char *name;
+    const char *item;    // relative to {M}
+    bool immutable;      // chattr +i; otherwise every write bit cleared
+    int failedSlots;     // of the four slots the Apply below changes
+};
+
+class WriteProtected : public ::testing::TestWithParam<Protection> {
+protected:
+    // Members, so that TearDown lifts the protection before the trees are removed.
+    rig::ApplyRig r;
+    tree::Installation inst;
+    QString protectedPath;
+    bool immutable = false;
+
+    // Returns false (and a reason) when the protection cannot be made here.
+    bool protect(const QString &path, QString *why)
+    {
+        protectedPath = path;
+        immutable = GetParam().immutable;
+        if (immutable)
+            return rig::setImmutable(path, true, why);
+        return ::chmod(QFile::encodeName(path).constData(), 0444) == 0;
+    }
+    void TearDown() override
+    {
+        if (immutable && !protectedPath.isEmpty())
+            rig::setImmutable(protectedPath, false);
+    }
+};
+
+TEST_P(WriteProtected, ApplyReportsAndKeepsTheLabel)
+{
+    const QStringList changed = {"list_vknife", "list_wknife", "list_pknife", "list_sberetta"};
+    for (const QString &selector : changed) {
+        const Slot &slot = *slotBySelectorName(selector);
+        r.inst.addSet(slot.cls->classFolder, kHeavy, {slot.isSound() ? "sound/" + slot.file : slot.file});
+        r.choose(slot, kHeavy);
+    }
+    const QString path = r.inst.M() + QString::fromLatin1(GetParam().item);
+    const QByteArray before = tree::readFile(path);
+    QString why;
+    if (!protect(path, &why))
+        GTEST_SKIP() << why.toStdString();
+
+    CopyShit(r.s);
+
+    EXPECT_EQ(unappliedSlots(r), GetParam().failedSlots);
+    EXPECT_EQ(r.dialogs.shown.size(), GetParam().failedSlots);
+    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(r.dishonestLabels(), QStringList());
+    if (QFileInfo(path).isFile()) {
+        EXPECT_EQ(tree::readFile(path), before);
+    }
+    EXPECT_EQ(rig::hiddenFiles(r.inst.M()), QStringList());
+}
+
+TEST_P(WriteProtected, BackupSavesButDoesNotReplace)
+{
+    inst.addDefaultSets();
+    const qint64 size = 4 * kKB;
+    installPlayerFiles(inst.P(), inst.M(), size);
+    const QString path = inst.M() + QString::fromLatin1(GetParam().item);
+    QString why;
+    if (!protect(path, &why))
+        GTEST_SKIP() << why.toStdString();
+
+    Backup(inst.P(), inst.M());
+
+    EXPECT_EQ(expectNothingLost(inst.P(), inst.M(), size), 67);  // every file saved
+    if (QFileInfo(path).isFile()) {
+        EXPECT_EQ(tree::readFile(path).left(9), QByteArray("player's "));
+    }
+    EXPECT_EQ(rig::hiddenFiles(inst.M()), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reliability, WriteProtected,
+    ::testing::Values(Protection{"ImmutableModel", "models/v_knife.mdl", true, 1},
+                      Protection{"ModelWithoutWriteBits", "models/v_knife.mdl", false, 1},
+                      Protection{"ImmutableSound", "sound/beretta/fire.wav", true, 1},
+                      Protection{"ImmutableModelsFolder", "models", true, 3}),
+    [](const ::testing::TestParamInfo<Protection> &info) { return std::string(info.param.name); });
+
+TEST(MissingModFolder, ApplyReportsEverySlotItTriedAndMakesNothing)
+{
+    rig::ApplyRig r(QString(), false);
+    const QString gone = r.inst.root() + QStringLiteral("moved away/vantor/");
+    r.s.settings.modFolder = gone;
+    const Slot &v = *slotBySelectorName("list_vknife");
+    r.inst.addSet("knife", kHeavy, {v.file});
+    r.choose(v, kHeavy);
+
+    CopyShit(r.s);
+
+    // The knife's view model and the 12 sound slots (always copied) failed; the sound
+    // labels read "VTM Default" before and after.
+    EXPECT_EQ(r.dialogs.shown.size(), 13);
+    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(unappliedSlots(r), 1);
+    EXPECT_EQ(r.board.caption(v.index), kDefaultCaption);
+    EXPECT_FALSE(tree::exists(r.inst.root() + QStringLiteral("moved away")));
+}
+
+TEST(MissingModFolder, ApplyWithoutModelsFolderReportsTheModelsOnly)
+{
+    rig::ApplyRig r;
+    QDir(r.inst.M() + QStringLiteral("models")).removeRecursively();
+    const QStringList chosen = {"list_vknife", "list_pm4"};
+    for (const QString &selector : chosen) {
+        const Slot &slot = *slotBySelectorName(selector);
+        r.inst.addSet(slot.cls->classFolder, kHeavy, {slot.file});
+        r.choose(slot, kHeavy);
+    }
+
+    CopyShit(r.s);
+
+    EXPECT_EQ(r.dialogs.shown.size(), 2);
+    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(unappliedSlots(r), 2);
+    EXPECT_FALSE(tree::exists(r.inst.M() + QStringLiteral("models")));  // never made
+    for (const QString &selector : chosen)
+        EXPECT_EQ(r.board.caption(slotBySelectorName(selector)->index), kDefaultCaption);
+}
+
+TEST(MissingModFolder, BackupWritesNothingAnywhere)
+{
+    tree::Installation inst;
+    inst.addDefaultSets();
+    const QString gone = inst.root() + QStringLiteral("moved away/vantor/");
+
+    Backup(inst.P(), gone);
+
+    EXPECT_FALSE(tree::exists(inst.root() + QStringLiteral("moved away")));
+    EXPECT_EQ(tree::allFiles(paths::backupsDir(inst.P())), QStringList());
+}
+
+}  // namespace
