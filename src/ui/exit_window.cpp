@@ -49,10 +49,15 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::cmdreturn_Click},
         {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::cmdexit_Click},
     };
+    QStringList faces;
+    for (const ButtonSpec &b : buttons)
+        faces.append(QString::fromLatin1(b.face));
+    const int letters = flow::fitPixelSize(faces, twRect(0, 0, 2600, 615).size());
     for (const ButtonSpec &b : buttons) {
         auto *button = new flow::PictureButton(QString::fromLatin1(b.face), this);
         button->setObjectName(QString::fromLatin1(b.name));
         button->setToolTip(QString::fromLatin1(b.tip));
+        button->setFacePixelSize(letters);
         button->setGeometry(twRect(b.left, 6240, 2600, 615));
         connect(button, &QAbstractButton::clicked, this, b.handler);
     }

@@ -139,6 +139,8 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     m_disclaimer = new QPlainTextEdit(this);
     m_disclaimer->setObjectName(QStringLiteral("disclaimer"));
     m_disclaimer->setReadOnly(true);
+    m_disclaimer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_disclaimer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_disclaimer->setGeometry(twRect(360, 210, 5775, 4365));
 
     m_agree = makeButton(this, "agree", QStringLiteral("I AGREE"), 8.25, twRect(360, 4800, 2895, 495));

@@ -2,6 +2,7 @@
 
 #include "look.h"
 
+#include <QFontMetrics>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -94,7 +95,7 @@ void drawFigure(QPainter &p, double x, double groundY, double s)
     figure.addPolygon(legs);
     // Torso and coat.
     QPolygonF torso;
-    torso << at(-20, 112) << at(26, 112) << at(30, 200) << at(22, 232) << at(-16, 232) << at(-26, 200);
+    torso << at(-22, 112) << at(28, 112) << at(34, 196) << at(30, 232) << at(-22, 234) << at(-30, 198);
     figure.addPolygon(torso);
     // Head and neck.
     figure.addRect(QRectF(at(-6, 246), at(10, 228)));
@@ -201,7 +202,7 @@ QPixmap exitBackground(QSize size)
     gold.setColorAt(0, QColor(255, 250, 190));
     gold.setColorAt(0.5, QColor(255, 200, 40));
     gold.setColorAt(1, QColor(230, 90, 0));
-    drawOutlinedText(p, QStringLiteral("CHANGES APPLIED!"), pictureFont(int(52 * s)), QRectF(0, 12 * s, w, 70 * s),
+    drawOutlinedText(p, QStringLiteral("CHANGES APPLIED!"), pictureFont(int(46 * s)), QRectF(0, 14 * s, w, 66 * s),
                      gold, 5 * s);
     drawOutlinedText(p, QStringLiteral("READY TO RUN VTM"), pictureFont(int(30 * s)),
                      QRectF(w * 0.3, 86 * s, w * 0.7, 44 * s), QColor(250, 250, 250), 4 * s);
@@ -220,7 +221,22 @@ QPixmap exitBackground(QSize size)
     return pm;
 }
 
-QPixmap buttonFace(const QString &text, QSize size, bool pressed, bool hovered)
+int fitPixelSize(const QStringList &texts, QSize size)
+{
+    // The largest letters, up to nearly half the height, that leave a margin each side.
+    QFont f = pictureFont(qMax(8, size.height() * 9 / 20));
+    auto widest = [&] {
+        int w = 0;
+        for (const QString &t : texts)
+            w = qMax(w, QFontMetrics(f).horizontalAdvance(t));
+        return w;
+    };
+    while (f.pixelSize() > 8 && widest() > size.width() * 0.84)
+        f.setPixelSize(f.pixelSize() - 1);
+    return f.pixelSize();
+}
+
+QPixmap buttonFace(const QString &text, QSize size, bool pressed, bool hovered, int pixelSize)
 {
     QPixmap pm(size);
     const QRectF r(0, 0, size.width(), size.height());
@@ -249,8 +265,7 @@ QPixmap buttonFace(const QString &text, QSize size, bool pressed, bool hovered)
 
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    QFont f = pictureFont(qMax(8, size.height() * 9 / 20));
-    p.setFont(f);
+    p.setFont(pictureFont(pixelSize > 0 ? pixelSize : fitPixelSize({text}, size)));
     const QRectF textBox = r.translated(pressed ? 1 : 0, pressed ? 1 : 0);
     p.setPen(QColor(30, 30, 30, 200));
     p.drawText(textBox.translated(1.5, 1.5), Qt::AlignCenter, text);
@@ -272,7 +287,7 @@ QSize PictureButton::sizeHint() const { return QSize(tw(2600), tw(615)); }
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, buttonFace(m_face, size(), isDown(), m_hover && isEnabled()));
+    p.drawPixmap(0, 0, buttonFace(m_face, size(), isDown(), m_hover && isEnabled(), m_pixelSize));
     if (hasFocus()) {
         p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(4, 4, -5, -5));

@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 namespace kt::ui::flow {
 
@@ -16,8 +17,12 @@ QPixmap exitBackground(QSize size);
 // Where the grey band starts, in pixels from the top, for a background of `height`.
 int exitBandTop(int height);
 
-// A button face: `text` in white bold italic on grey, raised or pressed in.
-QPixmap buttonFace(const QString &text, QSize size, bool pressed = false, bool hovered = false);
+// The letter size (pixels) at which every one of `texts` fits on a face of `size`.
+int fitPixelSize(const QStringList &texts, QSize size);
+
+// A button face: `text` in white bold italic on grey, raised or pressed in. A
+// `pixelSize` of 0 fits the letters to the face.
+QPixmap buttonFace(const QString &text, QSize size, bool pressed = false, bool hovered = false, int pixelSize = 0);
 
 // A button without caption that shows a painted face; the face's text stays the
 // button's accessible name so it can be told apart.
@@ -27,6 +32,8 @@ public:
     PictureButton(const QString &faceText, QWidget *parent = nullptr);
     QString faceText() const { return m_face; }
     QSize sizeHint() const override;
+    // Buttons that belong together share one letter size; 0 fits each on its own.
+    void setFacePixelSize(int pixels) { m_pixelSize = pixels; update(); }
 
 protected:
     void paintEvent(QPaintEvent *) override;
@@ -36,6 +43,7 @@ protected:
 private:
     QString m_face;
     bool m_hover = false;
+    int m_pixelSize = 0;
 };
 
 }  // namespace kt::ui::flow
