@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -39,11 +40,24 @@ bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
 FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
-    connect(this, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) {
-        const QString action = item->data(ActionRole).toString();
-        if (!action.isEmpty())
-            open(action);
-    });
+    // A double-click opens, whatever the desktop says about single-click activation.
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
+}
+
+void FolderList::openItem(QListWidgetItem *item)
+{
+    const QString action = item ? item->data(ActionRole).toString() : QString();
+    if (!action.isEmpty())
+        open(action);
+}
+
+void FolderList::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        openItem(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(e);
 }
 
 bool FolderList::setFolder(const QString &path)

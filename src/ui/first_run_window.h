@@ -36,8 +36,12 @@ public:
 signals:
     void folderChanged(const QString &folder);
 
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
 private:
     void fill();
+    void openItem(QListWidgetItem *item);
     QString m_folder;
 };
 
