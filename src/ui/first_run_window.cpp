@@ -228,7 +228,8 @@ void FirstRunWindow::fillDrives()
 {
     QStringList roots;
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
-        if (volume.isValid() && volume.isReady() && !roots.contains(volume.rootPath()))
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir() &&
+            !roots.contains(volume.rootPath()))
             roots.append(volume.rootPath());
     for (const QFileInfo &drive : QDir::drives())
         if (!roots.contains(drive.absolutePath()))
