@@ -385,8 +385,8 @@ void FirstRunWindow::closeEvent(QCloseEvent *e)
 {
     e->accept();
     // The close box ends the program in every state, also during the pauses. A close
-    // that the program makes while it ends needs nothing more.
-    if (m_ending || programEnding())
+    // that the program makes while it ends, or of a window never shown, needs nothing more.
+    if (m_ending || programEnding() || !isVisible())
         return;
     endFirstRun();
 }

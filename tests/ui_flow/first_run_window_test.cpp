@@ -370,3 +370,17 @@ TEST_F(FirstRunTest, SettingsFileThatCannotBeWrittenIsReported)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FirstRunTest, ClosingTheWindowThatNeverShowedDoesNothing)
+{
+    // A normal start's close step closes every window, this one too.
+    open(game);
+    window->hide();
+    window->close();
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+}
+
+}  // namespace
