@@ -1,0 +1,56 @@
+#include "sounds.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "platform/sound.h"
+
+#include <QtEndian>
+
+namespace kt::ui {
+
+void PlayResourceSound(const QString &name)
+{
+    // The player keeps its own copy of the image and stops the playing sound before
+    // it lets go of the previous one.
+    soundPlayer().playMemory(readWaveResource(name));
+}
+
+QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText)
+{
+    const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
+    return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
+}
+
+bool parseWave(const QByteArray &image, WaveData *out)
+{
+    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(image.constData() + at); };
+    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(image.constData() + at); };
+    if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
+        return false;
+    WaveData w;
+    bool haveFormat = false, haveData = false;
+    qsizetype at = 12;
+    while (at + 8 <= image.size()) {
+        const QByteArray id = image.mid(at, 4);
+        const qsizetype size = u32(at + 4);
+        const qsizetype body = at + 8;
+        const qsizetype available = std::min<qsizetype>(size, image.size() - body);
+        if (id == "fmt " && available >= 16) {
+            w.formatTag = u16(body);
+            w.channels = u16(body + 2);
+            w.sampleRate = int(u32(body + 4));
+            w.bitsPerSample = u16(body + 14);
+            haveFormat = true;
+        } else if (id == "data") {
+            w.samples = image.mid(body, available);
+            haveData = true;
+        }
+        at = body + size + (size & 1);
+    }
+    if (!haveFormat || !haveData || w.samples.isEmpty() || w.channels <= 0 || w.sampleRate <= 0)
+        return false;
+    *out = w;
+    return true;
+}
+
+}  // namespace kt::ui
