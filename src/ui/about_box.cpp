@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "fit.h"
 #include "look.h"
 #include "picture_store.h"
 #include "startup/version.h"
@@ -19,11 +20,11 @@ QString aboutCredits()
 {
     const QString crlf = QStringLiteral("\r\n");
     return QString() + crlf +                                                                  //
-           QStringLiteral("Program code: the VTM Kitrack developers <kitrack@example.org>") + crlf +
-           QStringLiteral("Graphics: the VTM Kitrack developers, drawn in code <kitrack@example.org>") + crlf +
+           QStringLiteral("Code: the VTM Kitrack team, kitrack@example.org") + crlf +
+           QStringLiteral("Graphics: the VTM Kitrack team, kitrack@example.org") + crlf +
            crlf +                                                                               //
            QStringLiteral("VTM Kitrack: https://kitrack.example.org/") + crlf +
-           QStringLiteral("Vantorium (VTM): https://vantorium.example.org/");
+           QStringLiteral("Vantorium: https://vantorium.example.org/");
 }
 
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
@@ -64,6 +65,7 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
     credits->setGeometry(twRect(1050, 1125, 5085, 1650));
     credits->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     credits->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    fitFont(credits, credits->text(), credits->size(), false);
 
     auto *line = new QWidget(this);
     line->setObjectName(QStringLiteral("Line1"));

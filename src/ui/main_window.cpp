@@ -3,6 +3,7 @@
 #include "about_box.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "fit.h"
 #include "look.h"
 #include "message_box.h"
 #include "options_window.h"
@@ -16,7 +17,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
@@ -124,28 +124,6 @@ QFrame *blackLine(QWidget *parent, QRect geometry)
     return line;
 }
 
-// A word-wrapped label whose text must fit its box: where the font runs wider than
-// the one the box was made for, a narrower cut of it, then a smaller size.
-void fitText(QLabel *label)
-{
-    const QRect box(0, 0, label->width(), 10000);
-    QFont f = label->font();
-    for (int stretch : {100, 87, 75}) {
-        for (double pt = f.pointSizeF(); pt >= 7.0; pt -= 0.25) {
-            QFont tryFont = f;
-            tryFont.setStretch(stretch);
-            tryFont.setPointSizeF(pt);
-            const QRect need = QFontMetrics(tryFont).boundingRect(box, Qt::TextWordWrap | label->alignment(), label->text());
-            if (need.height() <= label->height()) {
-                label->setFont(tryFont);
-                return;
-            }
-            if (stretch != 75)
-                break;  // try a narrower cut before a smaller size
-        }
-    }
-}
-
 QFrame *frame(QWidget *parent, const QString &name, QRect geometry)
 {
     auto *f = new QFrame(parent);
@@ -200,7 +178,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     hint->setGeometry(twRect(4320, 7080, 5760, 435));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    fitText(hint);
+    fitLabel(hint);
 
     m_apply = new QPushButton(client);
     m_apply->setObjectName(QStringLiteral("cmd_apply"));

@@ -1,5 +1,6 @@
 #include "options_window.h"
 
+#include "fit.h"
 #include "look.h"
 #include "picture_store.h"
 
@@ -30,6 +31,7 @@ QLabel *label(QWidget *parent, const char *name, const QString &text, QRect geom
     l->setGeometry(geometry);
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitLabel(l);
     return l;
 }
 
@@ -53,6 +55,7 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     m_copyspr->setObjectName(QStringLiteral("m_copyspr"));
     m_copyspr->setGeometry(twRect(240, 240, 2535, 495));
     m_copyspr->setChecked(true);
+    fitCheckBox(m_copyspr);
     connect(m_copyspr, &QCheckBox::clicked, this, &OptionsWindow::m_copyspr_Click);
     label(frame1, "Label1",
           QStringLiteral("If you enable HUD sprite copying Kitrack will copy weapon HUD sprites for the view model if "

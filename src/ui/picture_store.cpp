@@ -9,6 +9,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <QtMath>
 
@@ -399,20 +400,37 @@ QPixmap sidePicture(const WeaponClass &c, int index)
     // The figure: one black silhouette with a rim of firelight.
     const double top = r.height() * 0.22, feet = r.height() - 36;
     const double h = feet - top;
+    const auto at = [&](double x, double y) { return QPointF(cx + h * x, top + h * y); };
+    // Limbs are thick strokes through their joints.
+    const auto limb = [&](std::initializer_list<QPointF> joints, double width) {
+        QPainterPath line;
+        auto it = joints.begin();
+        line.moveTo(*it);
+        for (++it; it != joints.end(); ++it)
+            line.lineTo(*it);
+        QPainterPathStroker stroker;
+        stroker.setWidth(h * width);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        return stroker.createStroke(line);
+    };
     QPainterPath body;
-    body.addEllipse(QPointF(cx, top + h * 0.06), h * 0.055, h * 0.062);                        // head
-    body.addPath(poly({{cx - h * 0.03, top + h * 0.11}, {cx + h * 0.03, top + h * 0.11},
-                       {cx + h * 0.03, top + h * 0.14}, {cx - h * 0.03, top + h * 0.14}}));    // neck
-    body.addPath(poly({{cx - h * 0.13, top + h * 0.15}, {cx + h * 0.13, top + h * 0.15},
-                       {cx + h * 0.10, top + h * 0.50}, {cx - h * 0.10, top + h * 0.50}}));    // torso
-    body.addPath(poly({{cx - h * 0.10, top + h * 0.48}, {cx - h * 0.01, top + h * 0.50},
-                       {cx - h * 0.05, top + h * 0.99}, {cx - h * 0.14, top + h}}));            // left leg
-    body.addPath(poly({{cx + h * 0.01, top + h * 0.50}, {cx + h * 0.10, top + h * 0.48},
-                       {cx + h * 0.16, top + h}, {cx + h * 0.06, top + h * 0.99}}));            // right leg
-    body.addPath(poly({{cx - h * 0.13, top + h * 0.16}, {cx - h * 0.06, top + h * 0.18},
-                       {cx + h * 0.02, top + h * 0.33}, {cx - h * 0.04, top + h * 0.36}}));    // arms to the weapon
-    body.addPath(poly({{cx + h * 0.13, top + h * 0.16}, {cx + h * 0.08, top + h * 0.20},
-                       {cx + h * 0.14, top + h * 0.33}, {cx + h * 0.20, top + h * 0.30}}));
+    body.addEllipse(at(0, 0.06), h * 0.05, h * 0.06);                                      // head
+    body.addPath(limb({at(0, 0.10), at(0, 0.15)}, 0.05));                                  // neck
+    QPainterPath torso(at(-0.12, 0.17));                                                   // shoulders to waist
+    torso.quadTo(at(-0.12, 0.14), at(-0.06, 0.14));
+    torso.lineTo(at(0.06, 0.14));
+    torso.quadTo(at(0.12, 0.14), at(0.12, 0.17));
+    torso.lineTo(at(0.085, 0.49));
+    torso.lineTo(at(-0.085, 0.49));
+    torso.closeSubpath();
+    body.addPath(torso);
+    body.addPath(limb({at(-0.045, 0.48), at(-0.075, 0.73), at(-0.10, 0.97)}, 0.075));      // legs
+    body.addPath(limb({at(0.045, 0.48), at(0.08, 0.73), at(0.11, 0.97)}, 0.075));
+    body.addPath(limb({at(-0.15, 0.99), at(-0.08, 0.99)}, 0.04));                          // boots
+    body.addPath(limb({at(0.09, 0.99), at(0.16, 0.99)}, 0.04));
+    body.addPath(limb({at(-0.10, 0.18), at(-0.14, 0.29), at(-0.03, 0.32)}, 0.05));         // arms to the weapon
+    body.addPath(limb({at(0.10, 0.18), at(0.16, 0.26), at(0.12, 0.30)}, 0.05));
     const bool longGun = c.tabKey != QLatin1String("knife") && c.tabKey != QLatin1String("beretta") &&
                          c.tabKey != QLatin1String("akimbo") && c.tabKey != QLatin1String("anaconda") &&
                          c.tabKey != QLatin1String("hc");
