@@ -444,7 +444,7 @@ void MainWindow::m_reset_Click()
 
 void MainWindow::m_options_Click()
 {
-    m_options->loadSettings(m_session.settings);
+    // The window keeps its state between openings.
     m_options->exec();
 }
 

@@ -44,6 +44,8 @@ public:
     void setFirstRunWindow(QWidget *w) { m_firstRun = w; }
 
     OptionsWindow *optionsWindow() const { return m_options; }
+    // Apply disables its button; the exit window's return button enables it again.
+    QPushButton *applyButton() const { return m_apply; }
 
     // Tab operations, by tab key ("null" names no tab).
     void tabClick(const QString &key);

@@ -11,6 +11,7 @@
 #include "ui/options_window.h"
 #include "ui/picture_store.h"
 #include "ui/sounds.h"
+#include "ui/window_dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -284,6 +285,35 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     EXPECT_EQ(MessageBox::answered()[0].text, "Error: unable to load " + readme);
     EXPECT_EQ(MessageBox::answered()[0].icon, MessageIcon::Critical);
     EXPECT_FALSE(programEnding());
+}
+
+TEST_F(MainWindowTest, DialogsSpeakThroughMessageBoxes)
+{
+    WindowDialogs dialogs;
+    dialogs.setParentWindow(main.get());
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    MessageBox::setNextAnswer(QMessageBox::No);
+    MessageBox::setNextAnswer(QMessageBox::Yes);
+    dialogs.showMessage("Error", kCopyErrorMessage, MessageIcon::Critical);
+    EXPECT_FALSE(dialogs.askYesNo("Warning!", "Sure?", MessageIcon::Question));
+    EXPECT_TRUE(dialogs.askYesNo("Warning!", "Sure?", MessageIcon::Question));
+    ASSERT_EQ(MessageBox::answered().size(), 3);
+    EXPECT_EQ(MessageBox::answered()[0].text, kCopyErrorMessage);
+    EXPECT_EQ(MessageBox::answered()[1].title, "Warning!");
+
+    // The model dialog is the application's to give; until then nothing is saved.
+    int saves = 0;
+    dialogs.runModelDialog("msg", "name", "v_m4.mdl", [&](const QString &) { return ++saves > 0; });
+    EXPECT_EQ(saves, 0);
+    QString seen;
+    dialogs.modelDialog = [&](const QString &, const QString &proposed, const QString &,
+                              const std::function<bool(const QString &)> &save) {
+        seen = proposed;
+        save(proposed);
+    };
+    dialogs.runModelDialog("msg", "mac-10", "v_m4.mdl", [&](const QString &) { return ++saves > 0; });
+    EXPECT_EQ(seen, "mac-10");
+    EXPECT_EQ(saves, 1);
 }
 
 TEST_F(MainWindowTest, ApplyAndResetRunTheirHooks)
