@@ -4,7 +4,6 @@
 #include "catalogue/paths.h"
 #include "platform/sound.h"
 
-#include <QtEndian>
 
 namespace kt::ui {
 
@@ -23,8 +22,10 @@ QString previewPath(const QString &programFolder, const Slot &slot, const QStrin
 
 bool parseWave(const QByteArray &image, WaveData *out)
 {
-    const auto u32 = [&](qsizetype at) { return qFromLittleEndian<quint32>(image.constData() + at); };
-    const auto u16 = [&](qsizetype at) { return qFromLittleEndian<quint16>(image.constData() + at); };
+    // Little-endian numbers; every caller has checked that the bytes are there.
+    const auto byte = [&](qsizetype at) { return quint32(quint8(image.at(at))); };
+    const auto u16 = [&](qsizetype at) { return byte(at) | byte(at + 1) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
     if (image.size() < 12 || !image.startsWith("RIFF") || image.mid(8, 4) != "WAVE")
         return false;
     WaveData w;
