@@ -1,0 +1,394 @@
+#include "first_run_window.h"
+
+#include "look.h"
+#include "message_box.h"
+
+#include "catalogue/paths.h"
+#include "platform/delay.h"
+#include "platform/files.h"
+#include "platform/shell.h"
+#include "platform/shellexec.h"
+#include "settings/settings.h"
+#include "startup/version.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStorageInfo>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace kt::ui {
+
+namespace flow {
+
+namespace {
+enum ItemRole { ActionRole = Qt::UserRole + 1 };
+const QString kUp = QStringLiteral("..");
+
+bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
+}  // namespace
+
+FolderList::FolderList(QWidget *parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double-click opens, whatever the desktop says about single-click activation.
+    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
+}
+
+void FolderList::openItem(QListWidgetItem *item)
+{
+    const QString action = item ? item->data(ActionRole).toString() : QString();
+    if (!action.isEmpty())
+        open(action);
+}
+
+void FolderList::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        openItem(currentItem());
+        return;
+    }
+    QListWidget::keyPressEvent(e);
+}
+
+bool FolderList::setFolder(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    const QFileInfo info(clean);
+    if (!info.isDir() || !info.isReadable())
+        return false;
+    const bool changed = clean != m_folder;
+    m_folder = clean;
+    fill();
+    if (changed)
+        emit folderChanged(m_folder);
+    return true;
+}
+
+bool FolderList::open(const QString &name)
+{
+    if (name == kUp)
+        return isRoot(m_folder) ? false : setFolder(QDir::cleanPath(m_folder + QStringLiteral("/..")));
+    return setFolder(withTrailingSep(m_folder) + name);
+}
+
+void FolderList::fill()
+{
+    clear();
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+
+    auto *here = new QListWidgetItem(openIcon, m_folder, this);
+    QFont bold = font();
+    bold.setBold(true);
+    here->setFont(bold);
+    here->setToolTip(m_folder);
+    if (!isRoot(m_folder)) {
+        auto *up = new QListWidgetItem(openIcon, kUp, this);
+        up->setData(ActionRole, kUp);
+    }
+    QStringList subfolders;
+    const QString base = withTrailingSep(m_folder);
+    for (const QString &name : fs::list(base, fs::Filter::Directory))
+        if (fs::isDir(base + name))
+            subfolders.append(name);
+    std::sort(subfolders.begin(), subfolders.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    for (const QString &name : subfolders) {
+        auto *item = new QListWidgetItem(closedIcon, QStringLiteral("    ") + name, this);
+        item->setData(ActionRole, name);
+    }
+    setCurrentRow(0);
+}
+
+}  // namespace flow
+
+namespace {
+const QString kRequiredFolderName = kModFolderName;  // "vantor"
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, double points, const QRect &at)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFont(kitFont(points));
+    b->setGeometry(at);
+    b->setAutoDefault(false);
+    return b;
+}
+}  // namespace
+
+FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
+      m_session(session), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("status"));
+    const QSize size(tw(6540), tw(5580));
+    setFixedSize(size);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, lightGrey());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    // Label1 lies under the lists and buttons and lets clicks through to them.
+    m_label1 = new QLabel(QStringLiteral("This is the first time you run this program. Please specify the folder "
+                                         "where Vantorium is located."),
+                          this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setFont(kitFont(9.75));
+    m_label1->setWordWrap(true);
+    m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label1->setGeometry(twRect(600, 240, 5415, 2415));
+    m_label1->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    m_disclaimer = new QPlainTextEdit(this);
+    m_disclaimer->setObjectName(QStringLiteral("disclaimer"));
+    m_disclaimer->setReadOnly(true);
+    m_disclaimer->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_disclaimer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_disclaimer->setGeometry(twRect(360, 210, 5775, 4365));
+
+    m_agree = makeButton(this, "agree", QStringLiteral("I AGREE"), 8.25, twRect(360, 4800, 2895, 495));
+    m_notagree = makeButton(this, "notagree", QStringLiteral("I DO NOT AGREE"), 8.25, twRect(3240, 4800, 2895, 495));
+
+    m_drive = new QComboBox(this);
+    m_drive->setObjectName(QStringLiteral("Drive1"));
+    m_drive->setGeometry(tw(2040), tw(960), tw(2535), m_drive->sizeHint().height());
+
+    m_dir = new flow::FolderList(this);
+    m_dir->setObjectName(QStringLiteral("Dir1"));
+    m_dir->setGeometry(twRect(2040, 1440, 2535, 3015));
+
+    m_path = new QLabel(this);
+    m_path->setObjectName(QStringLiteral("lblpath"));
+    m_path->setFont(kitFont(8.25));
+    QPalette red = m_path->palette();
+    red.setColor(QPalette::WindowText, QColor(255, 0, 0));
+    m_path->setPalette(red);
+    m_path->move(tw(3105), tw(4560));
+
+    // The second Proceed lies above the first and covers it once shown.
+    m_proceed1 = makeButton(this, "cmd_proceed1", QStringLiteral("Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
+    m_proceed2 = makeButton(this, "cmd_proceed2", QStringLiteral("Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
+
+    m_newIni = new QPlainTextEdit(this);
+    m_newIni->setObjectName(QStringLiteral("new_ini"));
+    m_newIni->hide();
+
+    for (QWidget *w : {static_cast<QWidget *>(m_label1), static_cast<QWidget *>(m_drive),
+                       static_cast<QWidget *>(m_dir), static_cast<QWidget *>(m_path),
+                       static_cast<QWidget *>(m_proceed1), static_cast<QWidget *>(m_proceed2)})
+        w->hide();
+
+    connect(m_agree, &QPushButton::clicked, this, &FirstRunWindow::agree_Click);
+    connect(m_notagree, &QPushButton::clicked, this, &FirstRunWindow::notagree_Click);
+    connect(m_dir, &flow::FolderList::folderChanged, this, &FirstRunWindow::Dir1_Change);
+    connect(m_proceed1, &QPushButton::clicked, this, &FirstRunWindow::cmd_proceed1_Click);
+    connect(m_proceed2, &QPushButton::clicked, this, &FirstRunWindow::cmd_proceed2_Click);
+
+    Form_Load();
+    connect(m_drive, &QComboBox::currentIndexChanged, this, &FirstRunWindow::Drive1_Change);
+
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+}
+
+QString FirstRunWindow::disclaimerText()
+{
+    const QString paragraphs[] = {
+        QStringLiteral("VTM Kitrack is free software, written by its authors for the players of VTM. It is "
+                       "offered as it is, without any warranty of any kind."),
+        QStringLiteral("Kitrack copies model and sound files into your VTM folder and replaces the files that are "
+                       "installed there. Before it does so for the first time it makes backups of the installed "
+                       "files, but you use the program entirely at your own risk."),
+        QStringLiteral("The authors accept no responsibility for damage to your game, your files or your "
+                       "computer, nor for any loss of data that may follow from using this program."),
+        QStringLiteral("The replacement models and sounds in your library belong to their makers. Install only "
+                       "files that you may use, and keep copies of anything you value. Press 'I AGREE' to accept "
+                       "these terms, or 'I DO NOT AGREE' to quit."),
+    };
+    QString text;
+    for (const QString &p : paragraphs)
+        text += p + QStringLiteral("\n\n");
+    return text;
+}
+
+QString FirstRunWindow::currentFolder() const { return m_dir->folder(); }
+
+void FirstRunWindow::fillDrives()
+{
+    QStringList roots;
+    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes())
+        if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir() &&
+            !roots.contains(volume.rootPath()))
+            roots.append(volume.rootPath());
+    for (const QFileInfo &drive : QDir::drives())
+        if (!roots.contains(drive.absolutePath()))
+            roots.append(drive.absolutePath());
+    std::sort(roots.begin(), roots.end(), [](const QString &a, const QString &b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString &root : roots)
+        m_drive->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), root, root);
+    const int here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
+    m_drive->setCurrentIndex(here >= 0 ? here : 0);
+}
+
+void FirstRunWindow::Form_Load()
+{
+    setWindowTitle(kProductName + QLatin1Char(' ') + versionText());
+    // The folder list starts at the process's current folder.
+    m_dir->setFolder(fs::currentFolder());
+    Dir1_Change(m_dir->folder());
+    fillDrives();
+    m_disclaimer->setPlainText(disclaimerText());
+}
+
+void FirstRunWindow::agree_Click()
+{
+    m_label1->show();
+    m_proceed1->show();
+    m_dir->show();
+    m_drive->show();
+    m_path->show();
+    m_disclaimer->hide();
+    m_agree->hide();
+    m_notagree->hide();
+    m_dir->setFocus();
+}
+
+void FirstRunWindow::notagree_Click() { endFirstRun(); }
+
+void FirstRunWindow::Drive1_Change(int index)
+{
+    // A drive that cannot be read leaves the folder list and the path label alone.
+    if (index < 0 || !m_dir->setFolder(m_drive->itemData(index).toString()))
+        return;
+    Dir1_Change(m_dir->folder());
+}
+
+void FirstRunWindow::Dir1_Change(const QString &folder)
+{
+    m_path->setText(folder);
+    m_path->adjustSize();
+}
+
+void FirstRunWindow::cmd_proceed1_Click()
+{
+    // Only the last component of the folder that is open counts, in any letter case.
+    const QString folder = m_dir->folder();
+    const QString name = folder.section(kSep, -1, -1, QString::SectionSkipEmpty);
+    if (name.toLower() != kRequiredFolderName) {
+        const auto answer = MessageBox::show(this, QStringLiteral("Bzzt!"),
+                                             QStringLiteral("That is not your Vantorium folder, please retry."),
+                                             MessageIcon::Critical, QMessageBox::Retry | QMessageBox::Cancel, true);
+        if (answer != QMessageBox::Retry)
+            endFirstRun();
+        return;
+    }
+
+    m_session.settings.modFolder = withTrailingSep(folder);
+    m_drive->hide();
+    m_dir->hide();
+    m_path->hide();
+    m_label1->setText(QStringLiteral("Kitrack will now make backups of all models and sounds currently installed "
+                                     "in your VTM folder, and replace them with the standard VTM models. This is "
+                                     "required for Kitrack to function properly. All backups can be found in ") +
+                      paths::backupsDir(m_session.P()) + QStringLiteral("\n\nPress 'Proceed' to start making backups."));
+    m_proceed2->show();
+    m_proceed2->raise();
+    m_proceed2->setFocus();
+}
+
+void FirstRunWindow::cmd_proceed2_Click()
+{
+    // Every pause keeps the window alive; when the player closes it meanwhile the
+    // program ends and no later step runs.
+    m_proceed2->setEnabled(false);
+    const QString P = m_session.P();
+    m_label1->setText(QStringLiteral("Making backups... please wait"));
+    if (!Delay(0.2))
+        return;
+    if (m_hooks.backup)
+        m_hooks.backup(P, m_session.M());
+    if (programEnding())
+        return;
+    m_label1->setText(QStringLiteral("Making backups... done"));
+    if (!Delay(1))
+        return;
+    const bool written = Save_Ini();
+    if (programEnding())
+        return;
+    m_label1->setText(QStringLiteral("Writing ") + P + kSettingsFileName +
+                      (written ? QStringLiteral("... done") : QStringLiteral("... failed")));
+    if (!Delay(1))
+        return;
+    m_label1->setText(QStringLiteral("Opening the readme.txt.... Please read it before using Kitrack! When you're "
+                                     "done reading, execute kitrack.exe again."));
+    if (!Delay(5))
+        return;
+    const QString readme = paths::readme(P);
+    QString command = readme;
+    try {
+        ShellRun(command, ShowMaximized);
+    } catch (const ShellRunError &) {
+        MessageBox::show(this, QStringLiteral("Error"), QStringLiteral("Error: unable to load ") + readme,
+                         MessageIcon::Critical, QMessageBox::Ok);
+    }
+    if (programEnding())
+        return;
+    endFirstRun();
+}
+
+bool FirstRunWindow::Save_Ini()
+{
+    const QString text = firstRunIniText(m_session.M());
+    m_newIni->setPlainText(text);
+    const SaveResult result = writeIniFile(m_session.P(), text);
+    if (!result.ok) {
+        // Without the file the next start is a first run again: say so now.
+        MessageBox::show(this, QStringLiteral("Error"),
+                         QStringLiteral("Error: unable to write ") + paths::settingsFile(m_session.P()) +
+                             (result.error.isEmpty() ? QString() : QStringLiteral("\n\n") + result.error),
+                         MessageIcon::Critical, QMessageBox::Ok);
+        return false;
+    }
+    m_session.settings.sprites = SpriteSwitch::On;
+    m_session.settings.commandLine = kDefaultCommandLine;
+    m_session.settings.text = text;
+    return true;
+}
+
+void FirstRunWindow::endFirstRun()
+{
+    // The main window's close step first, then this window, then the end.
+    if (m_ending)
+        return;
+    m_ending = true;
+    if (m_hooks.closeMain)
+        m_hooks.closeMain();
+    if (isVisible())
+        close();
+    endProgram();
+}
+
+void FirstRunWindow::closeEvent(QCloseEvent *e)
+{
+    e->accept();
+    // The close box ends the program in every state, also during the pauses. A close
+    // that the program makes while it ends, or of a window never shown, needs nothing more.
+    if (m_ending || programEnding() || !isVisible())
+        return;
+    endFirstRun();
+}
+
+}  // namespace kt::ui

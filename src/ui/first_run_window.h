@@ -1,0 +1,103 @@
+#pragma once
+// The first-run window "status": the disclaimer, the choice of the mod folder, the
+// backup of what is installed, the settings file and the readme. Every way out of it
+// ends the program.
+
+#include "state/session.h"
+
+#include <QListWidget>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kt::ui {
+
+namespace flow {
+
+// The folder list "Dir1": the current folder's path, ".." and the subfolders. A
+// double-click (or Enter) opens a folder; a merely highlighted entry changes nothing.
+class FolderList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit FolderList(QWidget *parent = nullptr);
+    // The current folder: no trailing separator except at a root.
+    QString folder() const { return m_folder; }
+    // Makes `path` the current folder; false (and nothing changes) when it cannot be read.
+    bool setFolder(const QString &path);
+    // Opens the subfolder `name` of the current folder, or ".." for the parent.
+    bool open(const QString &name);
+
+signals:
+    void folderChanged(const QString &folder);
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    void fill();
+    void openItem(QListWidgetItem *item);
+    QString m_folder;
+};
+
+}  // namespace flow
+
+class FirstRunWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Hooks {
+        // Part of the first run: backs up the installed files of the mod folder M into
+        // the program folder P and installs the default sets.
+        std::function<void(const QString &P, const QString &M)> backup;
+        // The main window's close step. It writes no settings file during a first run
+        // and ends the program.
+        std::function<void()> closeMain;
+    };
+
+    // {P} comes from `session`; the chosen mod folder and the written settings go back
+    // into it. Shown as an ordinary window by the start-up's first-run step.
+    FirstRunWindow(Session &session, Hooks hooks, QWidget *parent = nullptr);
+
+    // The folder the folder list has open.
+    QString currentFolder() const;
+
+    // The four paragraphs of the disclaimer, each followed by an empty line.
+    static QString disclaimerText();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    void Form_Load();
+    void agree_Click();
+    void notagree_Click();
+    void Drive1_Change(int index);
+    void Dir1_Change(const QString &folder);
+    void cmd_proceed1_Click();
+    void cmd_proceed2_Click();
+    bool Save_Ini();
+    void endFirstRun();
+    void fillDrives();
+
+    Session &m_session;
+    Hooks m_hooks;
+    bool m_ending = false;
+
+    QPlainTextEdit *m_disclaimer;
+    QPushButton *m_agree;
+    QPushButton *m_notagree;
+    QLabel *m_label1;
+    QComboBox *m_drive;
+    flow::FolderList *m_dir;
+    QLabel *m_path;
+    QPushButton *m_proceed1;
+    QPushButton *m_proceed2;
+    QPlainTextEdit *m_newIni;
+};
+
+}  // namespace kt::ui

@@ -1,0 +1,537 @@
+#include "main_window.h"
+
+#include "about_box.h"
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "fit.h"
+#include "look.h"
+#include "message_box.h"
+#include "options_window.h"
+#include "picture_store.h"
+#include "platform/delay.h"
+#include "platform/shell.h"
+#include "platform/shellexec.h"
+#include "platform/sound.h"
+#include "settings/settings.h"
+#include "sounds.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kt::ui {
+
+// A weapon tab: a picture that reports pointer moves and clicks.
+class TabPicture : public QLabel {
+    Q_OBJECT
+public:
+    explicit TabPicture(QWidget *parent) : QLabel(parent) { setMouseTracking(true); }
+signals:
+    void hovered();
+    void clicked();
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        emit hovered();
+        e->accept();
+    }
+    void mousePressEvent(QMouseEvent *e) override { e->accept(); }
+    void mouseReleaseEvent(QMouseEvent *e) override
+    {
+        e->accept();
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            emit clicked();
+    }
+};
+
+namespace {
+
+// The client area: pointer moves over its bare background reach the window.
+class Client : public QWidget {
+public:
+    explicit Client(std::function<void()> bareMove) : m_bareMove(std::move(bareMove)) { setMouseTracking(true); }
+
+protected:
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (!childAt(e->position().toPoint()))
+            m_bareMove();
+        e->accept();
+    }
+
+private:
+    std::function<void()> m_bareMove;
+};
+
+// Outer size of the window; the window frame the desktop adds takes about this much.
+constexpr int kOuterWidth = 12800, kOuterHeight = 9210;
+constexpr int kFramePixelsX = 8, kFramePixelsY = 30;
+
+struct TabPlace {
+    const char *key;
+    int left, top;
+};
+const TabPlace kTabs[] = {
+    {"knife", 3360, 120},   {"beretta", 5280, 120}, {"akimbo", 6840, 120}, {"anaconda", 8760, 120},
+    {"mp5", 10440, 120},    {"shotgun", 3140, 1320}, {"hc", 4900, 1320},    {"msg90", 6740, 1320},
+    {"50cal", 8640, 1320},  {"m4", 10560, 1320},
+};
+
+struct FramePlace {
+    int modelHeight;
+    int soundTop, soundHeight, soundWidth;  // soundTop 0: no sound frame
+};
+FramePlace framePlace(const QString &key)
+{
+    static const QHash<QString, FramePlace> places = {
+        {QStringLiteral("knife"), {2055, 0, 0, 0}},         {QStringLiteral("beretta"), {2295, 5780, 1095, 9135}},
+        {QStringLiteral("akimbo"), {1575, 0, 0, 0}},        {QStringLiteral("anaconda"), {1935, 5420, 855, 9135}},
+        {QStringLiteral("mp5"), {2295, 5780, 1095, 9120}},  {QStringLiteral("shotgun"), {1935, 5420, 855, 9135}},
+        {QStringLiteral("hc"), {1935, 5420, 855, 9135}},    {QStringLiteral("msg90"), {2295, 5780, 1095, 9135}},
+        {QStringLiteral("50cal"), {2295, 5780, 1095, 9135}}, {QStringLiteral("m4"), {1935, 5420, 855, 9135}},
+    };
+    return places.value(key);
+}
+
+constexpr int kFrameLeft = 3350, kModelFrameTop = 3360, kModelFrameWidth = 9120;
+
+QLabel *caption(QWidget *parent, const QString &name, const QString &text, QRect geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    l->setGeometry(geometry);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, Qt::black);
+    l->setPalette(pal);
+    return l;
+}
+
+QFrame *blackLine(QWidget *parent, QRect geometry)
+{
+    auto *line = new QFrame(parent);
+    line->setGeometry(geometry);
+    QPalette pal = line->palette();
+    pal.setColor(QPalette::Window, Qt::black);
+    line->setPalette(pal);
+    line->setAutoFillBackground(true);
+    return line;
+}
+
+QFrame *frame(QWidget *parent, const QString &name, QRect geometry)
+{
+    auto *f = new QFrame(parent);
+    f->setObjectName(name);
+    f->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    f->setGeometry(geometry);
+    return f;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent), m_session(session)
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("VTM Kitrack"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(PictureStore::programIcon());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, lightGrey());
+    pal.setColor(QPalette::WindowText, Qt::black);
+    setPalette(pal);
+
+    auto *client = new Client([this] { windowHover(); });
+    client->setObjectName(QStringLiteral("client"));
+    client->setFont(kitFont());
+    client->setAutoFillBackground(true);
+    setCentralWidget(client);
+
+    m_options = new OptionsWindow(m_session.settings, this);
+    m_options->hide();
+
+    // Load step: the window's size, every tab normal, the knife's headline and side picture.
+    setFixedSize(tw(kOuterWidth) - kFramePixelsX, tw(kOuterHeight) - kFramePixelsY);
+
+    m_side = new QLabel(client);
+    m_side->setObjectName(QStringLiteral("picholder"));
+    m_side->setGeometry(twRect(240, 360, 2790, 7320));
+    m_side->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    m_headline = new QLabel(client);
+    m_headline->setObjectName(QStringLiteral("headline"));
+    m_headline->setGeometry(twRect(5160, 2760, 5760, 480));
+
+    buildTabs(client);
+    buildFrames(client);
+
+    auto *hint = new QLabel(QStringLiteral("Switch between the tabs to select and change your custom models. When "
+                                           "you're done, press \"Apply\" to make changes permanent."),
+                            client);
+    hint->setObjectName(QStringLiteral("l_text"));
+    hint->setGeometry(twRect(4320, 7080, 5760, 435));
+    hint->setWordWrap(true);
+    hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    fitLabel(hint);
+
+    m_apply = new QPushButton(client);
+    m_apply->setObjectName(QStringLiteral("cmd_apply"));
+    m_apply->setGeometry(twRect(6120, 7680, 2055, 735));
+    const QPixmap applyPic = PictureStore::picture(QStringLiteral("apply"));
+    m_apply->setIcon(applyPic);
+    m_apply->setIconSize(applyPic.size());
+    connect(m_apply, &QPushButton::clicked, this, &MainWindow::cmd_apply_Click);
+
+    m_dirlist = new QListWidget(client);
+    m_dirlist->setObjectName(QStringLiteral("dirlist"));
+    m_dirlist->setSortingEnabled(true);
+    m_dirlist->hide();
+    m_sndlist = new QListWidget(client);
+    m_sndlist->setObjectName(QStringLiteral("sndlist"));
+    m_sndlist->hide();
+
+    buildMenus();
+
+    for (const TabPlace &t : kTabs)
+        m_classes[QLatin1String(t.key)].tab->setPixmap(PictureStore::picture(QLatin1String("n_") + QLatin1String(t.key)));
+    m_headline->setPixmap(PictureStore::picture(QStringLiteral("hl_knife")));
+    m_side->setPixmap(PictureStore::picture(QStringLiteral("l33t_knife")));
+    m_selectedTab = QStringLiteral("knife");
+
+    Board *board = m_session.board;
+    connect(board, &Board::entriesChanged, this, &MainWindow::showBoardEntries);
+    connect(board, &Board::selectionChanged, this, &MainWindow::showBoardSelection);
+    connect(board, &Board::labelChanged, this, &MainWindow::showBoardLabel);
+    for (int i = 0; i < Board::kSlotCount; ++i) {
+        showBoardEntries(i);
+        showBoardLabel(i);
+    }
+
+    // Centred on the screen.
+    if (QScreen *screen = this->screen()) {
+        QRect outer(0, 0, tw(kOuterWidth), tw(kOuterHeight));
+        outer.moveCenter(screen->availableGeometry().center());
+        move(outer.topLeft());
+    }
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildTabs(QWidget *client)
+{
+    for (const TabPlace &t : kTabs) {
+        const QString key = QLatin1String(t.key);
+        auto *tab = new TabPicture(client);
+        tab->setObjectName(QLatin1String("h_") + key);
+        tab->setGeometry(twRect(t.left, t.top, 1920, 1260));
+        connect(tab, &TabPicture::hovered, this, [this, key] { tabHover(key); });
+        connect(tab, &TabPicture::clicked, this, [this, key] { tabClick(key); });
+        m_classes[key].tab = tab;
+        m_lit[key] = false;
+    }
+}
+
+void MainWindow::buildFrames(QWidget *client)
+{
+    m_selectors = QList<QComboBox *>(Board::kSlotCount, nullptr);
+    m_labels = QList<QLabel *>(Board::kSlotCount, nullptr);
+
+    const auto addSelector = [this](QWidget *parent, const Slot *slot, QRect geometry) {
+        auto *combo = new QComboBox(parent);
+        combo->setObjectName(slot->selectorName());
+        combo->setEditable(false);
+        combo->setGeometry(geometry);
+        const int index = slot->index;
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int i) {
+            if (!m_syncing)
+                m_session.board->select(index, i);
+        });
+        m_selectors[index] = combo;
+    };
+    const auto addLabel = [this](QWidget *parent, const Slot *slot, QRect geometry) {
+        auto *label = new QLabel(parent);
+        label->setObjectName(slot->labelName());
+        label->setGeometry(geometry);
+        m_labels[slot->index] = label;
+    };
+
+    for (const WeaponClass &c : classes()) {
+        const FramePlace place = framePlace(c.tabKey);
+        ClassControls &controls = m_classes[c.tabKey];
+
+        QFrame *models = frame(client, c.modelFrameName(),
+                               twRect(kFrameLeft, kModelFrameTop, kModelFrameWidth, place.modelHeight));
+        controls.modelFrame = models;
+        int row = 0, playerTop = -1;
+        QList<int> subTops;
+        for (const Slot *slot : c.modelSlots()) {
+            const int top = 360 + 360 * row++;
+            const bool sub = slot->code == SlotCode::PS || slot->code == SlotCode::PNV;
+            const int left = sub ? 720 : 360;
+            if (slot->code == SlotCode::P)
+                playerTop = top;
+            if (sub)
+                subTops << top;
+            caption(models, QLatin1String("cap_") + slotCodeText(slot->code) + c.classCode, slotCaption(slot->code),
+                    twRect(left, top, 2000 - left, 255));
+            addLabel(models, slot, twRect(2040, top, 2535, 255));
+            addSelector(models, slot, twRect(4680, top - 60, 2535, 315));
+        }
+        if (playerTop >= 0 && !subTops.isEmpty()) {
+            // Connector lines tie the sub-rows to the player model.
+            const int x = tw(480), y0 = tw(playerTop + 240), y1 = tw(subTops.last() + 120);
+            blackLine(models, QRect(x, y0, 2, y1 - y0 + 2));
+            for (int top : subTops)
+                blackLine(models, QRect(x, tw(top + 120), tw(720) - x, 2));
+        }
+        models->setVisible(c.tabKey == QLatin1String("knife"));
+
+        const QList<const Slot *> sounds = c.soundSlots();
+        if (!sounds.isEmpty()) {
+            QFrame *soundFrame =
+                frame(client, c.soundFrameName(), twRect(kFrameLeft, place.soundTop, place.soundWidth, place.soundHeight));
+            controls.soundFrame = soundFrame;
+            const bool twoRows = sounds.size() == 2;
+            int row = 0;
+            for (const Slot *slot : sounds) {
+                const int top = 360 + 360 * row;
+                caption(soundFrame, QLatin1String("cap_") + slotCodeText(slot->code) + c.classCode,
+                        slotCaption(slot->code), twRect(240, top, 1760, 255));
+                addLabel(soundFrame, slot, twRect(2040, top, 2535, 255));
+                addSelector(soundFrame, slot, twRect(4680, twoRows ? 240 + 360 * row : 300, 2535, 315));
+                auto *play = new QPushButton(soundFrame);
+                play->setObjectName(slot->previewButtonName());
+                play->setGeometry(twRect(7320, twoRows ? 240 + 360 * row : 280, 350, 350));
+                play->setIcon(PictureStore::picture(QStringLiteral("speaker")));
+                play->setIconSize(QSize(16, 16));
+                play->setToolTip(QStringLiteral("Play"));
+                const int index = slot->index;
+                connect(play, &QPushButton::clicked, this, [this, index] { previewClick(index); });
+                ++row;
+            }
+            soundFrame->hide();
+        }
+    }
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
+    menu->setObjectName(QStringLiteral("m_menu"));
+    QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
+    reset->setObjectName(QStringLiteral("m_reset"));
+    connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
+    menu->addSeparator();
+    QAction *options = menu->addAction(QStringLiteral("Options..."));
+    options->setObjectName(QStringLiteral("m_options"));
+    connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
+    menu->addSeparator();
+    QAction *exit = menu->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("m_exit"));
+    connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
+
+    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("m_help2"));
+    QAction *readme = help->addAction(QStringLiteral("Help..."));
+    readme->setObjectName(QStringLiteral("m_help"));
+    connect(readme, &QAction::triggered, this, &MainWindow::m_help_Click);
+    QAction *about = help->addAction(QStringLiteral("About VTM Kitrack..."));
+    about->setObjectName(QStringLiteral("m_about"));
+    connect(about, &QAction::triggered, this, &MainWindow::m_about_Click);
+}
+
+// ---------------------------------------------------------------- the board on screen
+
+void MainWindow::showBoardEntries(int slot)
+{
+    QComboBox *combo = m_selectors.value(slot);
+    if (!combo)
+        return;
+    m_syncing = true;
+    combo->clear();
+    combo->addItems(m_session.board->entries(slot));
+    combo->setCurrentIndex(m_session.board->selectedIndex(slot));
+    m_syncing = false;
+}
+
+void MainWindow::showBoardSelection(int slot)
+{
+    QComboBox *combo = m_selectors.value(slot);
+    if (!combo)
+        return;
+    m_syncing = true;
+    combo->setCurrentIndex(m_session.board->selectedIndex(slot));
+    m_syncing = false;
+}
+
+void MainWindow::showBoardLabel(int slot)
+{
+    QLabel *label = m_labels.value(slot);
+    if (!label)
+        return;
+    const Rgb c = rgbOf(m_session.board->colour(slot));
+    label->setText(m_session.board->caption(slot));
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
+    label->setPalette(pal);
+}
+
+// ---------------------------------------------------------------- tabs
+
+void MainWindow::tabClick(const QString &key)
+{
+    auto it = m_classes.find(key);
+    if (it == m_classes.end())
+        return;
+    it->modelFrame->show();
+    if (it->soundFrame)
+        it->soundFrame->show();
+    m_side->setPixmap(PictureStore::picture(QLatin1String("l33t_") + key));
+    m_headline->setPixmap(PictureStore::picture(QLatin1String("hl_") + key));
+    m_selectedTab = key;
+    HideStuff(key);
+}
+
+void MainWindow::HideStuff(const QString &key)
+{
+    for (const WeaponClass &c : classes()) {
+        if (c.tabKey == key)
+            continue;
+        const ClassControls &controls = m_classes[c.tabKey];
+        controls.modelFrame->hide();
+        if (controls.soundFrame)
+            controls.soundFrame->hide();
+    }
+}
+
+void MainWindow::tabHover(const QString &key)
+{
+    auto it = m_classes.find(key);
+    if (it == m_classes.end() || m_lit.value(key))
+        return;  // lit already: every further move over the tab costs nothing
+    it->tab->setPixmap(PictureStore::picture(QLatin1String("a_") + key));
+    m_lit[key] = true;
+    PlayResourceSound(kSwitchSound);
+    DeActivate(key);
+}
+
+void MainWindow::DeActivate(const QString &key)
+{
+    for (const WeaponClass &c : classes()) {
+        if (c.tabKey == key || !m_lit.value(c.tabKey))
+            continue;
+        m_classes[c.tabKey].tab->setPixmap(PictureStore::picture(QLatin1String("n_") + c.tabKey));
+        m_lit[c.tabKey] = false;
+    }
+}
+
+void MainWindow::windowHover() { DeActivate(QStringLiteral("null")); }
+
+// ---------------------------------------------------------------- menus and buttons
+
+void MainWindow::m_reset_Click()
+{
+    if (resetAll)
+        resetAll();
+}
+
+void MainWindow::m_options_Click()
+{
+    // The window keeps its state between openings.
+    m_options->exec();
+}
+
+void MainWindow::m_exit_Click()
+{
+    closeOtherWindows(false);
+    close();
+}
+
+void MainWindow::m_help_Click()
+{
+    const QString readme = paths::readme(m_session.P());
+    QString command = readme;
+    try {
+        ShellRun(command, ShowNormal);
+    } catch (const ShellRunError &) {
+        MessageBox::show(this, QStringLiteral("Error"), QStringLiteral("Error: unable to load ") + readme,
+                         MessageIcon::Critical, QMessageBox::Ok);
+    }
+}
+
+void MainWindow::m_about_Click()
+{
+    AboutBox box(this);
+    m_about = &box;
+    box.exec();
+}
+
+void MainWindow::cmd_apply_Click()
+{
+    m_apply->setEnabled(false);
+    if (applyWalk)
+        applyWalk();
+    if (programEnding())
+        return;
+    if (showExitWindow)
+        showExitWindow();
+    else
+        m_apply->setEnabled(true);
+}
+
+void MainWindow::previewClick(int slot)
+{
+    const Slot &s = allSlots()[slot];
+    soundPlayer().playFile(previewPath(m_session.P(), s, m_selectors[slot]->currentText()));
+}
+
+// ---------------------------------------------------------------- the close step
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    runCloseStep();
+}
+
+void MainWindow::closeOtherWindows(bool withOptions)
+{
+    const QList<QPointer<QWidget>> order = {QPointer<QWidget>(m_about.data()), m_pictureStore, m_modelDialog,
+                                            m_splash, m_firstRun};
+    for (const QPointer<QWidget> &w : order)
+        if (w)
+            w->close();
+    if (withOptions && m_options)
+        m_options->close();
+}
+
+void MainWindow::runCloseStep()
+{
+    if (m_closeStepDone)
+        return;
+    m_closeStepDone = true;
+    if (!m_session.firstRun) {
+        const SaveResult saved = saveOnClose(m_session.P(), m_session.settings);
+        if (!saved.ok) {
+            MessageBox::show(this, QStringLiteral("Error"),
+                             QStringLiteral("Error: unable to write the settings file ") +
+                                 paths::settingsFile(m_session.P()) + QStringLiteral(" (") + saved.error +
+                                 QStringLiteral("). The settings of this run are lost; the file keeps its old "
+                                                "contents."),
+                             MessageIcon::Critical, QMessageBox::Ok);
+        }
+    }
+    closeOtherWindows(true);
+    hide();
+    endProgram();
+}
+
+}  // namespace kt::ui
+
+#include "main_window.moc"

@@ -1,0 +1,110 @@
+#pragma once
+// The main window `main`: ten weapon tabs, a frame of model selectors and a frame of
+// sound selectors per class, the hint, the Apply button and the menus. The selectors
+// and current labels show the session's board and write a player's choice back to it.
+// Closing the window by any route runs the close step once: the settings file is
+// written (not during a first run), the other windows close and the program ends.
+
+#include "state/session.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace kt::ui {
+
+class AboutBox;
+class OptionsWindow;
+class TabPicture;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(Session &session, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Work that other parts of the program do; the application sets them.
+    std::function<void()> resetAll;        // Reset all, question included
+    std::function<void()> applyWalk;       // the walk over every slot
+    std::function<void()> showExitWindow;  // the exit window, modal
+
+    // Windows the close step closes, in this order after the about box: picture
+    // store, model dialog, start-up window, first-run window, then the options window.
+    void setPictureStore(QWidget *w) { m_pictureStore = w; }
+    void setModelDialog(QWidget *w) { m_modelDialog = w; }
+    void setSplashWindow(QWidget *w) { m_splash = w; }
+    void setFirstRunWindow(QWidget *w) { m_firstRun = w; }
+
+    OptionsWindow *optionsWindow() const { return m_options; }
+    // Apply disables its button; the exit window's return button enables it again.
+    QPushButton *applyButton() const { return m_apply; }
+
+    // Tab operations, by tab key ("null" names no tab).
+    void tabClick(const QString &key);
+    void tabHover(const QString &key);
+    void HideStuff(const QString &key);
+    void DeActivate(const QString &key);
+    // The pointer over bare window background.
+    void windowHover();
+    QString selectedTab() const { return m_selectedTab; }
+    bool isLit(const QString &key) const { return m_lit.value(key); }
+
+    // Menu items and buttons.
+    void m_reset_Click();
+    void m_options_Click();
+    void m_exit_Click();
+    void m_help_Click();
+    void m_about_Click();
+    void cmd_apply_Click();
+    // A preview button of a sound slot (index in walk order).
+    void previewClick(int slot);
+
+    // Has the close step run?
+    bool closeStepDone() const { return m_closeStepDone; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    struct ClassControls {
+        QFrame *modelFrame = nullptr;
+        QFrame *soundFrame = nullptr;
+        TabPicture *tab = nullptr;
+    };
+
+    void buildTabs(QWidget *client);
+    void buildFrames(QWidget *client);
+    void buildMenus();
+    void showBoardEntries(int slot);
+    void showBoardSelection(int slot);
+    void showBoardLabel(int slot);
+    void closeOtherWindows(bool withOptions);
+    void runCloseStep();
+
+    Session &m_session;
+    QHash<QString, ClassControls> m_classes;
+    QHash<QString, bool> m_lit;
+    QString m_selectedTab;
+    QList<QComboBox *> m_selectors;  // by slot
+    QList<QLabel *> m_labels;        // by slot
+    QLabel *m_headline = nullptr;
+    QLabel *m_side = nullptr;
+    QPushButton *m_apply = nullptr;
+    QListWidget *m_dirlist = nullptr;
+    QListWidget *m_sndlist = nullptr;
+    OptionsWindow *m_options = nullptr;
+    QPointer<AboutBox> m_about;
+    QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
+    bool m_syncing = false;
+    bool m_closeStepDone = false;
+};
+
+}  // namespace kt::ui

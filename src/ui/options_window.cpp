@@ -1,0 +1,116 @@
+#include "options_window.h"
+
+#include "fit.h"
+#include "look.h"
+#include "picture_store.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace kt::ui {
+
+namespace {
+
+QGroupBox *frame(QWidget *parent, const char *name, const QString &caption, QRect geometry)
+{
+    auto *f = new QGroupBox(caption, parent);
+    f->setObjectName(QLatin1String(name));
+    f->setGeometry(geometry);
+    f->setFont(kitFont());
+    return f;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text, QRect geometry)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    l->setWordWrap(true);
+    l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    fitLabel(l);
+    return l;
+}
+
+}  // namespace
+
+OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(parent), m_settings(settings)
+{
+    setObjectName(QStringLiteral("options"));
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(tw(6495), tw(4605));
+    setWindowIcon(PictureStore::programIcon());
+    setFont(kitFont());
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, lightGrey());
+    setPalette(pal);
+    setAutoFillBackground(true);
+
+    QGroupBox *frame1 = frame(this, "Frame1", QStringLiteral("HUD sprites"), twRect(240, 240, 6015, 1815));
+    m_copyspr = new QCheckBox(QStringLiteral("Enable HUD sprite copying"), frame1);
+    m_copyspr->setObjectName(QStringLiteral("m_copyspr"));
+    m_copyspr->setGeometry(twRect(240, 240, 2535, 495));
+    m_copyspr->setChecked(true);
+    fitCheckBox(m_copyspr);
+    connect(m_copyspr, &QCheckBox::clicked, this, &OptionsWindow::m_copyspr_Click);
+    label(frame1, "Label1",
+          QStringLiteral("If you enable HUD sprite copying Kitrack will copy weapon HUD sprites for the view model if "
+                         "they are included. Check the readme.txt for the correct filename and path. If you use any "
+                         "custom crosshairs with weapon txt's then please DISABLE sprite copying!"),
+          twRect(240, 720, 5535, 975));
+
+    QGroupBox *frame2 = frame(this, "Frame2", QStringLiteral("Parameters"), twRect(240, 2280, 6015, 1455));
+    m_commandline = new QLineEdit(kDefaultCommandLine, frame2);
+    m_commandline->setObjectName(QStringLiteral("commandline"));
+    m_commandline->setGeometry(twRect(240, 360, 5535, 285));
+    label(frame2, "Label2",
+          QStringLiteral("Here you can add/remove the commandline parameters for hl.exe that will be used when you "
+                         "run VTM from within Kitrack."),
+          twRect(240, 840, 5535, 495));
+
+    m_cmdclose = new QPushButton(this);
+    m_cmdclose->setObjectName(QStringLiteral("cmdclose"));
+    m_cmdclose->setGeometry(twRect(2400, 3960, 1575, 495));
+    const QPixmap pic = PictureStore::picture(QStringLiteral("close"));
+    m_cmdclose->setIcon(pic);
+    m_cmdclose->setIconSize(pic.size());
+    m_cmdclose->setAutoDefault(false);
+    connect(m_cmdclose, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void OptionsWindow::loadSettings(const Settings &s)
+{
+    if (s.sprites == SpriteSwitch::On)
+        m_copyspr->setChecked(true);
+    else if (s.sprites == SpriteSwitch::Off)
+        m_copyspr->setChecked(false);
+    m_commandline->setText(s.commandLine);
+}
+
+void OptionsWindow::done(int result)
+{
+    // The close button, the close box and Escape all end here.
+    m_settings.commandLine = m_commandline->text();
+    QDialog::done(result);
+}
+
+void OptionsWindow::m_copyspr_Click(bool ticked)
+{
+    m_settings.sprites = ticked ? SpriteSwitch::On : SpriteSwitch::Off;
+}
+
+void OptionsWindow::showEvent(QShowEvent *event)
+{
+    if (QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    QDialog::showEvent(event);
+}
+
+}  // namespace kt::ui

@@ -1,0 +1,601 @@
+#include "picture_store.h"
+
+#include "catalogue/catalogue.h"
+#include "look.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <QIcon>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QRadialGradient>
+#include <QtMath>
+
+namespace kt::ui {
+
+namespace {
+
+// ---------------------------------------------------------------- weapon shapes
+// Every weapon is drawn in a 200 x 80 unit box, muzzle to the right.
+
+QPainterPath poly(std::initializer_list<QPointF> points)
+{
+    QPainterPath p;
+    p.addPolygon(QPolygonF(QList<QPointF>(points)));
+    p.closeSubpath();
+    return p;
+}
+
+// Overlapping parts make one solid shape.
+QPainterPath solid(QPainterPath p)
+{
+    p.setFillRule(Qt::WindingFill);
+    return p.simplified();
+}
+
+QPainterPath rect(double x, double y, double w, double h, double r = 0)
+{
+    QPainterPath p;
+    if (r > 0)
+        p.addRoundedRect(QRectF(x, y, w, h), r, r);
+    else
+        p.addRect(QRectF(x, y, w, h));
+    return p;
+}
+
+QPainterPath triggerGuard(double x, double y, double w, double h)
+{
+    QPainterPath outer;
+    outer.addEllipse(QRectF(x, y - h, w, 2 * h));
+    QPainterPath inner;
+    inner.addEllipse(QRectF(x + 3, y - h + 3, w - 6, 2 * h - 6));
+    QPainterPath lower;
+    lower.addRect(QRectF(x - 1, y, w + 2, h + 1));
+    return outer.subtracted(inner).intersected(lower);
+}
+
+QPainterPath knife()
+{
+    QPainterPath p;
+    p.addRoundedRect(QRectF(12, 35, 52, 13), 5, 5);                       // handle
+    p.addPath(rect(8, 36, 6, 11, 2));                                      // pommel
+    p.addPath(rect(63, 27, 6, 29, 2));                                     // guard
+    p.addPath(poly({{69, 34}, {150, 34}, {186, 42}, {170, 46}, {69, 48}})); // clip-point blade
+    return solid(p);
+}
+
+QPainterPath pistol(bool silencer = false)
+{
+    QPainterPath p;
+    p.addPath(rect(38, 22, 118, 15, 2));                                   // slide
+    p.addPath(rect(150, 25, 10, 9));                                       // muzzle
+    p.addPath(rect(40, 20, 5, 3));                                         // rear sight
+    p.addPath(rect(150, 19, 4, 3));                                        // front sight
+    p.addPath(rect(60, 36, 92, 7));                                        // frame
+    p.addPath(poly({{40, 36}, {74, 36}, {70, 78}, {42, 80}, {34, 46}}));   // grip
+    p.addPath(triggerGuard(72, 43, 28, 12));
+    if (silencer)
+        p.addPath(rect(158, 24, 36, 11, 3));
+    return solid(p);
+}
+
+QPainterPath revolver(double scale)
+{
+    QPainterPath p;
+    p.addPath(rect(92, 22, 96 * scale, 11, 1));                            // barrel
+    p.addPath(rect(92, 18, 96 * scale, 5));                                // rib
+    p.addPath(rect(92, 33, 60 * scale, 6, 2));                             // ejector shroud
+    p.addPath(rect(60, 18, 36, 26, 6));                                    // cylinder
+    p.addPath(poly({{40, 16}, {62, 16}, {62, 46}, {48, 46}}));            // frame
+    p.addPath(poly({{36, 14}, {44, 8}, {48, 16}}));                         // hammer
+    p.addPath(poly({{40, 40}, {60, 42}, {54, 80}, {28, 80}, {30, 56}}));   // grip
+    p.addPath(triggerGuard(58, 46, 22, 11));
+    return solid(p);
+}
+
+QPainterPath handCannon()
+{
+    QPainterPath p;
+    p.addPath(rect(88, 16, 82, 22, 3));                                    // heavy barrel
+    p.addPath(rect(168, 14, 14, 26, 2));                                   // muzzle ring
+    p.addPath(rect(56, 12, 40, 36, 8));                                    // drum
+    p.addPath(poly({{34, 12}, {60, 12}, {60, 50}, {42, 50}}));            // frame
+    p.addPath(poly({{34, 44}, {58, 46}, {52, 80}, {22, 80}, {26, 56}}));   // grip
+    p.addPath(triggerGuard(56, 50, 24, 12));
+    return solid(p);
+}
+
+QPainterPath smg()
+{
+    QPainterPath p;
+    p.addPath(rect(40, 22, 110, 18, 3));                                   // receiver
+    p.addPath(rect(148, 27, 32, 7));                                       // barrel
+    p.addPath(rect(44, 17, 60, 6, 2));                                     // sight rail
+    p.addPath(poly({{134, 40}, {146, 40}, {146, 64}, {136, 66}}));        // fore grip
+    p.addPath(poly({{58, 40}, {76, 40}, {72, 72}, {54, 72}}));            // pistol grip
+    p.addPath(poly({{92, 40}, {106, 40}, {118, 76}, {104, 78}}));         // curved magazine
+    p.addPath(triggerGuard(74, 40, 20, 10));
+    p.addPath(rect(26, 26, 16, 10, 3));                                    // end cap
+    return solid(p);
+}
+
+QPainterPath shotgun()
+{
+    QPainterPath p;
+    p.addPath(poly({{0, 34}, {48, 26}, {48, 42}, {8, 60}, {0, 58}}));     // stock
+    p.addPath(rect(46, 22, 42, 20, 3));                                    // receiver
+    p.addPath(rect(86, 25, 110, 7));                                       // barrel
+    p.addPath(rect(86, 33, 86, 5));                                        // magazine tube
+    p.addPath(rect(104, 31, 40, 12, 4));                                   // pump
+    p.addPath(triggerGuard(52, 42, 22, 10));
+    return solid(p);
+}
+
+QPainterPath sniper(bool heavy)
+{
+    QPainterPath p;
+    if (heavy) {
+        p.addPath(poly({{0, 30}, {52, 28}, {52, 44}, {26, 46}, {10, 60}, {0, 60}}));  // stock
+        p.addPath(rect(50, 24, 70, 20, 3));                                            // receiver
+        p.addPath(rect(118, 27, 62, 11));                                              // heavy barrel
+        p.addPath(rect(178, 24, 18, 17, 2));                                           // muzzle brake
+        p.addPath(poly({{150, 38}, {154, 38}, {168, 74}, {164, 76}}));                // bipod
+        p.addPath(poly({{146, 38}, {150, 38}, {136, 74}, {132, 76}}));
+        p.addPath(rect(82, 44, 14, 16));                                               // magazine
+    } else {
+        p.addPath(poly({{0, 28}, {54, 26}, {54, 44}, {40, 44}, {34, 58}, {2, 58}}));  // stock
+        p.addPath(rect(52, 24, 70, 18, 3));                                            // receiver
+        p.addPath(rect(120, 28, 76, 7));                                               // barrel
+        p.addPath(rect(120, 26, 40, 13, 3));                                           // hand guard
+        p.addPath(rect(84, 42, 16, 20, 2));                                            // magazine
+    }
+    p.addPath(rect(62, 8, 58, 10, 5));                                     // scope
+    p.addPath(rect(56, 6, 12, 14, 4));
+    p.addPath(rect(112, 5, 14, 16, 4));
+    p.addPath(rect(74, 17, 6, 8));                                         // mounts
+    p.addPath(rect(102, 17, 6, 8));
+    p.addPath(poly({{56, 40}, {72, 40}, {66, 70}, {50, 68}}));            // pistol grip
+    p.addPath(triggerGuard(66, 42, 18, 9));
+    return solid(p);
+}
+
+QPainterPath carbine()
+{
+    QPainterPath p;
+    p.addPath(poly({{0, 28}, {30, 28}, {30, 46}, {4, 54}, {0, 54}}));     // telescoping stock
+    p.addPath(rect(28, 32, 24, 6));                                        // buffer tube
+    p.addPath(rect(50, 24, 62, 18, 2));                                    // receiver
+    p.addPath(rect(60, 14, 44, 6, 2));                                     // carry handle
+    p.addPath(rect(62, 18, 4, 8));
+    p.addPath(rect(98, 18, 4, 8));
+    p.addPath(rect(110, 24, 46, 15, 4));                                   // hand guard
+    p.addPath(rect(154, 29, 40, 5));                                       // barrel
+    p.addPath(poly({{150, 14}, {156, 14}, {158, 29}, {150, 29}}));        // front sight post
+    p.addPath(poly({{84, 42}, {100, 42}, {106, 76}, {90, 78}}));          // magazine
+    p.addPath(poly({{56, 40}, {72, 40}, {66, 70}, {50, 68}}));            // pistol grip
+    p.addPath(triggerGuard(68, 42, 16, 9));
+    return solid(p);
+}
+
+QPainterPath weaponShape(const QString &key)
+{
+    if (key == QLatin1String("knife")) return knife();
+    if (key == QLatin1String("beretta")) return pistol(true);
+    if (key == QLatin1String("akimbo")) {
+        QTransform back = QTransform::fromTranslate(-6, -10).scale(0.82, 0.82);
+        QTransform front = QTransform::fromTranslate(40, 14).scale(0.82, 0.82);
+        QPainterPath p = back.map(pistol());
+        p.addPath(front.map(pistol()));
+        return solid(p);
+    }
+    if (key == QLatin1String("anaconda")) return revolver(1.0);
+    if (key == QLatin1String("mp5")) return smg();
+    if (key == QLatin1String("shotgun")) return shotgun();
+    if (key == QLatin1String("hc")) return handCannon();
+    if (key == QLatin1String("msg90")) return sniper(false);
+    if (key == QLatin1String("50cal")) return sniper(true);
+    return carbine();
+}
+
+// The weapon scaled into `box`, keeping its proportions.
+QPainterPath weaponIn(const QString &key, const QRectF &box)
+{
+    QPainterPath p = weaponShape(key);
+    const QRectF b = p.boundingRect();
+    const double s = std::min(box.width() / b.width(), box.height() / b.height());
+    QTransform t;
+    t.translate(box.center().x(), box.center().y());
+    t.scale(s, s);
+    t.translate(-b.center().x(), -b.center().y());
+    return t.map(p);
+}
+
+// ---------------------------------------------------------------- text and metal
+
+QFont boldItalic(double pixelSize)
+{
+    QFont f = kitFont(8.25, true);
+    f.setItalic(true);
+    f.setPixelSize(int(pixelSize));
+    return f;
+}
+
+// The largest bold italic font up to `maxPixels` whose text fits `width`.
+QFont fitted(const QString &text, double width, double maxPixels)
+{
+    for (double px = maxPixels; px > 6; px -= 1) {
+        QFont f = boldItalic(px);
+        if (QFontMetricsF(f).horizontalAdvance(text) <= width)
+            return f;
+    }
+    return boldItalic(6);
+}
+
+// Text with a dark outline so that white letters read on any ground.
+void outlinedText(QPainter &p, const QRectF &box, const QString &text, const QFont &font, const QColor &fill,
+                  Qt::Alignment align, const QColor &outline = QColor(20, 20, 20))
+{
+    const QFontMetricsF fm(font);
+    const double w = fm.horizontalAdvance(text);
+    double x = box.left();
+    if (align & Qt::AlignHCenter)
+        x = box.center().x() - w / 2;
+    else if (align & Qt::AlignRight)
+        x = box.right() - w;
+    const double y = box.center().y() + (fm.ascent() - fm.descent()) / 2;
+    QPainterPath path;
+    path.addText(QPointF(x, y), font, text);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.strokePath(path, QPen(outline, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.fillPath(path, fill);
+    p.restore();
+}
+
+void fillMetal(QPainter &p, const QPainterPath &shape, const QRectF &box)
+{
+    QLinearGradient g(box.topLeft(), box.bottomLeft());
+    g.setColorAt(0, QColor(92, 94, 100));
+    g.setColorAt(0.45, QColor(46, 47, 52));
+    g.setColorAt(1, QColor(22, 22, 26));
+    p.fillPath(shape, g);
+    p.strokePath(shape, QPen(QColor(10, 10, 12), 0.8));
+}
+
+const QColor kOrange(255, 140, 0);
+constexpr int kTabMargin = 12;
+
+// A steel plate with a bevel: ground of the picture buttons.
+void steelPlate(QPainter &p, const QRectF &r, const QColor &top, const QColor &bottom)
+{
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, top);
+    g.setColorAt(1, bottom);
+    p.fillRect(r, g);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 1));
+    p.drawLine(r.topLeft(), r.topRight());
+    p.drawLine(r.topLeft(), r.bottomLeft());
+    p.setPen(QPen(QColor(0, 0, 0, 120), 1));
+    p.drawLine(r.bottomLeft() + QPointF(0, -0.5), r.bottomRight() + QPointF(0, -0.5));
+    p.drawLine(r.topRight() + QPointF(-0.5, 0), r.bottomRight() + QPointF(-0.5, 0));
+}
+
+// A burst of fire: a spiky star over a radial glow, with smoke about it.
+void explosion(QPainter &p, const QPointF &c, double radius, quint32 seed)
+{
+    auto rnd = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < 9; ++i) {  // smoke
+        const double a = rnd() * 2 * M_PI, d = radius * (0.7 + 0.5 * rnd()), r = radius * (0.25 + 0.25 * rnd());
+        p.setBrush(QColor(40, 34, 32, 150));
+        p.drawEllipse(c + QPointF(std::cos(a) * d, std::sin(a) * d * 0.8), r, r);
+    }
+    QRadialGradient glow(c, radius * 1.3);
+    glow.setColorAt(0, QColor(255, 255, 220));
+    glow.setColorAt(0.25, QColor(255, 230, 90));
+    glow.setColorAt(0.55, QColor(255, 120, 0, 230));
+    glow.setColorAt(0.8, QColor(200, 30, 0, 120));
+    glow.setColorAt(1, QColor(120, 0, 0, 0));
+    QPolygonF star;
+    const int spikes = 15;
+    for (int i = 0; i < spikes * 2; ++i) {
+        const double a = i * M_PI / spikes;
+        const double r = (i % 2 ? 0.55 : 0.9 + 0.4 * rnd()) * radius;
+        star << c + QPointF(std::cos(a) * r, std::sin(a) * r);
+    }
+    p.setBrush(glow);
+    p.drawPolygon(star);
+    p.drawEllipse(c, radius * 0.7, radius * 0.7);
+    p.restore();
+}
+
+// ---------------------------------------------------------------- the pictures
+
+QPixmap canvas(int width, int height)
+{
+    QPixmap pm(width, height);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+QPixmap tabPicture(const WeaponClass &c, bool lit)
+{
+    QPixmap pm = canvas(tw(1920), tw(1260));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, pm.width(), pm.height());
+    // Neighbouring tabs overlap by up to 24 pixels: the picture keeps clear margins
+    // (transparent, so the window's grey shows) and draws inside them.
+    const QRectF inner = r.adjusted(kTabMargin, 0, -kTabMargin, 0);
+    // A shallow dish under the weapon, lit from the top left.
+    QRectF plate = inner.adjusted(0, 3, 0, -22);
+    QLinearGradient dish(plate.topLeft(), plate.bottomLeft());
+    dish.setColorAt(0, QColor(176, 176, 176));
+    dish.setColorAt(1, QColor(206, 206, 206));
+    p.setPen(QPen(QColor(150, 150, 150), 1));
+    p.setBrush(dish);
+    p.drawRoundedRect(plate, 6, 6);
+
+    const QPainterPath gun = weaponIn(c.tabKey, plate.adjusted(7, 5, -7, -5));
+    if (lit) {
+        for (const auto &[width, alpha] : {std::pair{16.0, 40}, {11.0, 70}, {7.0, 110}, {3.5, 190}}) {
+            QColor o = kOrange;
+            o.setAlpha(alpha);
+            p.strokePath(gun, QPen(o, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        }
+    }
+    fillMetal(p, gun, gun.boundingRect());
+    const QRectF nameBox(inner.left() - 2, r.bottom() - 20, inner.width() + 4, 18);
+    outlinedText(p, nameBox, c.tabName, fitted(c.tabName, nameBox.width(), 13), lit ? kOrange : Qt::white,
+                 Qt::AlignHCenter);
+    return pm;
+}
+
+QPixmap headlinePicture(const WeaponClass &c)
+{
+    QPixmap pm = canvas(tw(5760), tw(480));
+    QPainter p(&pm);
+    const QRectF r(0, 0, pm.width(), pm.height());
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0, QColor(150, 150, 154));
+    g.setColorAt(1, QColor(104, 104, 110));
+    p.fillRect(r, g);
+    p.fillRect(QRectF(0, r.bottom() - 2, r.width(), 2), kOrange);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath gun = weaponIn(c.tabKey, QRectF(r.right() - 70, 3, 64, r.height() - 8));
+    p.fillPath(gun, QColor(40, 40, 44, 170));
+    outlinedText(p, r.adjusted(10, 0, -80, -2), c.headlineName, fitted(c.headlineName, r.width() - 90, 22),
+                 Qt::white, Qt::AlignLeft);
+    return pm;
+}
+
+// A figure holding the weapon, standing before an explosion.
+QPixmap sidePicture(const WeaponClass &c, int index)
+{
+    QPixmap pm = canvas(tw(2790), tw(7230));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, pm.width(), pm.height());
+    QLinearGradient sky(r.topLeft(), r.bottomLeft());
+    sky.setColorAt(0, QColor(12, 8, 10));
+    sky.setColorAt(0.55, QColor(70, 18, 6));
+    sky.setColorAt(1, QColor(24, 10, 6));
+    p.fillRect(r, sky);
+    const double cx = r.center().x();
+    explosion(p, QPointF(cx + 10, r.height() * 0.40), r.width() * 0.55, 7u + quint32(index) * 97u);
+    explosion(p, QPointF(cx - 50, r.height() * 0.62), r.width() * 0.22, 131u + quint32(index) * 31u);
+
+    // Ground.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(14, 10, 8));
+    p.drawRect(QRectF(0, r.height() - 46, r.width(), 46));
+
+    // The figure: one black silhouette with a rim of firelight.
+    const double top = r.height() * 0.22, feet = r.height() - 36;
+    const double h = feet - top;
+    const auto at = [&](double x, double y) { return QPointF(cx + h * x, top + h * y); };
+    // Limbs are thick strokes through their joints.
+    const auto limb = [&](std::initializer_list<QPointF> joints, double width) {
+        QPainterPath line;
+        auto it = joints.begin();
+        line.moveTo(*it);
+        for (++it; it != joints.end(); ++it)
+            line.lineTo(*it);
+        QPainterPathStroker stroker;
+        stroker.setWidth(h * width);
+        stroker.setCapStyle(Qt::RoundCap);
+        stroker.setJoinStyle(Qt::RoundJoin);
+        return stroker.createStroke(line);
+    };
+    QPainterPath body;
+    body.addEllipse(at(0, 0.06), h * 0.05, h * 0.06);                                      // head
+    body.addPath(limb({at(0, 0.10), at(0, 0.15)}, 0.05));                                  // neck
+    QPainterPath torso(at(-0.12, 0.17));                                                   // shoulders to waist
+    torso.quadTo(at(-0.12, 0.14), at(-0.06, 0.14));
+    torso.lineTo(at(0.06, 0.14));
+    torso.quadTo(at(0.12, 0.14), at(0.12, 0.17));
+    torso.lineTo(at(0.085, 0.49));
+    torso.lineTo(at(-0.085, 0.49));
+    torso.closeSubpath();
+    body.addPath(torso);
+    body.addPath(limb({at(-0.045, 0.48), at(-0.075, 0.73), at(-0.10, 0.97)}, 0.075));      // legs
+    body.addPath(limb({at(0.045, 0.48), at(0.08, 0.73), at(0.11, 0.97)}, 0.075));
+    body.addPath(limb({at(-0.15, 0.99), at(-0.08, 0.99)}, 0.04));                          // boots
+    body.addPath(limb({at(0.09, 0.99), at(0.16, 0.99)}, 0.04));
+    body.addPath(limb({at(-0.10, 0.18), at(-0.14, 0.29), at(-0.03, 0.32)}, 0.05));         // arms to the weapon
+    body.addPath(limb({at(0.10, 0.18), at(0.16, 0.26), at(0.12, 0.30)}, 0.05));
+    const bool longGun = c.tabKey != QLatin1String("knife") && c.tabKey != QLatin1String("beretta") &&
+                         c.tabKey != QLatin1String("akimbo") && c.tabKey != QLatin1String("anaconda") &&
+                         c.tabKey != QLatin1String("hc");
+    const double gunWidth = longGun ? r.width() * 0.92 : r.width() * 0.5;
+    QPainterPath gun = weaponIn(c.tabKey, QRectF(cx - gunWidth * 0.45, top + h * 0.24, gunWidth, h * 0.14));
+    if (longGun) {
+        QTransform tilt;
+        tilt.translate(cx, top + h * 0.31);
+        tilt.rotate(-14);
+        tilt.translate(-cx, -(top + h * 0.31));
+        gun = tilt.map(gun);
+    }
+    body = solid(body);
+    p.strokePath(body, QPen(QColor(255, 150, 40, 150), 3.0));
+    p.fillPath(body, QColor(8, 8, 8));
+    p.strokePath(gun, QPen(QColor(255, 170, 60, 200), 2.0));
+    p.fillPath(gun, QColor(20, 20, 22));
+
+    const QRectF caption(4, 8, r.width() - 8, 20);
+    outlinedText(p, caption, c.tabName, fitted(c.tabName, caption.width(), 15), Qt::white, Qt::AlignHCenter);
+    return pm;
+}
+
+QPixmap buttonPicture(int widthTw, int heightTw, const QString &text)
+{
+    QPixmap pm = canvas(tw(widthTw) - 6, tw(heightTw) - 6);
+    QPainter p(&pm);
+    const QRectF r(0, 0, pm.width(), pm.height());
+    steelPlate(p, r, QColor(120, 122, 130), QColor(44, 44, 50));
+    p.fillRect(QRectF(0, r.bottom() - 3, r.width(), 2), kOrange);
+    outlinedText(p, r.adjusted(2, 0, -2, -3), text, fitted(text, r.width() - 12, r.height() * 0.62), Qt::white,
+                 Qt::AlignHCenter);
+    return pm;
+}
+
+QPixmap speakerPicture()
+{
+    QPixmap pm = canvas(16, 16);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(QPolygonF({{1, 6}, {4, 6}, {8, 2}, {8, 14}, {4, 10}, {1, 10}}));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 1.3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(6, 5, 5, 6), -60 * 16, 120 * 16);
+    p.drawArc(QRectF(6, 2.5, 8.5, 11), -60 * 16, 120 * 16);
+    return pm;
+}
+
+QPixmap splashPicture()
+{
+    QPixmap pm = canvas(tw(6030), tw(3840));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r(0, 0, pm.width(), pm.height());
+    p.fillRect(r, Qt::black);
+    explosion(p, QPointF(r.width() * 0.78, r.height() * 0.42), 95, 2024u);
+    QLinearGradient floor(QPointF(0, r.height() * 0.7), QPointF(0, r.height()));
+    floor.setColorAt(0, QColor(0, 0, 0, 0));
+    floor.setColorAt(1, QColor(60, 14, 0, 200));
+    p.fillRect(r, floor);
+
+    const QPainterPath rifle = weaponIn(QStringLiteral("m4"), QRectF(18, 96, 250, 90));
+    p.strokePath(rifle, QPen(QColor(255, 140, 0, 160), 3));
+    fillMetal(p, rifle, rifle.boundingRect());
+
+    outlinedText(p, QRectF(18, 14, r.width() - 36, 48), QStringLiteral("VTM KITRACK"), boldItalic(40), Qt::white,
+                 Qt::AlignLeft, QColor(120, 40, 0));
+    outlinedText(p, QRectF(22, 62, r.width() - 36, 20), QStringLiteral("weapon models and sounds for Vantorium"),
+                 boldItalic(12), kOrange, Qt::AlignLeft, Qt::black);
+    return pm;
+}
+
+QPixmap iconPicture(int size)
+{
+    QPixmap pm = canvas(size, size);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 32.0, size / 32.0);
+    QRadialGradient g(QPointF(16, 16), 16);
+    g.setColorAt(0, QColor(255, 220, 90));
+    g.setColorAt(0.45, kOrange);
+    g.setColorAt(1, QColor(140, 20, 0));
+    p.setPen(QPen(Qt::black, 1.5));
+    p.setBrush(g);
+    p.drawEllipse(QPointF(16, 16), 14.5, 14.5);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::black, 2.2));
+    p.drawEllipse(QPointF(16, 16), 8, 8);
+    p.setPen(QPen(Qt::black, 2.2, Qt::SolidLine, Qt::FlatCap));
+    p.drawLine(QPointF(16, 2), QPointF(16, 11));
+    p.drawLine(QPointF(16, 21), QPointF(16, 30));
+    p.drawLine(QPointF(2, 16), QPointF(11, 16));
+    p.drawLine(QPointF(21, 16), QPointF(30, 16));
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(16, 16), 1.6, 1.6);
+    return pm;
+}
+
+QPixmap paint(const QString &name)
+{
+    const int us = name.indexOf(QLatin1Char('_'));
+    if (us > 0) {
+        const QString kind = name.left(us);
+        const WeaponClass *c = classByTabKey(name.mid(us + 1));
+        if (!c)
+            return {};
+        if (kind == QLatin1String("n"))
+            return tabPicture(*c, false);
+        if (kind == QLatin1String("a"))
+            return tabPicture(*c, true);
+        if (kind == QLatin1String("hl"))
+            return headlinePicture(*c);
+        if (kind == QLatin1String("l33t"))
+            return sidePicture(*c, c->index);
+        return {};
+    }
+    if (name == QLatin1String("apply"))
+        return buttonPicture(2055, 735, QStringLiteral("APPLY!"));
+    if (name == QLatin1String("close"))
+        return buttonPicture(1575, 495, QStringLiteral("CLOSE"));
+    if (name == QLatin1String("speaker"))
+        return speakerPicture();
+    if (name == QLatin1String("splash"))
+        return splashPicture();
+    if (name == QLatin1String("icon"))
+        return iconPicture(32);
+    return {};
+}
+
+}  // namespace
+
+PictureStore::PictureStore(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("container"));
+    setWindowTitle(QStringLiteral("Graphics Container Form (non visible)"));
+}
+
+QPixmap PictureStore::picture(const QString &name)
+{
+    static QHash<QString, QPixmap> cache;
+    auto it = cache.find(name);
+    if (it == cache.end())
+        it = cache.insert(name, paint(name));
+    return *it;
+}
+
+QStringList PictureStore::names()
+{
+    QStringList out;
+    for (const WeaponClass &c : classes())
+        for (const char *kind : {"n_", "a_", "hl_", "l33t_"})
+            out << QLatin1String(kind) + c.tabKey;
+    out << QStringLiteral("apply") << QStringLiteral("speaker") << QStringLiteral("splash") << QStringLiteral("close")
+        << QStringLiteral("icon");
+    return out;
+}
+
+QIcon PictureStore::programIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addPixmap(iconPicture(size));
+    return icon;
+}
+
+}  // namespace kt::ui

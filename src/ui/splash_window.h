@@ -1,0 +1,57 @@
+#pragma once
+// The start-up window `splash`: picture, version, one status line. On its first
+// activation it runs the start-up sequence, which ends by showing the main window and
+// hiding this one, or hands over to the first-run window, or reports a corrupt
+// settings file and ends the program.
+
+#include "startup/sequence.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPlainTextEdit;
+
+namespace kt::ui {
+
+class MainWindow;
+
+class SplashWindow : public QWidget, public StartupWindows {
+    Q_OBJECT
+public:
+    // `ownFolder` is the running program's folder; it becomes {P}.
+    SplashWindow(Session &session, MainWindow &main, const QString &ownFolder, QWidget *parent = nullptr);
+
+    // Shows the first-run window; the application sets it.
+    std::function<void()> showFirstRunWindow;
+
+    // Shows a text on the status line and paints it at once.
+    void setStatus(const QString &text);
+
+    // Runs the start-up sequence unless it has begun already.
+    void startOnce();
+    bool started() const { return m_started; }
+
+    // StartupWindows
+    void FirstRun() override;
+    void reportCorruptSettings() override;
+    void showMainWindow() override;
+    void hideStartupWindow() override;
+
+protected:
+    bool event(QEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    Session &m_session;
+    MainWindow &m_main;
+    QString m_ownFolder;
+    QLabel *m_status;
+    QLabel *m_version;
+    QPlainTextEdit *m_ini;
+    bool m_started = false;  // the once-mark
+};
+
+}  // namespace kt::ui

@@ -1,0 +1,24 @@
+#include "window_dialogs.h"
+
+#include "message_box.h"
+
+namespace kt::ui {
+
+void WindowDialogs::showMessage(const QString &title, const QString &text, MessageIcon icon)
+{
+    MessageBox::show(m_parent, title, text, icon, QMessageBox::Ok);
+}
+
+bool WindowDialogs::askYesNo(const QString &title, const QString &text, MessageIcon icon)
+{
+    return MessageBox::show(m_parent, title, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                                   const std::function<bool(const QString &)> &save)
+{
+    if (modelDialog)
+        modelDialog(message, proposedName, gameFile, save);
+}
+
+}  // namespace kt::ui

@@ -1,0 +1,254 @@
+// The demo installation that scripts/demo starts the program on.
+#include "run_tool.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "settings/settings.h"
+#include "support/tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using namespace kt::tree;
+using kt::test::runTool;
+
+namespace {
+
+const QString kTool = QStringLiteral(KITRACK_DEMO_TREE_EXE);
+
+// A playable PCM WAVE file: RIFF header, format chunk, and as many data bytes as it says.
+bool isWave(const QByteArray &w)
+{
+    if (w.size() < 44 || !w.startsWith("RIFF") || w.mid(8, 8) != "WAVEfmt " || w.mid(36, 4) != "data")
+        return false;
+    const quint32 dataSize = qFromLittleEndian<quint32>(w.constData() + 40);
+    return qFromLittleEndian<quint16>(w.constData() + 20) == 1 && dataSize > 0 && 44 + dataSize <= quint32(w.size());
+}
+
+struct SlotFiles {
+    const Slot *slot;
+    QString installed, inDefault;
+};
+
+QList<SlotFiles> slotFiles(const QString &P, const QString &M)
+{
+    QList<SlotFiles> out;
+    for (const Slot &s : allSlots()) {
+        const QString C = s.cls->classFolder;
+        if (s.isSound())
+            out.append({&s, paths::modSoundDir(M, s.cls->soundFolder) + s.file, paths::defaultSetDir(P, C) + "sound/" + s.file});
+        else
+            out.append({&s, paths::modModelsDir(M) + s.file, paths::defaultSetDir(P, C) + s.file});
+    }
+    return out;
+}
+
+// The model set of the slot's class whose file has the installed file's length and time.
+QString matchingSet(const QString &P, const SlotFiles &f)
+{
+    const QString C = f.slot->cls->classFolder;
+    for (const QString &set : QDir(P + C).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (set == kDefaultSetName)
+            continue;
+        const QString file = paths::setDir(P, C, set) + (f.slot->isSound() ? "sound/" : "") + f.slot->file;
+        if (exists(file) && sizeOf(file) == sizeOf(f.installed) && mtimeOf(file) == mtimeOf(f.installed))
+            return set;
+    }
+    return {};
+}
+
+}  // namespace
+
+class DemoTree : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        const QString base = withTrailingSep(tmp.path());
+        // The program is given through a link, as a build tree may hold it.
+        writeFile(base, "build/kitrack.real", "#!/bin/sh\necho stand-in program\n");
+        ASSERT_TRUE(QFile::link(base + "build/kitrack.real", base + "build/kitrack"));
+        program = base + "build/kitrack";
+        writeFile(base, "build/readme.txt", "the readme\n");
+        readme = base + "build/readme.txt";
+        root = base + "demo/";
+        P = root + "kitrack/";
+        M = root + "game/vantor/";
+    }
+    test::ToolRun layOut(const QStringList &extra = {})
+    {
+        return runTool(kTool, extra + QStringList{"--program", program, "--readme", readme, root});
+    }
+    QTemporaryDir tmp;
+    QString program, readme, root, P, M;
+};
+
+TEST_F(DemoTree, StartsNormallyWithEveryKindOfLabel)
+{
+    const auto r = layOut();
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(P) && r.out.contains(M));
+
+    // A copy of the program, not a link: the program takes its folder from its real path.
+    const QFileInfo copy(P + "kitrack");
+    EXPECT_FALSE(copy.isSymLink());
+    EXPECT_TRUE(copy.isExecutable());
+    EXPECT_EQ(readFile(P + "kitrack"), readFile(program));
+    EXPECT_EQ(readFile(P + "readme.txt"), readFile(readme));
+
+    // Settings that make for a normal start on the demo's mod folder.
+    const LoadResult ini = Load_ini(P);
+    ASSERT_EQ(ini.status, LoadStatus::Loaded);
+    EXPECT_EQ(ini.settings.modFolder, M);
+    EXPECT_TRUE(ini.settings.spritesOn());
+    EXPECT_TRUE(QFileInfo(M).isAbsolute());
+    for (const char *sub : {"models", "sound", "sprites"})
+        EXPECT_TRUE(QFileInfo(M + sub).isDir()) << sub;
+
+    // Complete default sets.
+    for (const BackupGroup &g : backupGroups())
+        for (const QString &f : g.files) {
+            const QString file = paths::defaultSetDir(P, g.classFolder) + (f.endsWith(".wav") ? "sound/" : "") + f;
+            ASSERT_TRUE(exists(file)) << file.toStdString();
+            if (f.endsWith(".wav")) {
+                EXPECT_TRUE(isWave(readFile(file))) << file.toStdString();
+            }
+        }
+
+    // Sample sets, with sounds that play and sprites.
+    EXPECT_TRUE(exists(P + "m4/mac-10/v_m4.mdl"));
+    EXPECT_TRUE(exists(P + "m4/mac-10/sprites/weapon_m4.txt"));
+    EXPECT_TRUE(exists(P + "m4/mac-10/sprites/w_m4.spr"));
+    int setSounds = 0;
+    for (const QString &folder : classFolders())
+        for (const QString &set : QDir(P + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            for (const QString &f : QDir(P + folder + "/" + set + "/sound").entryList(QDir::Files)) {
+                EXPECT_TRUE(isWave(readFile(P + folder + "/" + set + "/sound/" + f))) << set.toStdString();
+                if (set != kDefaultSetName)
+                    ++setSounds;
+            }
+    EXPECT_GE(setSounds, 3);
+
+    // What is installed: one slot from a sample set, one of unknown origin, the rest the
+    // default set's files. Stand-in model files differ in size from each other.
+    QStringList fromSets, unknown;
+    QSet<qint64> modelSizes;
+    for (const SlotFiles &f : slotFiles(P, M)) {
+        ASSERT_TRUE(exists(f.installed)) << f.installed.toStdString();
+        if (!f.slot->isSound())
+            modelSizes.insert(sizeOf(f.installed));
+        const QString set = matchingSet(P, f);
+        if (!set.isEmpty())
+            fromSets.append(f.slot->labelName() + "=" + set);
+        else if (sizeOf(f.installed) != sizeOf(f.inDefault))
+            unknown.append(f.slot->labelName());
+        else
+            EXPECT_EQ(readFile(f.installed), readFile(f.inDefault)) << f.installed.toStdString();
+    }
+    EXPECT_EQ(fromSets.size(), 1) << fromSets.join(' ').toStdString();
+    EXPECT_EQ(unknown.size(), 1) << unknown.join(' ').toStdString();
+    EXPECT_EQ(modelSizes.size(), 43);
+    // The game's HUD sprites are installed.
+    for (const WeaponClass &c : classes()) {
+        EXPECT_TRUE(exists(M + "sprites/" + c.spriteDescription));
+        EXPECT_TRUE(exists(M + "sprites/" + c.spriteFile));
+    }
+}
+
+TEST_F(DemoTree, StandInGameNotesHowItWasStarted)
+{
+    ASSERT_EQ(layOut().code, 0);
+    const QString game = root + "game/" + kGameExecutable;
+    EXPECT_TRUE(QFileInfo(game).isExecutable());
+    EXPECT_FALSE(exists(root + "game/hl.log"));
+
+    const auto first = runTool(game, {"-game", "vantor", "-console"}, root + "game");
+    ASSERT_EQ(first.code, 0) << first.err.toStdString();
+    const auto second = runTool(game, {"+exec", "a b;c.cfg"}, M);
+    ASSERT_EQ(second.code, 0);
+
+    const QStringList lines = QString::fromLocal8Bit(readFile(root + "game/hl.log")).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains("folder: " + QDir(root + "game").canonicalPath() + " "));
+    EXPECT_TRUE(lines[0].endsWith("arguments: [-game] [vantor] [-console]")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ")));
+    // Arguments arrive whole, nothing in them is run.
+    EXPECT_TRUE(lines[1].endsWith("arguments: [+exec] [a b;c.cfg]")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains("folder: " + QDir(M).canonicalPath() + " "));
+}
+
+TEST_F(DemoTree, FirstRunHasNoSettingsAndThePlayersOwnFiles)
+{
+    ASSERT_EQ(layOut({"--first-run"}).code, 0);
+    EXPECT_EQ(Load_ini(P).status, LoadStatus::FirstRun);
+    EXPECT_TRUE(exists(P + "kitrack") && exists(P + "readme.txt"));
+    EXPECT_TRUE(exists(P + "m4/mac-10/v_m4.mdl"));
+
+    // Nothing installed is a default file: the first-run backup has something to save.
+    int installed = 0;
+    for (const BackupGroup &g : backupGroups())
+        for (const QString &f : g.files) {
+            const bool sound = f.endsWith(".wav");
+            const QString inDefault = paths::defaultSetDir(P, g.classFolder) + (sound ? "sound/" : "") + f;
+            ASSERT_TRUE(exists(inDefault));
+            const QString there = sound ? paths::modSoundDir(M, soundFolderForClassFolder(g.classFolder)) + f
+                                        : paths::modModelsDir(M) + f;
+            if (!exists(there))
+                continue;
+            ++installed;
+            EXPECT_NE(readFile(there), readFile(inDefault)) << there.toStdString();
+        }
+    EXPECT_GT(installed, 60);
+    // A companion stored with a capital T, as many models ship it.
+    EXPECT_TRUE(exists(M + "models/w_knifeT.mdl"));
+    EXPECT_FALSE(exists(M + "models/w_knifet.mdl"));
+}
+
+TEST_F(DemoTree, KeepsAnExistingDemoUnlessReset)
+{
+    ASSERT_EQ(layOut().code, 0);
+    writeFile(P, "knife/My set/v_knife.mdl", "the player's own");
+    writeFile(P, "kitrack.ini", "[path=/elsewhere/]\r\n[sprites=0]\r\n[commandline=-dev]");
+    writeFile(QFileInfo(program).symLinkTarget(), "", "#!/bin/sh\necho rebuilt\n");
+
+    // Kept: the player's changes survive, the program and the readme are refreshed.
+    auto r = layOut();
+    ASSERT_EQ(r.code, 0);
+    EXPECT_TRUE(r.out.contains("Kept"));
+    EXPECT_TRUE(exists(P + "knife/My set/v_knife.mdl"));
+    EXPECT_EQ(Load_ini(P).settings.commandLine, "-dev");
+    EXPECT_EQ(readFile(P + "kitrack"), QByteArray("#!/bin/sh\necho rebuilt\n"));
+
+    // Reset: laid out afresh.
+    r = layOut({"--reset"});
+    ASSERT_EQ(r.code, 0);
+    EXPECT_FALSE(exists(P + "knife/My set"));
+    EXPECT_EQ(Load_ini(P).settings.commandLine, kDefaultCommandLine);
+
+    // --first-run always starts afresh too.
+    ASSERT_EQ(layOut({"--first-run"}).code, 0);
+    EXPECT_FALSE(exists(P + "kitrack.ini"));
+}
+
+TEST_F(DemoTree, NeverWipesAFolderThatIsNoDemo)
+{
+    writeFile(root, "precious.txt", "keep me");
+    for (const QStringList &extra : {QStringList{}, QStringList{"--reset"}, QStringList{"--first-run"}}) {
+        const auto r = layOut(extra);
+        EXPECT_EQ(r.code, 2) << extra.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains("not a demo installation"));
+    }
+    EXPECT_EQ(allFiles(root), QStringList{"precious.txt"});
+
+    EXPECT_EQ(runTool(kTool, {root}).code, 2);
+    EXPECT_EQ(runTool(kTool, {"--program", program, root}).code, 2);
+}

@@ -1,0 +1,128 @@
+#include "ui_support.h"
+
+#include "catalogue/paths.h"
+#include "state/session.h"
+#include "support/tree.h"
+#include "ui/main_window.h"
+#include "ui/options_window.h"
+#include "ui/splash_window.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <memory>
+
+using namespace kt;
+using namespace kt::ui;
+using kt::test::WindowTest;
+
+namespace {
+
+class SplashTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        session.board = &board;
+        main = std::make_unique<MainWindow>(session);
+        // The program folder is given without its separator, as the system gives it.
+        QString own = inst.P();
+        own.chop(1);
+        splash = std::make_unique<SplashWindow>(session, *main, own);
+        splash->showFirstRunWindow = [this] { ++firstRunShown; };
+        main->setSplashWindow(splash.get());
+    }
+    void TearDown() override
+    {
+        splash.reset();
+        main.reset();
+        WindowTest::TearDown();
+    }
+
+    tree::Installation inst;
+    Board board;
+    Session session;
+    std::unique_ptr<MainWindow> main;
+    std::unique_ptr<SplashWindow> splash;
+    int firstRunShown = 0;
+};
+
+TEST_F(SplashTest, LoadStepSetsCaptionsAndVersion)
+{
+    EXPECT_EQ(splash->objectName(), "splash");
+    EXPECT_EQ(splash->windowTitle(), "VTM Kitrack 1.08");
+    EXPECT_EQ(main->windowTitle(), "VTM Kitrack 1.08");
+    EXPECT_EQ(splash->findChild<QLabel *>("version")->text(), "1.08");
+    auto *status = splash->findChild<QLabel *>("l_status");
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(splash->findChild<QPlainTextEdit *>("ini")->isHidden());
+    session.status("Scanning: Knife");  // the scans' status line
+    EXPECT_EQ(status->text(), "Scanning: Knife");
+    EXPECT_FALSE(splash->started());
+}
+
+TEST_F(SplashTest, ValidSettingsShowTheMainWindow)
+{
+    inst.writeSettings(inst.M(), "0", " -game vantor -dev");
+    splash->show();
+    QTRY_VERIFY(main->isVisible());
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_TRUE(splash->started());
+    EXPECT_EQ(session.P(), inst.P());
+    EXPECT_EQ(session.M(), inst.M());
+    EXPECT_FALSE(session.firstRun);
+    EXPECT_EQ(firstRunShown, 0);
+    EXPECT_EQ(splash->findChild<QPlainTextEdit *>("ini")->toPlainText(), session.settings.text);
+    // The options window shows what was read.
+    EXPECT_FALSE(main->optionsWindow()->findChild<QCheckBox *>("m_copyspr")->isChecked());
+    EXPECT_EQ(main->optionsWindow()->findChild<QLineEdit *>("commandline")->text(), " -game vantor -dev");
+    EXPECT_TRUE(MessageBox::answered().isEmpty());
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(SplashTest, CorruptSettingsEndTheProgramWithoutClosing)
+{
+    tree::writeFile(inst.P(), "kitrack.ini", "[path=/x/]\r\n[sprites=yes]\r\n[commandline=]");
+    const QByteArray before = tree::readFile(paths::settingsFile(inst.P()));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    splash->show();
+    QTRY_VERIFY(programEnding());
+    ASSERT_EQ(MessageBox::answered().size(), 1);
+    EXPECT_EQ(MessageBox::answered()[0].title, "Error");
+    EXPECT_EQ(MessageBox::answered()[0].text, "Error! kitrack.ini is corrupted!");
+    EXPECT_EQ(MessageBox::answered()[0].icon, MessageIcon::Critical);
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(main->closeStepDone());  // no close step: nothing written
+    EXPECT_EQ(tree::readFile(paths::settingsFile(inst.P())), before);
+}
+
+TEST_F(SplashTest, NoSettingsHandsOverToTheFirstRunOnce)
+{
+    splash->show();
+    QTRY_COMPARE(firstRunShown, 1);
+    EXPECT_TRUE(session.firstRun);
+    EXPECT_FALSE(splash->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(splash->findChild<QLabel *>("l_status")->text().isEmpty());
+    // Later activations do nothing.
+    splash->startOnce();
+    splash->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(firstRunShown, 1);
+    // The first run ends through the main window: nothing is written.
+    main->close();
+    EXPECT_FALSE(tree::exists(paths::settingsFile(inst.P())));
+}
+
+TEST_F(SplashTest, SettingsFileNamedInAnotherCaseIsAFirstRun)
+{
+    tree::writeFile(inst.P(), "KITRACK.INI", "[path=/x/]\r\n[sprites=1]\r\n[commandline=]");
+    splash->show();
+    QTRY_COMPARE(firstRunShown, 1);
+}
+
+}  // namespace

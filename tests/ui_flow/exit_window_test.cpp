@@ -1,0 +1,167 @@
+#include "flow_support.h"
+
+#include "support/tree.h"
+#include "ui/exit_window.h"
+#include "ui/look.h"
+
+#include <QTemporaryDir>
+
+using namespace kt;
+using kt::test::click;
+using kt::test::whenVisible;
+
+namespace {
+
+class ExitWindowTest : public kt::test::FlowTest {
+protected:
+    // Counts what the window asked of the main window, in order.
+    QStringList mainCalls;
+    Session session;
+
+    ui::ExitWindow::Hooks hooks()
+    {
+        return {
+            [this] { mainCalls.append("hide"); },
+            [this] { mainCalls.append("show"); },
+            [this] { mainCalls.append("enableApply"); },
+            [this] {
+                mainCalls.append("close");
+                endProgram();  // as the real close step does
+            },
+        };
+    }
+    QByteArray shotty() const { return readWaveResource("SHOTTY_ID_STRING"); }
+    QByteArray bang() const { return readWaveResource("BANG_ID_STRING"); }
+};
+
+TEST_F(ExitWindowTest, LayoutButtonsAndTips)
+{
+    ui::ExitWindow w(session, hooks());
+    EXPECT_EQ(w.objectName(), "confirm");
+    EXPECT_EQ(w.size(), QSize(ui::tw(9015), ui::tw(7155)));
+    EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
+    const struct {
+        const char *name, *tip;
+        int left;
+    } buttons[] = {{"cmdrun", "Close Kitrack and run VTM", 240},
+                   {"cmdreturn", "Return to the Kitrack menu", 3210},
+                   {"cmdexit", "Close Kitrack", 6150}};
+    for (const auto &b : buttons) {
+        auto *button = w.findChild<QAbstractButton *>(b.name);
+        ASSERT_NE(button, nullptr) << b.name;
+        EXPECT_EQ(button->toolTip(), b.tip);
+        EXPECT_TRUE(button->text().isEmpty()) << "picture buttons carry no caption";
+        EXPECT_EQ(button->geometry(), ui::twRect(b.left, 6240, 2600, 615));
+    }
+}
+
+TEST_F(ExitWindowTest, EveryShowingHidesMainAndPlaysPumpThenBangAndReturnReenablesApply)
+{
+    ASSERT_FALSE(shotty().isEmpty());
+    ASSERT_NE(shotty(), bang());
+    ui::ExitWindow w(session, hooks());
+    for (int showing = 1; showing <= 2; ++showing) {
+        whenVisible(&w, [&] {
+            ASSERT_TRUE(kt::test::waitFor([&] { return sound.played.size() == 2 * showing; }));
+            click(&w, "cmdreturn");
+        });
+        w.showModally();  // returns when Return hides the window
+        EXPECT_FALSE(w.isVisible());
+    }
+    EXPECT_EQ(sound.played, QList<QByteArray>({shotty(), bang(), shotty(), bang()}));
+    EXPECT_EQ(mainCalls, QStringList({"hide", "enableApply", "show", "hide", "enableApply", "show"}));
+    EXPECT_TRUE(launcher.calls.isEmpty());
+}
+
+TEST_F(ExitWindowTest, ClosedBySystemActsAsReturn)
+{
+    ui::ExitWindow w(session, hooks());
+    whenVisible(&w, [&] {
+        ASSERT_TRUE(kt::test::waitFor([&] { return sound.played.size() == 2; }));
+        w.close();
+    });
+    w.showModally();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(mainCalls, QStringList({"hide", "enableApply", "show"}));
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(ExitWindowTest, RunStartsTheGameBesideTheModFolderAndClosesMain)
+{
+    QTemporaryDir tmp;
+    const QString root = tmp.path() + "/";
+    tree::writeFile(root, "my games/game/hl.exe", "game");
+    tree::writeFile(root, "game/hl.exe", "game");
+    struct Case {
+        QString modFolder, commandLine;
+        QStringList calls;
+    };
+    const QList<Case> cases = {
+        {root + "game/vantor/", "-game vantor -console",
+         {"open|" + root + "game/hl.exe|-game vantor -console|" + root + "game|4"}},
+        // An empty command line: the command ends with "hl.exe " and has no parameters.
+        {root + "game/vantor/", "", {"open|" + root + "game/hl.exe||" + root + "game|4"}},
+        // A blank in the game folder: the open finds no file, the plain start runs it all.
+        {root + "my games/game/vantor/", "-game vantor",
+         {"open|" + root + "my|games/game/hl.exe -game vantor|" + tmp.path() + "|4",
+          "start|" + root + "my games/game/hl.exe -game vantor|4"}},
+        // A mod folder at the top of the file system: the game folder is the root.
+        {"/vantor/", "-game vantor", {"open|/hl.exe|-game vantor|/|4", "start|/hl.exe -game vantor|4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.modFolder.toStdString() + " | " + c.commandLine.toStdString());
+        kt::test::freshStart();
+        launcher.calls.clear();
+        mainCalls.clear();
+        session.settings.modFolder = c.modFolder;
+        session.settings.commandLine = c.commandLine;
+        ui::ExitWindow w(session, hooks());
+        whenVisible(&w, [&] { click(&w, "cmdrun"); });
+        w.showModally();
+        EXPECT_EQ(launcher.calls, c.calls);
+        EXPECT_EQ(mainCalls.last(), "close");
+        EXPECT_EQ(mainCalls.count("close"), 1);
+        EXPECT_FALSE(mainCalls.contains("show"));
+    }
+    EXPECT_EQ(ui::ExitWindow::gameCommand("/vantor/", "-x"), "/hl.exe -x");
+    EXPECT_EQ(ui::ExitWindow::gameCommand("/g/vantor/", ""), "/g/hl.exe ");
+}
+
+TEST_F(ExitWindowTest, RunThatCannotStartTheGameSaysSoAndStaysUp)
+{
+    launcher.startWorks = false;
+    session.settings.modFolder = "/nowhere/game/vantor/";
+    session.settings.commandLine = "-game vantor";
+    ui::ExitWindow w(session, hooks());
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    bool stayedUp = false;
+    whenVisible(&w, [&] {
+        click(&w, "cmdrun");
+        stayedUp = w.isVisible();
+        click(&w, "cmdreturn");
+    });
+    w.showModally();
+    EXPECT_TRUE(stayedUp);
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_TRUE(box.text.contains("/nowhere/game/hl.exe -game vantor")) << box.text.toStdString();
+    EXPECT_FALSE(mainCalls.contains("close"));
+    EXPECT_EQ(mainCalls.last(), "show");
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(ExitWindowTest, CloseButtonEndsWithoutStartingTheGame)
+{
+    session.settings.modFolder = "/g/vantor/";
+    ui::ExitWindow w(session, hooks());
+    whenVisible(&w, [&] { click(&w, "cmdexit"); });
+    w.showModally();
+    EXPECT_TRUE(launcher.calls.isEmpty());
+    EXPECT_EQ(mainCalls.count("close"), 1);
+    EXPECT_FALSE(mainCalls.contains("enableApply"));
+    EXPECT_TRUE(programEnding());
+}
+
+}  // namespace

@@ -1,0 +1,386 @@
+#include "flow_support.h"
+
+#include "settings/settings.h"
+#include "support/tree.h"
+#include "ui/first_run_window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cerrno>
+
+using namespace kt;
+using kt::test::click;
+
+namespace {
+
+const QString kFirstText =
+    "This is the first time you run this program. Please specify the folder where Vantorium is located.";
+const QString kReadmeText = "Opening the readme.txt.... Please read it before using Kitrack! When you're done "
+                            "reading, execute kitrack.exe again.";
+
+class FirstRunTest : public kt::test::FlowTest {
+public:
+    QTemporaryDir tmp;
+    QString root, P, game, mod;
+    QString oldCurrent;
+    Session session;
+    QStringList events;       // backup and close-step calls, in order
+    QString labelAtBackup;    // Label1 while the backup ran
+    std::unique_ptr<ui::FirstRunWindow> window;
+
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        root = tmp.path() + "/";
+        P = root + "kitrack/";
+        game = root + "Games/Half Life/";
+        mod = game + "VanTor";  // the modification's folder in mixed case
+        tree::makeDirs(root, "kitrack");
+        tree::makeDirs(root, "Games/Half Life/VanTor/models");
+        tree::makeDirs(root, "Games/Half Life/valve");
+        tree::writeFile(P, "readme.txt", "read me");
+        session.programFolder = P;
+        session.firstRun = true;
+        oldCurrent = QDir::currentPath();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        QDir::setCurrent(oldCurrent);
+        FlowTest::TearDown();
+    }
+
+    // The window as start-up shows it, with the process's current folder at `start`.
+    ui::FirstRunWindow &open(const QString &start)
+    {
+        QDir::setCurrent(start);
+        ui::FirstRunWindow::Hooks hooks;
+        hooks.backup = [this](const QString &p, const QString &m) {
+            events.append("backup|" + p + "|" + m);
+            labelAtBackup = label("Label1")->text();
+        };
+        hooks.closeMain = [this] {
+            events.append("close");
+            endProgram();  // as the main window's close step does
+        };
+        window = std::make_unique<ui::FirstRunWindow>(session, hooks);
+        window->show();
+        return *window;
+    }
+
+    QLabel *label(const char *name) const { return window->findChild<QLabel *>(name); }
+    QListWidget *dir() const { return window->findChild<QListWidget *>("Dir1"); }
+    bool shown(const char *name) const
+    {
+        QWidget *w = window->findChild<QWidget *>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w && w->isVisibleTo(window.get());
+    }
+    QStringList visibleControls() const
+    {
+        QStringList out;
+        for (const char *n : {"disclaimer", "agree", "notagree", "Label1", "Drive1", "Dir1", "lblpath", "cmd_proceed1",
+                              "cmd_proceed2", "new_ini"})
+            if (shown(n))
+                out << n;
+        return out;
+    }
+    QListWidgetItem *entry(const QString &text) const
+    {
+        for (int i = 0; i < dir()->count(); ++i)
+            if (dir()->item(i)->text().trimmed() == text)
+                return dir()->item(i);
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        return nullptr;
+    }
+    void doubleClick(const QString &text)
+    {
+        QListWidgetItem *item = entry(text);
+        ASSERT_NE(item, nullptr);
+        // As the desktop delivers it: a click, then the double-click.
+        const QPoint at = dir()->visualItemRect(item).center();
+        QTest::mouseClick(dir()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(dir()->viewport(), Qt::LeftButton, {}, at);
+    }
+    // Agrees and opens the mod folder's confirm step (the process starts inside it).
+    void toConfirm()
+    {
+        open(mod);
+        click(window.get(), "agree");
+        click(window.get(), "cmd_proceed1");
+        ASSERT_TRUE(shown("cmd_proceed2"));
+    }
+    bool iniWritten() const { return tree::exists(P + "kitrack.ini"); }
+    // The game was launched with the readme.
+    bool readmeOpened() const
+    {
+        for (const QString &c : launcher.calls)
+            if (c.contains("readme.txt"))
+                return true;
+        return false;
+    }
+};
+
+TEST_F(FirstRunTest, LoadShowsTheDisclaimerAndAgreeOpensTheFolderStep)
+{
+    ui::FirstRunWindow &w = open(game);
+    EXPECT_EQ(w.objectName(), "status");
+    EXPECT_EQ(w.windowTitle(), "VTM Kitrack 1.08");
+    EXPECT_EQ(visibleControls(), QStringList({"disclaimer", "agree", "notagree"}));
+    EXPECT_EQ(w.findChild<QPushButton *>("agree")->text(), "I AGREE");
+    EXPECT_EQ(w.findChild<QPushButton *>("notagree")->text(), "I DO NOT AGREE");
+
+    // Four paragraphs, each followed by an empty line.
+    const QString text = w.findChild<QPlainTextEdit *>("disclaimer")->toPlainText();
+    EXPECT_TRUE(w.findChild<QPlainTextEdit *>("disclaimer")->isReadOnly());
+    const QStringList parts = text.split("\n\n");
+    ASSERT_EQ(parts.size(), 5) << text.toStdString();
+    EXPECT_TRUE(parts.last().isEmpty());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(parts[i].trimmed().isEmpty() || parts[i].contains('\n')) << i;
+
+    click(&w, "agree");
+    EXPECT_EQ(visibleControls(), QStringList({"Label1", "Drive1", "Dir1", "lblpath", "cmd_proceed1"}));
+    EXPECT_EQ(label("Label1")->text(), kFirstText);
+    EXPECT_EQ(label("lblpath")->text(), QDir::cleanPath(game));  // the process's current folder
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(FirstRunTest, EveryWayOutBeforeWorkingEndsWithoutSettingsOrBackup)
+{
+    // Action, in the state it is taken in.
+    const QList<std::pair<QString, std::function<void(FirstRunTest &)>>> ways = {
+        {"I DO NOT AGREE", [](FirstRunTest &t) { click(t.window.get(), "notagree"); }},
+        {"close box at the disclaimer", [](FirstRunTest &t) { t.window->close(); }},
+        {"close box at the folder step",
+         [](FirstRunTest &t) {
+             click(t.window.get(), "agree");
+             t.window->close();
+         }},
+        {"close box at the confirm step",
+         [](FirstRunTest &t) {
+             click(t.window.get(), "agree");
+             click(t.window.get(), "cmd_proceed1");
+             ASSERT_TRUE(t.shown("cmd_proceed2"));
+             t.window->close();
+         }},
+    };
+    for (const auto &[name, act] : ways) {
+        SCOPED_TRACE(name.toStdString());
+        kt::test::freshStart();
+        events.clear();
+        open(mod);
+        act(*this);
+        EXPECT_EQ(events, QStringList({"close"}));
+        EXPECT_TRUE(programEnding());
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_FALSE(iniWritten());
+        EXPECT_TRUE(launcher.calls.isEmpty());
+    }
+}
+
+TEST_F(FirstRunTest, WrongFolderAsksToRetryAndCancelEnds)
+{
+    // "vantor" higher up the path does not count: only the last component.
+    open(mod + "/models");
+    click(window.get(), "agree");
+    const QStringList before = visibleControls();
+
+    ui::MessageBox::setNextAnswer(QMessageBox::Retry);
+    click(window.get(), "cmd_proceed1");
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, "Bzzt!");
+    EXPECT_EQ(box.text, "That is not your Vantorium folder, please retry.");
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    // Retry: everything stays as it was.
+    EXPECT_EQ(visibleControls(), before);
+    EXPECT_EQ(label("lblpath")->text(), mod + "/models");
+    EXPECT_EQ(window->currentFolder(), mod + "/models");
+    EXPECT_TRUE(session.M().isEmpty());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+
+    ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
+    click(window.get(), "cmd_proceed1");
+    EXPECT_EQ(ui::MessageBox::answered().size(), 2);
+    EXPECT_EQ(events, QStringList({"close"}));
+    EXPECT_TRUE(programEnding());
+    EXPECT_FALSE(iniWritten());
+}
+
+TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
+{
+    open(game);
+    click(window.get(), "agree");
+    QStringList entries;
+    for (int i = 0; i < dir()->count(); ++i)
+        entries << dir()->item(i)->text().trimmed();
+    EXPECT_EQ(entries, QStringList({QDir::cleanPath(game), "..", "valve", "VanTor"}));
+
+    // A highlighted folder is not the current one.
+    QTest::mouseClick(dir()->viewport(), Qt::LeftButton, {}, dir()->visualItemRect(entry("VanTor")).center());
+    EXPECT_EQ(label("lblpath")->text(), QDir::cleanPath(game));
+
+    doubleClick("VanTor");
+    EXPECT_EQ(label("lblpath")->text(), mod);
+    doubleClick("..");
+    EXPECT_EQ(label("lblpath")->text(), QDir::cleanPath(game));
+    doubleClick("VanTor");
+    EXPECT_EQ(window->currentFolder(), mod);
+
+    // The drive list holds the file system's root.
+    auto *drives = window->findChild<QComboBox *>("Drive1");
+    EXPECT_GE(drives->findData("/"), 0);
+
+    click(window.get(), "cmd_proceed1");
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    EXPECT_EQ(session.M(), mod + "/");  // one trailing separator
+    EXPECT_EQ(visibleControls(), QStringList({"Label1", "cmd_proceed1", "cmd_proceed2"}));
+    EXPECT_EQ(label("Label1")->text(),
+              "Kitrack will now make backups of all models and sounds currently installed in your VTM folder, and "
+              "replace them with the standard VTM models. This is required for Kitrack to function properly. All "
+              "backups can be found in " +
+                  P + "backups/\n\nPress 'Proceed' to start making backups.");
+    EXPECT_TRUE(events.isEmpty());
+
+    // Choosing the root drive points the list and the label at it.
+    window.reset();
+    open(game);
+    click(window.get(), "agree");
+    drives = window->findChild<QComboBox *>("Drive1");
+    if (drives->currentIndex() == drives->findData("/"))
+        drives->setCurrentIndex(-1);
+    drives->setCurrentIndex(drives->findData("/"));
+    EXPECT_EQ(label("lblpath")->text(), "/");
+    EXPECT_EQ(dir()->item(0)->text(), "/");
+    EXPECT_FALSE(entries.isEmpty());
+}
+
+TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
+{
+    for (const bool readmeOpens : {true, false}) {
+        SCOPED_TRACE(readmeOpens ? "readme opens" : "readme cannot be opened");
+        kt::test::freshStart();
+        events.clear();
+        launcher.calls.clear();
+        ui::MessageBox::clearAnswered();
+        tree::writeFile(P, "kitrack.ini", "");
+        QFile::remove(P + "kitrack.ini");
+        launcher.startWorks = readmeOpens;
+        if (!readmeOpens) {
+            QFile::remove(P + "readme.txt");
+            ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        }
+        toConfirm();
+
+        // Every text Label1 shows, in order.
+        QStringList texts;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString t = label("Label1")->text();
+            if (texts.isEmpty() || texts.last() != t)
+                texts << t;
+        });
+        watch.start();
+        click(window.get(), "cmd_proceed2");
+        watch.stop();
+
+        EXPECT_FALSE(window->findChild<QPushButton *>("cmd_proceed2")->isEnabled());
+        EXPECT_EQ(events, QStringList({"backup|" + P + "|" + mod + "/", "close"}));
+        EXPECT_EQ(labelAtBackup, "Making backups... please wait");
+        EXPECT_EQ(texts, QStringList({"Making backups... please wait", "Making backups... done",
+                                      "Writing " + P + "kitrack.ini... done", kReadmeText}));
+        EXPECT_EQ(tree::readFile(P + "kitrack.ini"), firstRunIniText(mod + "/").toLocal8Bit());
+        EXPECT_EQ(window->findChild<QPlainTextEdit *>("new_ini")->toPlainText(),
+                  firstRunIniText(mod + "/").replace("\r\n", "\n"));
+        ASSERT_FALSE(launcher.calls.isEmpty());
+        EXPECT_EQ(launcher.calls.first(), "open|" + P + "readme.txt||" + root + "kitrack|3");
+        if (readmeOpens) {
+            EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+        } else {
+            ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+            EXPECT_EQ(ui::MessageBox::answered().first().text, "Error: unable to load " + P + "readme.txt");
+            EXPECT_EQ(ui::MessageBox::answered().first().title, "Error");
+        }
+        EXPECT_TRUE(programEnding());
+        window.reset();
+    }
+}
+
+TEST_F(FirstRunTest, CloseBoxDuringThePausesRunsNoLaterStep)
+{
+    setDelayScale(0.05);
+    struct Case {
+        QString closeAt;
+        bool backedUp, written;
+    };
+    const QList<Case> cases = {
+        {"Making backups... please wait", false, false},
+        {"Making backups... done", true, false},
+        {"Writing " + P + "kitrack.ini... done", true, true},
+        {kReadmeText, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.closeAt.toStdString());
+        kt::test::freshStart();
+        events.clear();
+        launcher.calls.clear();
+        QFile::remove(P + "kitrack.ini");
+        toConfirm();
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (label("Label1")->text() == c.closeAt && window->isVisible())
+                window->close();
+        });
+        watch.start();
+        click(window.get(), "cmd_proceed2");
+        watch.stop();
+        EXPECT_EQ(label("Label1")->text(), c.closeAt) << "no later text";
+        EXPECT_EQ(events.contains("backup|" + P + "|" + mod + "/"), c.backedUp);
+        EXPECT_EQ(events.count("close"), 1);
+        EXPECT_EQ(iniWritten(), c.written);
+        EXPECT_FALSE(readmeOpened());
+        EXPECT_TRUE(programEnding());
+        window.reset();
+    }
+}
+
+TEST_F(FirstRunTest, SettingsFileThatCannotBeWrittenIsReported)
+{
+    toConfirm();
+    fs::injectFault(fs::FaultOp::Write, ENOSPC);
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    click(window.get(), "cmd_proceed2");
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    EXPECT_EQ(ui::MessageBox::answered().first().title, "Error");
+    EXPECT_TRUE(ui::MessageBox::answered().first().text.startsWith("Error: unable to write " + P + "kitrack.ini"));
+    EXPECT_FALSE(iniWritten());
+    EXPECT_TRUE(readmeOpened());  // the run still ends the usual way
+    EXPECT_EQ(events.last(), "close");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FirstRunTest, ClosingTheWindowThatNeverShowedDoesNothing)
+{
+    // A normal start's close step closes every window, this one too.
+    open(game);
+    window->hide();
+    window->close();
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+}
+
+}  // namespace
