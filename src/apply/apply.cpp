@@ -134,8 +134,12 @@ QString proposedUnknownName(const QString &className)
 
 bool saveUnknownModel(Session &session, const QString &name, const QString &gameFile)
 {
+    // A name may lead into a folder of the program folder (knife/old), never out of it:
+    // a ".." step would put the model wherever the program can write, the game's own
+    // folders included.
+    const bool leaves = name.split(kSep).contains(QStringLiteral(".."));
     const QString folder = session.P() + name;
-    if (!fs::makeDir(folder)) {
+    if (leaves || !fs::makeDir(folder)) {
         session.dialogs->showMessage(kErrorTitle, kInvalidDirectoryMessage, MessageIcon::Critical);
         return false;
     }

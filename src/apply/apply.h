@@ -44,7 +44,8 @@ inline const QString kInvalidDirectoryMessage = QStringLiteral("Invalid director
 
 // The Save step of the model dialog: makes {P}{N}/ and copies {M}models/{F} into it,
 // flushed to disk. Returns true when the dialog is to close: after a good copy, or when
-// the installed file is gone. A bad name, or an installed file that exists but cannot be
+// the installed file is gone. A bad name (one that cannot be a new folder, or one with a
+// ".." step, which would lead out of {P}), or an installed file that exists but cannot be
 // copied, shows its message and keeps the dialog open.
 bool saveUnknownModel(Session &session, const QString &name, const QString &gameFile);
 

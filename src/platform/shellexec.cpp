@@ -24,6 +24,18 @@ ShellSplit splitShellCommand(const QString &input)
         }
     } else {
         s = cmd.indexOf(QLatin1Char(' ')) + 1;
+        // A path with blanks that nobody quoted (a game or program folder such as
+        // "My Games"): the longest head of the command that names an existing file is
+        // the file, so neither a missing "My" nor a planted one is opened in its place.
+        // Where no head names a file, the first blank splits as before.
+        if (s > 0) {
+            for (qsizetype i = cmd.size(); i >= s; i = cmd.lastIndexOf(QLatin1Char(' '), i - 1)) {
+                if (fs::isFile(cmd.left(i))) {
+                    s = i + 1;
+                    break;
+                }
+            }
+        }
     }
     if (s == 0)
         s = cmd.size() + 1;

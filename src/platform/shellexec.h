@@ -15,7 +15,8 @@ public:
     QString reason;
 };
 
-// How ShellRun splits a command; exposed for tests.
+// How ShellRun splits a command; exposed for tests. An unquoted command is split at
+// the end of its longest head that names an existing file, otherwise at its first blank.
 struct ShellSplit {
     QString command;        // the command after quote removal
     QString file;

@@ -31,7 +31,8 @@ TEST(ShellRunSplit, Cases)
         {"/games/game/hl.exe ", "/games/game/hl.exe", "", "/games/game", "/games/game/hl.exe "},
         // Leading blanks of the parameters go.
         {"/g/hl.exe    -game vantor", "/g/hl.exe", "-game vantor", "/g", "/g/hl.exe    -game vantor"},
-        // A blank in the folder: only the part before it is the file.
+        // A blank in the folder: where no longer head names a file, only the part before
+        // the blank is the file.
         {"/my games/game/hl.exe -x", "/my", "games/game/hl.exe -x", "/", "/my games/game/hl.exe -x"},
         // Quotes are removed and the split comes after the closing one.
         {"\"/my games/hl.exe\" -game vantor", "/my games/hl.exe", "-game vantor", "/my games",

@@ -101,10 +101,9 @@ TEST_F(ExitWindowTest, RunStartsTheGameBesideTheModFolderAndClosesMain)
          {"open|" + root + "game/hl.exe|-game vantor -console|" + root + "game|4"}},
         // An empty command line: the command ends with "hl.exe " and has no parameters.
         {root + "game/vantor/", "", {"open|" + root + "game/hl.exe||" + root + "game|4"}},
-        // A blank in the game folder: the open finds no file, the plain start runs it all.
+        // A blank in the game folder: the whole path of hl.exe is opened, in its folder.
         {root + "my games/game/vantor/", "-game vantor",
-         {"open|" + root + "my|games/game/hl.exe -game vantor|" + tmp.path() + "|4",
-          "start|" + root + "my games/game/hl.exe -game vantor|4"}},
+         {"open|" + root + "my games/game/hl.exe|-game vantor|" + root + "my games/game|4"}},
         // A mod folder at the top of the file system: the game folder is the root.
         {"/vantor/", "-game vantor", {"open|/hl.exe|-game vantor|/|4", "start|/hl.exe -game vantor|4"}},
     };
