@@ -46,10 +46,18 @@ struct StatInfo {
     qint64 mtime = 0;
 };
 
+// A path resolved without regard to case, and whether every component was found.
+struct Resolved {
+    QString path;
+    bool found = true;
+};
+
 // The cache of a ListingCache scope; nullptr outside one.
 struct Cache {
     QHash<QString, Listing> listings;
     QHash<QString, StatInfo> stats;
+    QHash<QString, QString> resolved;     // path as asked -> resolved path
+    QHash<QString, Resolved> prefixes;    // root + components joined -> resolved prefix
     int depth = 0;
 };
 Cache *g_cache = nullptr;
@@ -275,8 +283,57 @@ QString ownFolder()
 
 QString currentFolder() { return QDir::currentPath(); }
 
+namespace {
+
+// Inside a cache scope a path is resolved from its resolved parent, so a scan that asks
+// for thousands of names below one folder resolves each folder on the way only once.
+// `key` is the root followed by the components joined with single separators.
+Resolved resolvePrefix(Cache &c, const QString &root, const QString &key)
+{
+    if (key == root)
+        return {root, true};
+    if (auto it = c.prefixes.constFind(key); it != c.prefixes.constEnd())
+        return *it;
+    const qsizetype cut = key.lastIndexOf(kSep);
+    const QString parentKey = cut < 0 ? QString() : cut == 0 ? QString(kSep) : key.left(cut);
+    const QString part = key.mid(cut + 1);
+    const Resolved parent = resolvePrefix(c, root, parentKey);
+    Resolved r;
+    QString name = part;
+    r.found = parent.found;
+    if (parent.found && part != QLatin1String(".") && part != QLatin1String("..")) {
+        if (auto e = findEntry(parent.path.isEmpty() ? QStringLiteral(".") : parent.path, part))
+            name = e->name;
+        else
+            r.found = false;
+    }
+    r.path = parent.path;
+    if (parentKey != root)
+        r.path += kSep;
+    r.path += name;
+    c.prefixes.insert(key, r);
+    return r;
+}
+
+QString resolveCached(Cache &c, const QString &path)
+{
+    if (auto it = c.resolved.constFind(path); it != c.resolved.constEnd())
+        return *it;
+    QString root;
+    const QStringList parts = components(path, &root);
+    QString current = parts.isEmpty() ? root : resolvePrefix(c, root, root + parts.join(kSep)).path;
+    if (path.endsWith(kSep) && !current.endsWith(kSep))
+        current += kSep;
+    c.resolved.insert(path, current);
+    return current;
+}
+
+}  // namespace
+
 QString resolve(const QString &path)
 {
+    if (g_cache)
+        return resolveCached(*g_cache, path);
     QString root;
     const QStringList parts = components(path, &root);
     QString current = root;
@@ -327,6 +384,15 @@ QString storedName(const QString &path, Filter filter)
 
 bool isDir(const QString &path)
 {
+    if (g_cache) {
+        // From the parent's remembered listing, without asking the file system again.
+        const QString name = lastComponent(path);
+        if (!name.isEmpty() && !isHiddenName(name) && name != QString(kSep)) {
+            const QString folder = resolve(folderOf(path));
+            auto e = findEntry(folder.isEmpty() ? QStringLiteral(".") : folder, name);
+            return e && e->dir;
+        }
+    }
     struct stat st;
     return ::stat(enc(resolve(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }

@@ -1,0 +1,53 @@
+#include "scan_common.h"
+
+#include "catalogue/paths.h"
+#include "platform/files.h"
+
+#include <algorithm>
+
+namespace kt::scan {
+
+bool present(const QString &path, const QString &file)
+{
+    const QString stored = fs::storedName(path, fs::Filter::Normal);
+    return !stored.isEmpty() && stored.compare(file, Qt::CaseInsensitive) == 0;
+}
+
+QStringList subfolders(const QString &folder, bool skipDefaultSet)
+{
+    const QString base = withTrailingSep(folder);
+    QStringList out;
+    for (const QString &name : fs::list(base, fs::Filter::Directory)) {
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            continue;
+        if (!fs::isDir(base + name))
+            continue;  // the listing gives plain files too
+        if (skipDefaultSet && name.compare(kDefaultSetName, Qt::CaseInsensitive) == 0)
+            continue;
+        out.append(name);
+    }
+    return out;
+}
+
+void sortNames(QStringList &names)
+{
+    std::stable_sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        return QString::compare(a, b, Qt::CaseInsensitive) < 0;
+    });
+}
+
+bool sameTime(const QString &a, const QString &b)
+{
+    const auto ta = fs::modifiedSeconds(a);
+    const auto tb = fs::modifiedSeconds(b);
+    return ta && tb && *ta == *tb;
+}
+
+bool sameLength(const QString &a, const QString &b)
+{
+    const auto la = fs::length(a);
+    const auto lb = fs::length(b);
+    return la && lb && *la == *lb;
+}
+
+}  // namespace kt::scan

@@ -1,0 +1,26 @@
+#pragma once
+// Helpers the start-up scans and detection share.
+
+#include <QString>
+#include <QStringList>
+
+namespace kt::scan {
+
+// Whether the file `path` (ending in `file`) exists: a listing of the exact path with
+// the normal filter gives a name equal to `file` without regard to case. Hidden files
+// and folders count as absent.
+bool present(const QString &path, const QString &file);
+
+// The subfolders of `folder` in the listing's order; with `skipDefaultSet` the default
+// set ("VTM Default" in any case) is left out.
+QStringList subfolders(const QString &folder, bool skipDefaultSet);
+
+// Sorts alphabetically without regard to case; names equal but for case keep their order.
+void sortNames(QStringList &names);
+
+// Same length in bytes; same modification time to the second. False when either
+// value cannot be read.
+bool sameLength(const QString &a, const QString &b);
+bool sameTime(const QString &a, const QString &b);
+
+}  // namespace kt::scan

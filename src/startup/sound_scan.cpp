@@ -1,0 +1,144 @@
+#include "sound_scan.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "scan_common.h"
+
+namespace kt {
+
+namespace {
+
+inline const QString kScanningForSounds = QStringLiteral("Scanning for sounds");
+
+// The class of a class folder that has sounds (the beretta folder: beretta, not akimbo).
+const WeaponClass *soundClassOfFolder(const QString &classFolder)
+{
+    for (const WeaponClass *cls : classesByFolder(classFolder))
+        if (cls->hasSlot(SlotCode::S))
+            return cls;
+    return nullptr;
+}
+
+// The class folder and sound folder of a class code: a code the catalogue does not
+// know stands for itself.
+void foldersOfCode(const QString &classCode, QString *classFolder, QString *soundFolder)
+{
+    if (const WeaponClass *cls = classByCode(classCode)) {
+        *classFolder = cls->classFolder;
+        *soundFolder = cls->soundFolder.isEmpty() ? cls->classFolder : cls->soundFolder;
+    } else {
+        *classFolder = classCode;
+        *soundFolder = classCode;
+    }
+}
+
+// fire.wav or sl_fire.wav, the same for every class.
+QString soundFileName(bool silenced)
+{
+    const SlotCode code = silenced ? SlotCode::SL : SlotCode::S;
+    for (const Slot &slot : allSlots())
+        if (slot.code == code)
+            return slot.file;
+    return {};
+}
+
+const Slot *soundSlot(const QString &classCode, bool silenced)
+{
+    const WeaponClass *cls = classByCode(classCode);
+    return cls ? cls->slot(silenced ? SlotCode::SL : SlotCode::S) : nullptr;
+}
+
+// Adds the set to a sound selector unless it holds the name already; selects entry 0
+// either way. True when the set was added.
+bool offer(Board &board, int slot, const QString &setName)
+{
+    const bool known = board.hasEntry(slot, setName, Qt::CaseInsensitive);
+    if (!known)
+        board.addEntry(slot, setName);
+    board.select(slot, 0);
+    return !known;
+}
+
+}  // namespace
+
+void ScanSounds(Session &s, QStringList &sndlist)
+{
+    s.status(kScanningForSounds);
+    for (const WeaponClass &cls : classes()) {
+        if (!cls.hasSlot(SlotCode::S))
+            continue;
+        ListSoundSets(s, cls.classFolder, sndlist);
+        for (const QString &setName : std::as_const(sndlist))
+            AddSound(s, cls.classFolder, setName);
+    }
+}
+
+void ScanSounds(Session &s)
+{
+    QStringList sndlist;
+    ScanSounds(s, sndlist);
+}
+
+void ListSoundSets(const Session &s, const QString &classFolder, QStringList &sndlist)
+{
+    sndlist = scan::subfolders(paths::classDir(s.P(), classFolder), true);
+}
+
+void AddSound(Session &s, const QString &classFolder, const QString &setName)
+{
+    const WeaponClass *cls = soundClassOfFolder(classFolder);
+    if (!cls)
+        return;
+    const Slot *slot = cls->slot(SlotCode::S);
+    if (!scan::present(paths::setSoundDir(s.P(), classFolder, setName) + slot->file, slot->file)) {
+        AddSilencedSound(s, classFolder, setName);
+        return;
+    }
+    if (!offer(*s.board, slot->index, setName))
+        return;
+    MatchSound(s, cls->classCode, kSoundKindNormal, setName);
+    AddSilencedSound(s, classFolder, setName);
+}
+
+void AddSilencedSound(Session &s, const QString &classFolder, const QString &setName)
+{
+    const WeaponClass *cls = soundClassOfFolder(classFolder);
+    const Slot *slot = cls ? cls->slot(SlotCode::SL) : nullptr;
+    if (!slot)
+        return;  // a sl_fire.wav in a class without a silenced slot is ignored
+    if (!scan::present(paths::setSoundDir(s.P(), classFolder, setName) + slot->file, slot->file))
+        return;
+    if (offer(*s.board, slot->index, setName))
+        MatchSound(s, cls->classCode, kSoundKindSilenced, setName);
+}
+
+void MatchSound(Session &s, const QString &classCode, const QString &kind, const QString &setName)
+{
+    if (kind != kSoundKindNormal && kind != kSoundKindSilenced)
+        return;
+    const bool silenced = kind == kSoundKindSilenced;
+    const Slot *slot = soundSlot(classCode, silenced);
+    if (!slot)
+        return;
+    QString classFolder, soundFolder;
+    foldersOfCode(classCode, &classFolder, &soundFolder);
+    const QString &file = slot->file;
+    const QString setFile = paths::setSoundDir(s.P(), classFolder, setName) + file;
+    const QString installed = paths::modSoundDir(s.M(), soundFolder) + file;
+    if (!scan::present(setFile, file) || !scan::present(installed, file))
+        return;
+    if (!scan::sameLength(setFile, installed) || !SoundTimesEqual(s, classCode, silenced, setName))
+        return;
+    s.board->setLabel(slot->index, setName, LabelColour::Blue);
+}
+
+bool SoundTimesEqual(const Session &s, const QString &classCode, bool silenced, const QString &setName)
+{
+    QString classFolder, soundFolder;
+    foldersOfCode(classCode, &classFolder, &soundFolder);
+    const QString file = soundFileName(silenced);
+    return scan::sameTime(paths::setSoundDir(s.P(), classFolder, setName) + file,
+                          paths::modSoundDir(s.M(), soundFolder) + file);
+}
+
+}  // namespace kt
