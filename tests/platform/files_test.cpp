@@ -69,6 +69,42 @@ TEST_F(Files, ListingCacheAnswersFromOneListing)
     EXPECT_EQ(fs::length(root + "a/file.txt"), 1);
 }
 
+TEST_F(Files, ListingCacheResolvesAndTellsFoldersApartAsWithoutIt)
+{
+    writeFile(root, "Kit/Knife/Mac-10/V_KNIFE.mdl", "abc");
+    writeFile(root, "Kit/Knife/plain.mdl", "x");
+    makeDirs(root, "Kit/Knife/.hidden");
+    writeFile(root, "Kit/Other/a.mdl", "x");
+    writeFile(root, "Kit/other/A.mdl", "x");  // both spellings: the exact one wins
+    const QStringList asked = {
+        "kit/knife/mac-10/v_knife.mdl", "KIT/Knife/MAC-10/", "kit/knife/missing/v_knife.mdl", "kit/knife/missing/../plain.mdl",
+        "kit//knife///plain.MDL", "kit/knife/.hidden", "kit/Knife/.hidden", "kit/knife/./mac-10", "kit/knife", "kit/Knife",
+        "nothing/at/all/", "kit/knife/plain.mdl/x", "Kit/other/a.mdl", "Kit/Other/A.mdl",
+    };
+    QStringList plain, cached;
+    QList<bool> plainDirs, cachedDirs;
+    for (const QString &a : asked) {
+        plain.append(fs::resolve(root + a));
+        plainDirs.append(fs::isDir(root + a));
+    }
+    {
+        fs::ListingCache cache;
+        for (int round = 0; round < 2; ++round) {
+            cached.clear();
+            cachedDirs.clear();
+            for (const QString &a : asked) {
+                cached.append(fs::resolve(root + a));
+                cachedDirs.append(fs::isDir(root + a));
+            }
+            EXPECT_EQ(cached, plain);
+            EXPECT_EQ(cachedDirs, plainDirs);
+        }
+    }
+    EXPECT_EQ(plain[0], root + "Kit/Knife/Mac-10/V_KNIFE.mdl");
+    EXPECT_EQ(plain.mid(12), QStringList({root + "Kit/other/A.mdl", root + "Kit/Other/a.mdl"}));
+    EXPECT_EQ(plainDirs, QList<bool>({false, true, false, false, false, true, true, true, true, true, false, false, false, false}));
+}
+
 TEST_F(Files, CopyKeepsTimeAndReplacesThroughAnyCase)
 {
     writeFile(root, "set/w_knifet.mdl", "new contents", 1500000000);
