@@ -10,7 +10,11 @@
 #include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <array>
+#include <deque>
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -46,69 +50,86 @@ struct StatInfo {
     qint64 mtime = 0;
 };
 
-// A path resolved without regard to case, and whether every component was found.
-struct Resolved {
-    QString path;
-    bool found = true;
+// The cache of a ListingCache scope: the folders looked at so far as a tree, each
+// listed once, each file's length and time read once. Names are looked up component by
+// component in the folder they belong to, never by whole path.
+struct Node {
+    QString name;            // as stored; empty for the root
+    Node *parent = nullptr;
+    bool dir = false;
+    bool file = false;
+    bool listed = false;
+    bool statKnown = false;
+    StatInfo stat;
+    std::vector<Node *> children;  // file system order
+    // Tables for folders with many entries, made at their first look-up.
+    std::unique_ptr<QHash<QString, Node *>> exact;   // name -> child
+    std::unique_ptr<QHash<QString, Node *>> folded;  // case-folded name -> first such child
+    QString path;            // resolved path, made when first needed
 };
 
-// The cache of a ListingCache scope; nullptr outside one.
 struct Cache {
-    QHash<QString, Listing> listings;
-    QHash<QString, StatInfo> stats;
-    QHash<QString, QString> resolved;     // path as asked -> resolved path
-    QHash<QString, Resolved> prefixes;    // root + components joined -> resolved prefix
+    std::deque<Node> nodes;  // every node; the first is the root "/"
+    // The folders of the last few look-ups, by the text that named them: a scan asks
+    // for many names in one folder in a row.
+    struct Recent {
+        QString prefix;  // the path as asked, up to its last component
+        Node *node = nullptr;
+    };
+    std::array<Recent, 4> recent;
+    size_t nextRecent = 0;
     int depth = 0;
+    Cache()
+    {
+        Node &root = nodes.emplace_back();
+        root.path = QString(kSep);
+        root.dir = true;
+    }
+    Node &root() { return nodes.front(); }
 };
 Cache *g_cache = nullptr;
 
-Listing readListing(const QString &folder)
+// Calls `each` with every visible file and folder of `folder`, in the file system's order.
+template <class Each>
+void readEntries(const QString &folder, Each &&each)
 {
-    Listing l;
     QByteArray f = enc(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR *d = ::opendir(f.constData());
     if (!d)
-        return l;
+        return;
     while (dirent *e = ::readdir(d)) {
-        QString name = QFile::decodeName(e->d_name);
-        if (isHiddenName(name))
-            continue;  // also skips "." and ".."
-        Entry en;
-        en.name = name;
+        if (e->d_name[0] == '.')
+            continue;  // hidden, and "." and ".."
         unsigned char type = e->d_type;
         if (type == DT_UNKNOWN || type == DT_LNK) {
             struct stat st;
             QByteArray full = f + (f.endsWith('/') ? "" : "/") + e->d_name;
+            type = DT_UNKNOWN;
             if (::stat(full.constData(), &st) == 0)
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
         }
-        en.dir = type == DT_DIR;
-        en.file = type == DT_REG;
-        if (!en.dir && !en.file)
+        if (type != DT_DIR && type != DT_REG)
             continue;
-        int idx = int(l.entries.size());
-        l.entries.append(en);
-        l.exact.insert(name, idx);
-        QString key = name.toCaseFolded();
-        if (!l.folded.contains(key))
-            l.folded.insert(key, idx);
+        each(Entry{QFile::decodeName(e->d_name), type == DT_DIR, type == DT_REG});
     }
     ::closedir(d);
+}
+
+Listing readListing(const QString &folder)
+{
+    Listing l;
+    readEntries(folder, [&l](Entry &&en) {
+        const int idx = int(l.entries.size());
+        l.exact.insert(en.name, idx);
+        QString key = en.name.toCaseFolded();
+        if (!l.folded.contains(key))
+            l.folded.insert(key, idx);
+        l.entries.append(std::move(en));
+    });
     return l;
 }
 
 QString folderKey(const QString &folder) { return withTrailingSep(folder); }
-
-const Listing *cachedListing(const QString &folder)
-{
-    if (!g_cache)
-        return nullptr;
-    QString key = folderKey(folder);
-    auto it = g_cache->listings.find(key);
-    if (it == g_cache->listings.end())
-        it = g_cache->listings.insert(key, readListing(folder));
-    return &*it;
-}
 
 // Finds `name` in `folder`: the exact name first, then the first entry that matches
 // ignoring case. Hidden names never match.
@@ -116,13 +137,6 @@ std::optional<Entry> findEntry(const QString &folder, const QString &name)
 {
     if (name.isEmpty() || isHiddenName(name))
         return std::nullopt;
-    if (const Listing *l = cachedListing(folder)) {
-        if (auto it = l->exact.constFind(name); it != l->exact.constEnd())
-            return l->entries[*it];
-        if (auto it = l->folded.constFind(name.toCaseFolded()); it != l->folded.constEnd())
-            return l->entries[*it];
-        return std::nullopt;
-    }
     QString base = folderKey(folder);
     struct stat st;
     if (::stat(enc(base + name).constData(), &st) == 0) {
@@ -138,11 +152,6 @@ std::optional<Entry> findEntry(const QString &folder, const QString &name)
 
 StatInfo statOf(const QString &path)
 {
-    if (g_cache) {
-        auto it = g_cache->stats.constFind(path);
-        if (it != g_cache->stats.constEnd())
-            return *it;
-    }
     StatInfo info;
     struct stat st;
     if (::stat(enc(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -150,8 +159,6 @@ StatInfo statOf(const QString &path)
         info.size = st.st_size;
         info.mtime = st.st_mtim.tv_sec;
     }
-    if (g_cache)
-        g_cache->stats.insert(path, info);
     return info;
 }
 
@@ -160,6 +167,168 @@ QStringList components(const QString &path, QString *root)
 {
     *root = path.startsWith(kSep) ? QString(kSep) : QString();
     return path.split(kSep, Qt::SkipEmptyParts);
+}
+
+// --- The cache tree ---
+
+const QString &nodePath(Node &n)
+{
+    if (n.path.isEmpty()) {
+        const QString &up = nodePath(*n.parent);
+        n.path = up.size() == 1 ? up + n.name : up + kSep + n.name;
+    }
+    return n.path;
+}
+
+void ensureListed(Node &folder)
+{
+    if (folder.listed)
+        return;
+    folder.listed = true;
+    if (!folder.dir)
+        return;
+    readEntries(nodePath(folder), [&folder](Entry &&e) {
+        Node &c = g_cache->nodes.emplace_back();
+        c.name = std::move(e.name);
+        c.parent = &folder;
+        c.dir = e.dir;
+        c.file = e.file;
+        folder.children.push_back(&c);
+    });
+}
+
+// The child of `folder` named `name` without regard to case: the exact name first,
+// otherwise the first in listing order that matches ignoring case.
+Node *childOf(Node &folder, const QString &name)
+{
+    if (name.isEmpty() || isHiddenName(name))
+        return nullptr;
+    ensureListed(folder);
+    static constexpr size_t kSmall = 16;
+    if (folder.children.size() <= kSmall) {
+        for (Node *c : folder.children)
+            if (c->name == name)
+                return c;
+        for (Node *c : folder.children)
+            if (c->name.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return nullptr;
+    }
+    if (!folder.exact) {
+        folder.exact = std::make_unique<QHash<QString, Node *>>();
+        folder.folded = std::make_unique<QHash<QString, Node *>>();
+        folder.exact->reserve(qsizetype(folder.children.size()));
+        for (Node *c : folder.children) {
+            folder.exact->insert(c->name, c);
+            QString key = c->name.toCaseFolded();
+            if (!folder.folded->contains(key))
+                folder.folded->insert(key, c);
+        }
+    }
+    if (auto it = folder.exact->constFind(name); it != folder.exact->constEnd())
+        return *it;
+    if (auto it = folder.folded->constFind(name.toCaseFolded()); it != folder.folded->constEnd())
+        return *it;
+    return nullptr;
+}
+
+// A path the tree answers: absolute, without "." or ".." components. Its components
+// (empty ones from doubled separators dropped) point into `path`, which must outlive them.
+bool treeParts(const QString &path, QList<QStringView> *parts)
+{
+    if (!g_cache || !path.startsWith(kSep))
+        return false;
+    const QStringView all(path);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != kSep)
+            continue;
+        if (i > start) {
+            const QStringView part = all.mid(start, i - start);
+            if (part == QLatin1String(".") || part == QLatin1String(".."))
+                return false;
+            parts->append(part);
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+// Walks `parts` of `path` from the root as far as the names exist; returns the last
+// node reached and sets `matched` to the number of components found.
+Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matched)
+{
+    // No copies of names: views over the caller's path serve as keys.
+    auto key = [](QStringView v) { return QString::fromRawData(v.data(), v.size()); };
+    Cache &c = *g_cache;
+    Node *n = &c.root();
+    qsizetype i = 0;
+    if (parts.size() >= 2) {
+        const QStringView last = parts.last();
+        const QStringView prefix(path.constData(), last.data() - path.constData());
+        Node *folder = nullptr;
+        for (const Cache::Recent &r : c.recent)
+            if (r.node && prefix == r.prefix)
+                folder = r.node;
+        if (!folder) {
+            for (; i + 1 < parts.size(); ++i) {
+                Node *child = childOf(*n, key(parts[i]));
+                if (!child)
+                    break;
+                n = child;
+            }
+            if (i + 1 < parts.size()) {
+                *matched = i;
+                return n;
+            }
+            c.recent[c.nextRecent++ % c.recent.size()] = {prefix.toString(), n};
+            folder = n;
+        }
+        Node *child = childOf(*folder, key(last));
+        *matched = child ? parts.size() : parts.size() - 1;
+        return child ? child : folder;
+    }
+    for (; i < parts.size(); ++i) {
+        Node *child = childOf(*n, key(parts[i]));
+        if (!child)
+            break;
+        n = child;
+    }
+    *matched = i;
+    return n;
+}
+
+// The resolved path: the stored names as far as they exist, the rest as written.
+QString treeResolve(const QString &path, const QList<QStringView> &parts)
+{
+    qsizetype matched = 0;
+    Node *n = walk(path, parts, &matched);
+    QString out = nodePath(*n);
+    for (qsizetype i = matched; i < parts.size(); ++i) {
+        if (out.size() > 1)
+            out += kSep;
+        out += parts[i];
+    }
+    if (path.endsWith(kSep) && !out.endsWith(kSep))
+        out += kSep;
+    return out;
+}
+
+// The node the whole path names, or nullptr.
+Node *treeNode(const QString &path, const QList<QStringView> &parts)
+{
+    qsizetype matched = 0;
+    Node *n = walk(path, parts, &matched);
+    return matched == parts.size() ? n : nullptr;
+}
+
+StatInfo nodeStat(Node &n)
+{
+    if (!n.statKnown) {
+        n.stat = statOf(nodePath(n));
+        n.statKnown = true;
+    }
+    return n.stat;
 }
 
 struct Fault {
@@ -283,57 +452,10 @@ QString ownFolder()
 
 QString currentFolder() { return QDir::currentPath(); }
 
-namespace {
-
-// Inside a cache scope a path is resolved from its resolved parent, so a scan that asks
-// for thousands of names below one folder resolves each folder on the way only once.
-// `key` is the root followed by the components joined with single separators.
-Resolved resolvePrefix(Cache &c, const QString &root, const QString &key)
-{
-    if (key == root)
-        return {root, true};
-    if (auto it = c.prefixes.constFind(key); it != c.prefixes.constEnd())
-        return *it;
-    const qsizetype cut = key.lastIndexOf(kSep);
-    const QString parentKey = cut < 0 ? QString() : cut == 0 ? QString(kSep) : key.left(cut);
-    const QString part = key.mid(cut + 1);
-    const Resolved parent = resolvePrefix(c, root, parentKey);
-    Resolved r;
-    QString name = part;
-    r.found = parent.found;
-    if (parent.found && part != QLatin1String(".") && part != QLatin1String("..")) {
-        if (auto e = findEntry(parent.path.isEmpty() ? QStringLiteral(".") : parent.path, part))
-            name = e->name;
-        else
-            r.found = false;
-    }
-    r.path = parent.path;
-    if (parentKey != root)
-        r.path += kSep;
-    r.path += name;
-    c.prefixes.insert(key, r);
-    return r;
-}
-
-QString resolveCached(Cache &c, const QString &path)
-{
-    if (auto it = c.resolved.constFind(path); it != c.resolved.constEnd())
-        return *it;
-    QString root;
-    const QStringList parts = components(path, &root);
-    QString current = parts.isEmpty() ? root : resolvePrefix(c, root, root + parts.join(kSep)).path;
-    if (path.endsWith(kSep) && !current.endsWith(kSep))
-        current += kSep;
-    c.resolved.insert(path, current);
-    return current;
-}
-
-}  // namespace
-
 QString resolve(const QString &path)
 {
-    if (g_cache)
-        return resolveCached(*g_cache, path);
+    if (QList<QStringView> parts; treeParts(path, &parts))
+        return treeResolve(path, parts);
     QString root;
     const QStringList parts = components(path, &root);
     QString current = root;
@@ -358,15 +480,18 @@ QString resolve(const QString &path)
 
 QStringList list(const QString &folder, Filter filter)
 {
-    QString f = resolve(folder);
-    Listing own;
-    const Listing *l = cachedListing(f);
-    if (!l) {
-        own = readListing(f);
-        l = &own;
-    }
     QStringList out;
-    for (const Entry &e : l->entries)
+    if (QList<QStringView> parts; treeParts(folder, &parts)) {
+        if (Node *n = treeNode(folder, parts)) {
+            ensureListed(*n);
+            for (const auto &c : n->children)
+                if (c->file || (filter == Filter::Directory && c->dir))
+                    out.append(c->name);
+            return out;
+        }
+    }
+    const Listing l = readListing(resolve(folder));
+    for (const Entry &e : l.entries)
         if (e.file || (filter == Filter::Directory && e.dir))
             out.append(e.name);
     return out;
@@ -374,6 +499,12 @@ QStringList list(const QString &folder, Filter filter)
 
 QString storedName(const QString &path, Filter filter)
 {
+    if (QList<QStringView> parts; treeParts(path, &parts)) {
+        const Node *n = parts.isEmpty() ? nullptr : treeNode(path, parts);
+        if (!n || (filter == Filter::Normal && !n->file))
+            return QString();
+        return n->name;
+    }
     QString name = lastComponent(path);
     QString folder = resolve(folderOf(path));
     auto e = findEntry(folder.isEmpty() ? QStringLiteral(".") : folder, name);
@@ -384,14 +515,9 @@ QString storedName(const QString &path, Filter filter)
 
 bool isDir(const QString &path)
 {
-    if (g_cache) {
-        // From the parent's remembered listing, without asking the file system again.
-        const QString name = lastComponent(path);
-        if (!name.isEmpty() && !isHiddenName(name) && name != QString(kSep)) {
-            const QString folder = resolve(folderOf(path));
-            auto e = findEntry(folder.isEmpty() ? QStringLiteral(".") : folder, name);
-            return e && e->dir;
-        }
+    if (QList<QStringView> parts; treeParts(path, &parts)) {
+        if (const Node *n = treeNode(path, parts))
+            return n->dir;
     }
     struct stat st;
     return ::stat(enc(resolve(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -399,9 +525,23 @@ bool isDir(const QString &path)
 
 bool isFile(const QString &path) { return !storedName(path, Filter::Normal).isEmpty(); }
 
+namespace {
+
+// Length and time of a plain file, from the tree where it knows the file.
+StatInfo fileStat(const QString &path)
+{
+    if (QList<QStringView> parts; treeParts(path, &parts)) {
+        if (Node *n = treeNode(path, parts))
+            return n->file ? nodeStat(*n) : StatInfo{};
+    }
+    return statOf(resolve(path));
+}
+
+}  // namespace
+
 std::optional<qint64> length(const QString &path)
 {
-    StatInfo s = statOf(resolve(path));
+    StatInfo s = fileStat(path);
     if (!s.ok)
         return std::nullopt;
     return s.size;
@@ -409,7 +549,7 @@ std::optional<qint64> length(const QString &path)
 
 std::optional<qint64> modifiedSeconds(const QString &path)
 {
-    StatInfo s = statOf(resolve(path));
+    StatInfo s = fileStat(path);
     if (!s.ok)
         return std::nullopt;
     return s.mtime;
