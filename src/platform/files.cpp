@@ -89,28 +89,34 @@ struct Cache {
 };
 Cache *g_cache = nullptr;
 
-// Calls `each` with every visible file and folder of `folder`, in the file system's order.
+// Calls `each` with every visible file and folder of `folder`, in the file system's
+// order, and for a plain file its length and time when `withStat` asks for them (read
+// beside the listing, which costs the system far less than a look-up by full path later).
 template <class Each>
-void readEntries(const QString &folder, Each &&each)
+void readEntries(const QString &folder, bool withStat, Each &&each)
 {
     QByteArray f = enc(folder.isEmpty() ? QStringLiteral(".") : folder);
     DIR *d = ::opendir(f.constData());
     if (!d)
         return;
+    const int fd = ::dirfd(d);
     while (dirent *e = ::readdir(d)) {
         if (e->d_name[0] == '.')
             continue;  // hidden, and "." and ".."
         unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
+        StatInfo info;
+        if (type == DT_UNKNOWN || type == DT_LNK || (withStat && type == DT_REG)) {
             struct stat st;
-            QByteArray full = f + (f.endsWith('/') ? "" : "/") + e->d_name;
             type = DT_UNKNOWN;
-            if (::stat(full.constData(), &st) == 0)
+            if (::fstatat(fd, e->d_name, &st, 0) == 0) {
                 type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                if (type == DT_REG)
+                    info = {true, st.st_size, st.st_mtim.tv_sec};
+            }
         }
         if (type != DT_DIR && type != DT_REG)
             continue;
-        each(Entry{QFile::decodeName(e->d_name), type == DT_DIR, type == DT_REG});
+        each(Entry{QFile::decodeName(e->d_name), type == DT_DIR, type == DT_REG}, withStat ? &info : nullptr);
     }
     ::closedir(d);
 }
@@ -118,7 +124,7 @@ void readEntries(const QString &folder, Each &&each)
 Listing readListing(const QString &folder)
 {
     Listing l;
-    readEntries(folder, [&l](Entry &&en) {
+    readEntries(folder, false, [&l](Entry &&en, const StatInfo *) {
         const int idx = int(l.entries.size());
         l.exact.insert(en.name, idx);
         QString key = en.name.toCaseFolded();
@@ -187,12 +193,16 @@ void ensureListed(Node &folder)
     folder.listed = true;
     if (!folder.dir)
         return;
-    readEntries(nodePath(folder), [&folder](Entry &&e) {
+    readEntries(nodePath(folder), true, [&folder](Entry &&e, const StatInfo *stat) {
         Node &c = g_cache->nodes.emplace_back();
         c.name = std::move(e.name);
         c.parent = &folder;
         c.dir = e.dir;
         c.file = e.file;
+        if (c.file && stat) {
+            c.stat = *stat;
+            c.statKnown = true;
+        }
         folder.children.push_back(&c);
     });
 }
@@ -206,11 +216,13 @@ Node *childOf(Node &folder, const QString &name)
     ensureListed(folder);
     static constexpr size_t kSmall = 16;
     if (folder.children.size() <= kSmall) {
+        // Case folding keeps the length, so only names of the same length can match.
+        const qsizetype n = name.size();
         for (Node *c : folder.children)
-            if (c->name == name)
+            if (c->name.size() == n && c->name == name)
                 return c;
         for (Node *c : folder.children)
-            if (c->name.compare(name, Qt::CaseInsensitive) == 0)
+            if (c->name.size() == n && c->name.compare(name, Qt::CaseInsensitive) == 0)
                 return c;
         return nullptr;
     }
@@ -268,7 +280,7 @@ Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matc
         const QStringView prefix(path.constData(), last.data() - path.constData());
         Node *folder = nullptr;
         for (const Cache::Recent &r : c.recent)
-            if (r.node && prefix == r.prefix)
+            if (r.node && r.prefix.size() == prefix.size() && prefix == r.prefix)
                 folder = r.node;
         if (!folder) {
             for (; i + 1 < parts.size(); ++i) {
@@ -320,6 +332,46 @@ Node *treeNode(const QString &path, const QList<QStringView> &parts)
     qsizetype matched = 0;
     Node *n = walk(path, parts, &matched);
     return matched == parts.size() ? n : nullptr;
+}
+
+// What the tree knows of a path: whether it answers for the path at all, and the node
+// the whole path names (nullptr when some component does not exist).
+struct Look {
+    bool inTree = false;
+    bool isRoot = false;
+    Node *node = nullptr;
+};
+
+Look treeLookup(const QString &path)
+{
+    Look look;
+    if (!g_cache || !path.startsWith(kSep))
+        return look;
+    // The quick way: the folder was looked at lately, so only the last name is new.
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == kSep)
+        --end;
+    const qsizetype start = path.lastIndexOf(kSep, end - 1) + 1;
+    if (start > 0 && start < end) {
+        const QStringView last = QStringView(path).mid(start, end - start);
+        const QStringView prefix = QStringView(path).left(start);
+        if (last != QLatin1String(".") && last != QLatin1String("..")) {
+            for (const Cache::Recent &r : g_cache->recent) {
+                if (r.node && r.prefix.size() == prefix.size() && prefix == r.prefix) {
+                    look.inTree = true;
+                    look.node = childOf(*r.node, QString::fromRawData(last.data(), last.size()));
+                    return look;
+                }
+            }
+        }
+    }
+    QList<QStringView> parts;
+    if (!treeParts(path, &parts))
+        return look;
+    look.inTree = true;
+    look.isRoot = parts.isEmpty();
+    look.node = treeNode(path, parts);
+    return look;
 }
 
 StatInfo nodeStat(Node &n)
@@ -481,8 +533,8 @@ QString resolve(const QString &path)
 QStringList list(const QString &folder, Filter filter)
 {
     QStringList out;
-    if (QList<QStringView> parts; treeParts(folder, &parts)) {
-        if (Node *n = treeNode(folder, parts)) {
+    if (const Look look = treeLookup(folder); look.node) {
+        if (Node *n = look.node) {
             ensureListed(*n);
             for (const auto &c : n->children)
                 if (c->file || (filter == Filter::Directory && c->dir))
@@ -499,8 +551,8 @@ QStringList list(const QString &folder, Filter filter)
 
 QString storedName(const QString &path, Filter filter)
 {
-    if (QList<QStringView> parts; treeParts(path, &parts)) {
-        const Node *n = parts.isEmpty() ? nullptr : treeNode(path, parts);
+    if (const Look look = treeLookup(path); look.inTree) {
+        const Node *n = look.isRoot ? nullptr : look.node;
         if (!n || (filter == Filter::Normal && !n->file))
             return QString();
         return n->name;
@@ -515,10 +567,8 @@ QString storedName(const QString &path, Filter filter)
 
 bool isDir(const QString &path)
 {
-    if (QList<QStringView> parts; treeParts(path, &parts)) {
-        if (const Node *n = treeNode(path, parts))
-            return n->dir;
-    }
+    if (const Look look = treeLookup(path); look.node)
+        return look.node->dir;
     struct stat st;
     return ::stat(enc(resolve(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -530,10 +580,8 @@ namespace {
 // Length and time of a plain file, from the tree where it knows the file.
 StatInfo fileStat(const QString &path)
 {
-    if (QList<QStringView> parts; treeParts(path, &parts)) {
-        if (Node *n = treeNode(path, parts))
-            return n->file ? nodeStat(*n) : StatInfo{};
-    }
+    if (const Look look = treeLookup(path); look.node)
+        return look.node->file ? nodeStat(*look.node) : StatInfo{};
     return statOf(resolve(path));
 }
 

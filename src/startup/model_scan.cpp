@@ -22,6 +22,29 @@ const WeaponClass *classByModelKey(const QString &key)
     return nullptr;
 }
 
+// MatchModels for a class whose set folder is known; `present` marks the slots (by
+// position in the class) whose file the set is already known to hold, so it is not
+// looked up twice.
+void matchClass(Session &s, const WeaponClass &cls, const QString &setName, const QString &setDir, quint32 present)
+{
+    const QString modelsDir = paths::modModelsDir(s.M());
+    for (int i = 0; i < cls.slotIndexes.size(); ++i) {
+        const Slot &slot = allSlots()[cls.slotIndexes[i]];
+        if (slot.isSound())
+            continue;
+        const QString &file = slot.file;
+        const QString setFile = setDir + file;
+        if (!(present & (1u << i)) && !scan::present(setFile, file))
+            continue;
+        const QString installed = modelsDir + file;
+        if (!scan::present(installed, file))
+            continue;
+        if (!scan::sameLength(setFile, installed) || !ModelTimesEqual(s, cls.classFolder, setName, file))
+            continue;
+        s.board->setLabel(slot.index, setName, LabelColour::Blue);
+    }
+}
+
 }  // namespace
 
 void ListSubfolders(const QString &folder, QStringList &dirlist)
@@ -55,39 +78,27 @@ void ScanModels(Session &s)
 void ScanModelSet(Session &s, const QString &classFolder, const QString &setName)
 {
     const QString setDir = paths::setDir(s.P(), classFolder, setName);
-    for (const WeaponClass *cls : classesByFolder(classFolder)) {
+    for (const WeaponClass *cls : scan::classesInFolder(classFolder)) {
         s.status(cls->scanText);
-        bool offered = false;
-        for (const Slot *slot : cls->modelSlots()) {
-            if (scan::present(setDir + slot->file, slot->file)) {
-                s.board->addEntry(slot->index, setName);
-                offered = true;
+        quint32 present = 0;
+        for (int i = 0; i < cls->slotIndexes.size(); ++i) {
+            const Slot &slot = allSlots()[cls->slotIndexes[i]];
+            if (!slot.isSound() && scan::present(setDir + slot.file, slot.file)) {
+                s.board->addEntry(slot.index, setName);
+                present |= 1u << i;
             }
         }
         // Matching looks at every model slot of the class, so once per class after the
         // set has been offered gives the same labels as once after every file found.
-        if (offered)
-            MatchModels(s, setName, modelClassKey(*cls));
+        if (present)
+            matchClass(s, *cls, setName, setDir, present);
     }
 }
 
 void MatchModels(Session &s, const QString &setName, const QString &classKey)
 {
-    const WeaponClass *cls = classByModelKey(classKey);
-    if (!cls)
-        return;
-    const QString setDir = paths::setDir(s.P(), cls->classFolder, setName);
-    const QString modelsDir = paths::modModelsDir(s.M());
-    for (const Slot *slot : cls->modelSlots()) {
-        const QString &file = slot->file;
-        const QString setFile = setDir + file;
-        const QString installed = modelsDir + file;
-        if (!scan::present(setFile, file) || !scan::present(installed, file))
-            continue;
-        if (!scan::sameLength(setFile, installed) || !ModelTimesEqual(s, cls->classFolder, setName, file))
-            continue;
-        s.board->setLabel(slot->index, setName, LabelColour::Blue);
-    }
+    if (const WeaponClass *cls = classByModelKey(classKey))
+        matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName), 0);
 }
 
 bool ModelTimesEqual(const Session &s, const QString &classFolder, const QString &setName, const QString &file)

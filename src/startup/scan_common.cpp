@@ -1,11 +1,27 @@
 #include "scan_common.h"
 
+#include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
 
 #include <algorithm>
 
 namespace kt::scan {
+
+const QList<const WeaponClass *> &classesInFolder(const QString &classFolder)
+{
+    static const QList<std::pair<QString, QList<const WeaponClass *>>> table = [] {
+        QList<std::pair<QString, QList<const WeaponClass *>>> t;
+        for (const QString &folder : classFolders())
+            t.append({folder, classesByFolder(folder)});
+        return t;
+    }();
+    static const QList<const WeaponClass *> none;
+    for (const auto &[folder, list] : table)
+        if (folder.compare(classFolder, Qt::CaseInsensitive) == 0)
+            return list;
+    return none;
+}
 
 bool present(const QString &path, const QString &file)
 {

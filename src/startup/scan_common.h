@@ -2,9 +2,18 @@
 // Helpers the start-up scans and detection share.
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
+namespace kt {
+struct WeaponClass;
+}
+
 namespace kt::scan {
+
+// The classes whose files live in a class folder (letter case ignored), without
+// building the list anew on every call: the beretta folder gives beretta and akimbo.
+const QList<const WeaponClass *> &classesInFolder(const QString &classFolder);
 
 // Whether the file `path` (ending in `file`) exists: a listing of the exact path with
 // the normal filter gives a name equal to `file` without regard to case. Hidden files

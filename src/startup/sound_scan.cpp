@@ -13,7 +13,7 @@ inline const QString kScanningForSounds = QStringLiteral("Scanning for sounds");
 // The class of a class folder that has sounds (the beretta folder: beretta, not akimbo).
 const WeaponClass *soundClassOfFolder(const QString &classFolder)
 {
-    for (const WeaponClass *cls : classesByFolder(classFolder))
+    for (const WeaponClass *cls : scan::classesInFolder(classFolder))
         if (cls->hasSlot(SlotCode::S))
             return cls;
     return nullptr;
