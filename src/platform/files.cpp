@@ -76,7 +76,7 @@ struct Cache {
         QString prefix;  // the path as asked, up to its last component
         Node *node = nullptr;
     };
-    std::array<Recent, 4> recent;
+    std::array<Recent, 8> recent;
     size_t nextRecent = 0;
     int depth = 0;
     Cache()
@@ -266,6 +266,17 @@ bool treeParts(const QString &path, QList<QStringView> *parts)
     return true;
 }
 
+// Equal texts; paths in one tree differ mostly at their ends, so compare from there.
+bool sameFromEnd(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // Walks `parts` of `path` from the root as far as the names exist; returns the last
 // node reached and sets `matched` to the number of components found.
 Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matched)
@@ -280,7 +291,7 @@ Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matc
         const QStringView prefix(path.constData(), last.data() - path.constData());
         Node *folder = nullptr;
         for (const Cache::Recent &r : c.recent)
-            if (r.node && r.prefix.size() == prefix.size() && prefix == r.prefix)
+            if (r.node && sameFromEnd(r.prefix, prefix))
                 folder = r.node;
         if (!folder) {
             for (; i + 1 < parts.size(); ++i) {
@@ -326,14 +337,6 @@ QString treeResolve(const QString &path, const QList<QStringView> &parts)
     return out;
 }
 
-// The node the whole path names, or nullptr.
-Node *treeNode(const QString &path, const QList<QStringView> &parts)
-{
-    qsizetype matched = 0;
-    Node *n = walk(path, parts, &matched);
-    return matched == parts.size() ? n : nullptr;
-}
-
 // What the tree knows of a path: whether it answers for the path at all, and the node
 // the whole path names (nullptr when some component does not exist).
 struct Look {
@@ -342,35 +345,69 @@ struct Look {
     Node *node = nullptr;
 };
 
+bool isDotName(QStringView name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
+
+// The start of the last component of `path` (which starts with a separator) and its
+// end, trailing separators left out; `end` is 1 for the root.
+void lastComponentOf(QStringView path, qsizetype *start, qsizetype *end)
+{
+    qsizetype e = path.size();
+    while (e > 1 && path[e - 1] == kSep)
+        --e;
+    *end = e;
+    *start = e == 1 ? 1 : path.lastIndexOf(kSep, e - 1) + 1;
+}
+
+// The folder that `prefix` (a path from the root) names, found through the folders
+// looked at lately: mostly only the last name is new. False when the path holds "." or
+// ".." (the tree does not answer for those); `*out` is nullptr when a name is missing.
+bool folderNode(QStringView prefix, Node **out)
+{
+    Cache &c = *g_cache;
+    qsizetype start = 0, end = 0;
+    lastComponentOf(prefix, &start, &end);
+    if (end == 1) {
+        *out = &c.root();
+        return true;
+    }
+    // Most recent first.
+    for (size_t k = 1; k <= c.recent.size(); ++k) {
+        const Cache::Recent &r = c.recent[(c.nextRecent - k) % c.recent.size()];
+        if (r.node && sameFromEnd(r.prefix, prefix)) {
+            *out = r.node;
+            return true;
+        }
+    }
+    const QStringView last = prefix.mid(start, end - start);
+    if (isDotName(last))
+        return false;
+    Node *parent = nullptr;
+    if (!folderNode(prefix.left(start), &parent))
+        return false;
+    *out = parent ? childOf(*parent, QString::fromRawData(last.data(), last.size())) : nullptr;
+    if (*out)
+        c.recent[c.nextRecent++ % c.recent.size()] = {prefix.toString(), *out};
+    return true;
+}
+
 Look treeLookup(const QString &path)
 {
     Look look;
     if (!g_cache || !path.startsWith(kSep))
         return look;
-    // The quick way: the folder was looked at lately, so only the last name is new.
-    qsizetype end = path.size();
-    while (end > 1 && path[end - 1] == kSep)
-        --end;
-    const qsizetype start = path.lastIndexOf(kSep, end - 1) + 1;
-    if (start > 0 && start < end) {
-        const QStringView last = QStringView(path).mid(start, end - start);
-        const QStringView prefix = QStringView(path).left(start);
-        if (last != QLatin1String(".") && last != QLatin1String("..")) {
-            for (const Cache::Recent &r : g_cache->recent) {
-                if (r.node && r.prefix.size() == prefix.size() && prefix == r.prefix) {
-                    look.inTree = true;
-                    look.node = childOf(*r.node, QString::fromRawData(last.data(), last.size()));
-                    return look;
-                }
-            }
-        }
+    qsizetype start = 0, end = 0;
+    lastComponentOf(path, &start, &end);
+    if (end == 1) {
+        look.inTree = look.isRoot = true;
+        look.node = &g_cache->root();
+        return look;
     }
-    QList<QStringView> parts;
-    if (!treeParts(path, &parts))
+    const QStringView last = QStringView(path).mid(start, end - start);
+    Node *folder = nullptr;
+    if (isDotName(last) || !folderNode(QStringView(path).left(start), &folder))
         return look;
     look.inTree = true;
-    look.isRoot = parts.isEmpty();
-    look.node = treeNode(path, parts);
+    look.node = folder ? childOf(*folder, QString::fromRawData(last.data(), last.size())) : nullptr;
     return look;
 }
 
@@ -530,22 +567,28 @@ QString resolve(const QString &path)
     return current;
 }
 
-QStringList list(const QString &folder, Filter filter)
+QList<Item> listItems(const QString &folder, Filter filter)
 {
-    QStringList out;
+    QList<Item> out;
     if (const Look look = treeLookup(folder); look.node) {
-        if (Node *n = look.node) {
-            ensureListed(*n);
-            for (const auto &c : n->children)
-                if (c->file || (filter == Filter::Directory && c->dir))
-                    out.append(c->name);
-            return out;
-        }
+        ensureListed(*look.node);
+        for (const Node *c : look.node->children)
+            if (c->file || (filter == Filter::Directory && c->dir))
+                out.append({c->name, c->dir});
+        return out;
     }
     const Listing l = readListing(resolve(folder));
     for (const Entry &e : l.entries)
         if (e.file || (filter == Filter::Directory && e.dir))
-            out.append(e.name);
+            out.append({e.name, e.dir});
+    return out;
+}
+
+QStringList list(const QString &folder, Filter filter)
+{
+    QStringList out;
+    for (Item &item : listItems(folder, filter))
+        out.append(std::move(item.name));
     return out;
 }
 

@@ -33,10 +33,11 @@ QStringList subfolders(const QString &folder, bool skipDefaultSet)
 {
     const QString base = withTrailingSep(folder);
     QStringList out;
-    for (const QString &name : fs::list(base, fs::Filter::Directory)) {
+    for (const fs::Item &item : fs::listItems(base, fs::Filter::Directory)) {
+        const QString &name = item.name;
         if (name == QLatin1String(".") || name == QLatin1String(".."))
             continue;
-        if (!fs::isDir(base + name))
+        if (!item.folder)
             continue;  // the listing gives plain files too
         if (skipDefaultSet && name.compare(kDefaultSetName, Qt::CaseInsensitive) == 0)
             continue;

@@ -84,52 +84,65 @@ void ListSoundSets(const Session &s, const QString &classFolder, QStringList &sn
     sndlist = scan::subfolders(paths::classDir(s.P(), classFolder), true);
 }
 
+namespace {
+
+// The steps of MatchSound for a class and slot already found, with the set's sound
+// folder {P}{C}/{S}/sound/ formed once per set.
+void matchSoundIn(Session &s, const WeaponClass &cls, const Slot &slot, const QString &setName, const QString &setSoundDir)
+{
+    const QString &file = slot.file;
+    const QString setFile = setSoundDir + file;
+    const QString installed = paths::modSoundDir(s.M(), cls.soundFolder) + file;
+    if (!scan::present(setFile, file) || !scan::present(installed, file))
+        return;
+    if (!scan::sameLength(setFile, installed) || !scan::sameTime(setFile, installed))
+        return;
+    s.board->setLabel(slot.index, setName, LabelColour::Blue);
+}
+
+void addSilencedIn(Session &s, const WeaponClass *cls, const QString &setName, const QString &setSoundDir)
+{
+    const Slot *slot = cls ? cls->slot(SlotCode::SL) : nullptr;
+    if (!slot)
+        return;  // a sl_fire.wav in a class without a silenced slot is ignored
+    if (!scan::present(setSoundDir + slot->file, slot->file))
+        return;
+    if (offer(*s.board, slot->index, setName))
+        matchSoundIn(s, *cls, *slot, setName, setSoundDir);
+}
+
+}  // namespace
+
 void AddSound(Session &s, const QString &classFolder, const QString &setName)
 {
     const WeaponClass *cls = soundClassOfFolder(classFolder);
     if (!cls)
         return;
     const Slot *slot = cls->slot(SlotCode::S);
-    if (!scan::present(paths::setSoundDir(s.P(), classFolder, setName) + slot->file, slot->file)) {
-        AddSilencedSound(s, classFolder, setName);
+    const QString setSoundDir = paths::setSoundDir(s.P(), classFolder, setName);
+    if (!scan::present(setSoundDir + slot->file, slot->file)) {
+        addSilencedIn(s, cls, setName, setSoundDir);
         return;
     }
     if (!offer(*s.board, slot->index, setName))
         return;
-    MatchSound(s, cls->classCode, kSoundKindNormal, setName);
-    AddSilencedSound(s, classFolder, setName);
+    matchSoundIn(s, *cls, *slot, setName, setSoundDir);
+    addSilencedIn(s, cls, setName, setSoundDir);
 }
 
 void AddSilencedSound(Session &s, const QString &classFolder, const QString &setName)
 {
-    const WeaponClass *cls = soundClassOfFolder(classFolder);
-    const Slot *slot = cls ? cls->slot(SlotCode::SL) : nullptr;
-    if (!slot)
-        return;  // a sl_fire.wav in a class without a silenced slot is ignored
-    if (!scan::present(paths::setSoundDir(s.P(), classFolder, setName) + slot->file, slot->file))
-        return;
-    if (offer(*s.board, slot->index, setName))
-        MatchSound(s, cls->classCode, kSoundKindSilenced, setName);
+    addSilencedIn(s, soundClassOfFolder(classFolder), setName, paths::setSoundDir(s.P(), classFolder, setName));
 }
 
 void MatchSound(Session &s, const QString &classCode, const QString &kind, const QString &setName)
 {
     if (kind != kSoundKindNormal && kind != kSoundKindSilenced)
         return;
-    const bool silenced = kind == kSoundKindSilenced;
-    const Slot *slot = soundSlot(classCode, silenced);
+    const Slot *slot = soundSlot(classCode, kind == kSoundKindSilenced);
     if (!slot)
         return;
-    QString classFolder, soundFolder;
-    foldersOfCode(classCode, &classFolder, &soundFolder);
-    const QString &file = slot->file;
-    const QString setFile = paths::setSoundDir(s.P(), classFolder, setName) + file;
-    const QString installed = paths::modSoundDir(s.M(), soundFolder) + file;
-    if (!scan::present(setFile, file) || !scan::present(installed, file))
-        return;
-    if (!scan::sameLength(setFile, installed) || !SoundTimesEqual(s, classCode, silenced, setName))
-        return;
-    s.board->setLabel(slot->index, setName, LabelColour::Blue);
+    matchSoundIn(s, *slot->cls, *slot, setName, paths::setSoundDir(s.P(), slot->cls->classFolder, setName));
 }
 
 bool SoundTimesEqual(const Session &s, const QString &classCode, bool silenced, const QString &setName)
