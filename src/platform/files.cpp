@@ -608,6 +608,22 @@ QString storedName(const QString &path, Filter filter)
     return e->name;
 }
 
+std::optional<FileFacts> fileFacts(const QString &path)
+{
+    if (const Look look = treeLookup(path); look.inTree) {
+        Node *n = look.isRoot ? nullptr : look.node;
+        if (!n || !n->file)
+            return std::nullopt;
+        const StatInfo st = nodeStat(*n);
+        return FileFacts{n->name, st.ok, st.size, st.mtime};
+    }
+    const QString name = storedName(path, Filter::Normal);
+    if (name.isEmpty())
+        return std::nullopt;
+    const StatInfo st = statOf(resolve(path));
+    return FileFacts{name, st.ok, st.size, st.mtime};
+}
+
 bool isDir(const QString &path)
 {
     if (const Look look = treeLookup(path); look.node)

@@ -42,6 +42,17 @@ QList<Item> listItems(const QString &folder, Filter filter);
 // regard to letter case), or an empty text. With Filter::Normal only a plain file counts.
 QString storedName(const QString &path, Filter filter);
 
+// A plain file's stored name (found without regard to case), length and modification
+// time, from one look-up; nullopt when no plain file is there (hidden files included).
+// `readable` is false when the file is listed but its length and time cannot be read.
+struct FileFacts {
+    QString storedName;
+    bool readable = false;
+    qint64 length = 0;
+    qint64 modifiedSeconds = 0;
+};
+std::optional<FileFacts> fileFacts(const QString &path);
+
 bool isDir(const QString &path);
 bool isFile(const QString &path);
 std::optional<qint64> length(const QString &path);

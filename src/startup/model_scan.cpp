@@ -22,24 +22,21 @@ const WeaponClass *classByModelKey(const QString &key)
     return nullptr;
 }
 
-// MatchModels for a class whose set folder is known; `present` marks the slots (by
-// position in the class) whose file the set is already known to hold, so it is not
-// looked up twice.
-void matchClass(Session &s, const WeaponClass &cls, const QString &setName, const QString &setDir, quint32 present)
+// MatchModels for a class whose set folder {P}{C}/{S}/ is already formed. Each file is
+// looked up once for presence, length and time together; the outcome is that of the
+// steps one by one (present, installed present, same length, same time).
+void matchClass(Session &s, const WeaponClass &cls, const QString &setName, const QString &setDir)
 {
     const QString modelsDir = paths::modModelsDir(s.M());
-    for (int i = 0; i < cls.slotIndexes.size(); ++i) {
-        const Slot &slot = allSlots()[cls.slotIndexes[i]];
+    for (int index : cls.slotIndexes) {
+        const Slot &slot = allSlots()[index];
         if (slot.isSound())
             continue;
-        const QString &file = slot.file;
-        const QString setFile = setDir + file;
-        if (!(present & (1u << i)) && !scan::present(setFile, file))
+        const auto own = scan::presentFacts(setDir + slot.file, slot.file);
+        if (!own)
             continue;
-        const QString installed = modelsDir + file;
-        if (!scan::present(installed, file))
-            continue;
-        if (!scan::sameLength(setFile, installed) || !ModelTimesEqual(s, cls.classFolder, setName, file))
+        const auto installed = scan::presentFacts(modelsDir + slot.file, slot.file);
+        if (!installed || !scan::sameLengthAndTime(*own, *installed))
             continue;
         s.board->setLabel(slot.index, setName, LabelColour::Blue);
     }
@@ -80,25 +77,25 @@ void ScanModelSet(Session &s, const QString &classFolder, const QString &setName
     const QString setDir = paths::setDir(s.P(), classFolder, setName);
     for (const WeaponClass *cls : scan::classesInFolder(classFolder)) {
         s.status(cls->scanText);
-        quint32 present = 0;
-        for (int i = 0; i < cls->slotIndexes.size(); ++i) {
-            const Slot &slot = allSlots()[cls->slotIndexes[i]];
+        bool offered = false;
+        for (int index : cls->slotIndexes) {
+            const Slot &slot = allSlots()[index];
             if (!slot.isSound() && scan::present(setDir + slot.file, slot.file)) {
                 s.board->addEntry(slot.index, setName);
-                present |= 1u << i;
+                offered = true;
             }
         }
         // Matching looks at every model slot of the class, so once per class after the
         // set has been offered gives the same labels as once after every file found.
-        if (present)
-            matchClass(s, *cls, setName, setDir, present);
+        if (offered)
+            matchClass(s, *cls, setName, setDir);
     }
 }
 
 void MatchModels(Session &s, const QString &setName, const QString &classKey)
 {
     if (const WeaponClass *cls = classByModelKey(classKey))
-        matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName), 0);
+        matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName));
 }
 
 bool ModelTimesEqual(const Session &s, const QString &classFolder, const QString &setName, const QString &file)

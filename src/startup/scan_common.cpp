@@ -29,6 +29,19 @@ bool present(const QString &path, const QString &file)
     return !stored.isEmpty() && stored.compare(file, Qt::CaseInsensitive) == 0;
 }
 
+std::optional<fs::FileFacts> presentFacts(const QString &path, const QString &file)
+{
+    auto facts = fs::fileFacts(path);
+    if (!facts || facts->storedName.compare(file, Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    return facts;
+}
+
+bool sameLengthAndTime(const fs::FileFacts &a, const fs::FileFacts &b)
+{
+    return a.readable && b.readable && a.length == b.length && a.modifiedSeconds == b.modifiedSeconds;
+}
+
 QStringList subfolders(const QString &folder, bool skipDefaultSet)
 {
     const QString base = withTrailingSep(folder);
@@ -58,13 +71,6 @@ bool sameTime(const QString &a, const QString &b)
     const auto ta = fs::modifiedSeconds(a);
     const auto tb = fs::modifiedSeconds(b);
     return ta && tb && *ta == *tb;
-}
-
-bool sameLength(const QString &a, const QString &b)
-{
-    const auto la = fs::length(a);
-    const auto lb = fs::length(b);
-    return la && lb && *la == *lb;
 }
 
 }  // namespace kt::scan

@@ -2,8 +2,12 @@
 // Helpers the start-up scans and detection share.
 
 #include <QString>
+#include "platform/files.h"
+
 #include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace kt {
 struct WeaponClass;
@@ -27,9 +31,13 @@ QStringList subfolders(const QString &folder, bool skipDefaultSet);
 // Sorts alphabetically without regard to case; names equal but for case keep their order.
 void sortNames(QStringList &names);
 
-// Same length in bytes; same modification time to the second. False when either
-// value cannot be read.
-bool sameLength(const QString &a, const QString &b);
+// Length and time of the file `path` (ending in `file`) when it is present as
+// present() says, from one look-up.
+std::optional<fs::FileFacts> presentFacts(const QString &path, const QString &file);
+// Both readable, of the same length and the same modification time to the second.
+bool sameLengthAndTime(const fs::FileFacts &a, const fs::FileFacts &b);
+
+// Same modification time to the second; false when either cannot be read.
 bool sameTime(const QString &a, const QString &b);
 
 }  // namespace kt::scan

@@ -90,12 +90,11 @@ namespace {
 // folder {P}{C}/{S}/sound/ formed once per set.
 void matchSoundIn(Session &s, const WeaponClass &cls, const Slot &slot, const QString &setName, const QString &setSoundDir)
 {
-    const QString &file = slot.file;
-    const QString setFile = setSoundDir + file;
-    const QString installed = paths::modSoundDir(s.M(), cls.soundFolder) + file;
-    if (!scan::present(setFile, file) || !scan::present(installed, file))
+    const auto own = scan::presentFacts(setSoundDir + slot.file, slot.file);
+    if (!own)
         return;
-    if (!scan::sameLength(setFile, installed) || !scan::sameTime(setFile, installed))
+    const auto installed = scan::presentFacts(paths::modSoundDir(s.M(), cls.soundFolder) + slot.file, slot.file);
+    if (!installed || !scan::sameLengthAndTime(*own, *installed))
         return;
     s.board->setLabel(slot.index, setName, LabelColour::Blue);
 }

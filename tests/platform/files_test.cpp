@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -103,6 +104,34 @@ TEST_F(Files, ListingCacheResolvesAndTellsFoldersApartAsWithoutIt)
     EXPECT_EQ(plain[0], root + "Kit/Knife/Mac-10/V_KNIFE.mdl");
     EXPECT_EQ(plain.mid(12), QStringList({root + "Kit/other/A.mdl", root + "Kit/Other/a.mdl"}));
     EXPECT_EQ(plainDirs, QList<bool>({false, true, false, false, false, true, true, true, true, true, false, false, false, false}));
+}
+
+TEST_F(Files, FileFactsAndItemsInAndOutOfTheCache)
+{
+    writeFile(root, "Set/V_KNIFE.MDL", "abcd", 1600000042);
+    makeDirs(root, "Set/sound");
+    writeFile(root, "Set/.hidden.mdl", "x");
+    for (int cached = 0; cached < 2; ++cached) {
+        std::optional<fs::ListingCache> cache;
+        if (cached)
+            cache.emplace();
+        auto f = fs::fileFacts(root + "set/v_knife.mdl");
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->storedName, "V_KNIFE.MDL");
+        EXPECT_TRUE(f->readable);
+        EXPECT_EQ(f->length, 4);
+        EXPECT_EQ(f->modifiedSeconds, 1600000042);
+        EXPECT_FALSE(fs::fileFacts(root + "set/sound").has_value());       // a folder
+        EXPECT_FALSE(fs::fileFacts(root + "set/.hidden.mdl").has_value()); // hidden
+        EXPECT_FALSE(fs::fileFacts(root + "set/none.mdl").has_value());
+        EXPECT_FALSE(fs::fileFacts(root + "nothing/none.mdl").has_value());
+        QStringList items;
+        for (const fs::Item &i : fs::listItems(root + "SET/", fs::Filter::Directory))
+            items.append(i.name + (i.folder ? "/" : ""));
+        items.sort();
+        EXPECT_EQ(items, QStringList({"V_KNIFE.MDL", "sound/"}));
+        EXPECT_EQ(fs::listItems(root + "set", fs::Filter::Normal).size(), 1);
+    }
 }
 
 TEST_F(Files, CopyKeepsTimeAndReplacesThroughAnyCase)
