@@ -221,8 +221,10 @@ Node *childOf(Node &folder, const QString &name)
         for (Node *c : folder.children)
             if (c->name.size() == n && c->name == name)
                 return c;
+        const QChar first = name.front().toCaseFolded();
         for (Node *c : folder.children)
-            if (c->name.size() == n && c->name.compare(name, Qt::CaseInsensitive) == 0)
+            if (c->name.size() == n && (first.isSurrogate() || c->name.front().toCaseFolded() == first) &&
+                c->name.compare(name, Qt::CaseInsensitive) == 0)
                 return c;
         return nullptr;
     }

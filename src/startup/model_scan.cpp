@@ -4,6 +4,9 @@
 #include "catalogue/paths.h"
 #include "scan_common.h"
 
+#include <array>
+#include <optional>
+
 namespace kt {
 
 QString modelClassKey(const WeaponClass &cls)
@@ -22,17 +25,22 @@ const WeaponClass *classByModelKey(const QString &key)
     return nullptr;
 }
 
+// What ScanModelSet found of a set's files, by position in the class's slots.
+using KnownFiles = std::array<std::optional<fs::FileFacts>, 8>;
+
 // MatchModels for a class whose set folder {P}{C}/{S}/ is already formed. Each file is
 // looked up once for presence, length and time together; the outcome is that of the
-// steps one by one (present, installed present, same length, same time).
-void matchClass(Session &s, const WeaponClass &cls, const QString &setName, const QString &setDir)
+// steps one by one (present, installed present, same length, same time). `known`, when
+// given, holds the set's files as already found.
+void matchClass(Session &s, const WeaponClass &cls, const QString &setName, const QString &setDir,
+                const KnownFiles *known)
 {
     const QString modelsDir = paths::modModelsDir(s.M());
-    for (int index : cls.slotIndexes) {
-        const Slot &slot = allSlots()[index];
+    for (int i = 0; i < cls.slotIndexes.size(); ++i) {
+        const Slot &slot = allSlots()[cls.slotIndexes[i]];
         if (slot.isSound())
             continue;
-        const auto own = scan::presentFacts(setDir + slot.file, slot.file);
+        const auto own = known ? (*known)[i] : scan::presentFacts(setDir + slot.file, slot.file);
         if (!own)
             continue;
         const auto installed = scan::presentFacts(modelsDir + slot.file, slot.file);
@@ -77,10 +85,15 @@ void ScanModelSet(Session &s, const QString &classFolder, const QString &setName
     const QString setDir = paths::setDir(s.P(), classFolder, setName);
     for (const WeaponClass *cls : scan::classesInFolder(classFolder)) {
         s.status(cls->scanText);
+        KnownFiles found;
+        Q_ASSERT(cls->slotIndexes.size() <= qsizetype(found.size()));
         bool offered = false;
-        for (int index : cls->slotIndexes) {
-            const Slot &slot = allSlots()[index];
-            if (!slot.isSound() && scan::present(setDir + slot.file, slot.file)) {
+        for (int i = 0; i < cls->slotIndexes.size(); ++i) {
+            const Slot &slot = allSlots()[cls->slotIndexes[i]];
+            if (slot.isSound())
+                continue;
+            found[i] = scan::presentFacts(setDir + slot.file, slot.file);
+            if (found[i]) {
                 s.board->addEntry(slot.index, setName);
                 offered = true;
             }
@@ -88,14 +101,14 @@ void ScanModelSet(Session &s, const QString &classFolder, const QString &setName
         // Matching looks at every model slot of the class, so once per class after the
         // set has been offered gives the same labels as once after every file found.
         if (offered)
-            matchClass(s, *cls, setName, setDir);
+            matchClass(s, *cls, setName, setDir, &found);
     }
 }
 
 void MatchModels(Session &s, const QString &setName, const QString &classKey)
 {
     if (const WeaponClass *cls = classByModelKey(classKey))
-        matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName));
+        matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName), nullptr);
 }
 
 bool ModelTimesEqual(const Session &s, const QString &classFolder, const QString &setName, const QString &file)
