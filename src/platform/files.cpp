@@ -12,7 +12,11 @@
 #include <QSaveFile>
 #include <QSet>
 
+#include <array>
+#include <deque>
 #include <cerrno>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,61 +53,92 @@ struct StatInfo {
     qint64 mtime = 0;
 };
 
-// The cache of a ListingCache scope; nullptr outside one.
+// The cache of a ListingCache scope: the folders looked at so far as a tree, each
+// listed once, each file's length and time read once. Names are looked up component by
+// component in the folder they belong to, never by whole path.
+struct Node {
+    QString name;            // as stored; empty for the root
+    Node *parent = nullptr;
+    bool dir = false;
+    bool file = false;
+    bool listed = false;
+    bool statKnown = false;
+    StatInfo stat;
+    std::vector<Node *> children;  // file system order
+    // Tables for folders with many entries, made at their first look-up.
+    std::unique_ptr<QHash<QString, Node *>> exact;   // name -> child
+    std::unique_ptr<QHash<QString, Node *>> folded;  // case-folded name -> first such child
+    QString path;            // resolved path, made when first needed
+};
+
 struct Cache {
-    QHash<QString, Listing> listings;
-    QHash<QString, StatInfo> stats;
+    std::deque<Node> nodes;  // every node; the first is the root "/"
+    // The folders of the last few look-ups, by the text that named them: a scan asks
+    // for many names in one folder in a row.
+    struct Recent {
+        QString prefix;  // the path as asked, up to its last component
+        Node *node = nullptr;
+    };
+    std::array<Recent, 8> recent;
+    size_t nextRecent = 0;
     int depth = 0;
+    Cache()
+    {
+        Node &root = nodes.emplace_back();
+        root.path = QString(kSep);
+        root.dir = true;
+    }
+    Node &root() { return nodes.front(); }
 };
 Cache *g_cache = nullptr;
+
+// Calls `each` with every visible file and folder of `folder`, in the file system's
+// order, and for a plain file its length and time when `withStat` asks for them (read
+// beside the listing, which costs the system far less than a look-up by full path later).
+template <class Each>
+void readEntries(const QString &folder, bool withStat, Each &&each)
+{
+    QByteArray f = enc(folder.isEmpty() ? QStringLiteral(".") : folder);
+    DIR *d = ::opendir(f.constData());
+    if (!d)
+        return;
+    const int fd = ::dirfd(d);
+    while (dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;  // hidden, and "." and ".."
+        unsigned char type = e->d_type;
+        StatInfo info;
+        if (type == DT_UNKNOWN || type == DT_LNK || (withStat && type == DT_REG)) {
+            struct stat st;
+            type = DT_UNKNOWN;
+            if (::fstatat(fd, e->d_name, &st, 0) == 0) {
+                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+                if (type == DT_REG)
+                    info = {true, st.st_size, st.st_mtim.tv_sec};
+            }
+        }
+        if (type != DT_DIR && type != DT_REG)
+            continue;
+        each(Entry{QFile::decodeName(e->d_name), type == DT_DIR, type == DT_REG}, withStat ? &info : nullptr);
+    }
+    ::closedir(d);
+}
 
 Listing readListing(const QString &folder)
 {
     Listing l;
-    QByteArray f = enc(folder.isEmpty() ? QStringLiteral(".") : folder);
-    DIR *d = ::opendir(f.constData());
-    if (!d)
-        return l;
-    while (dirent *e = ::readdir(d)) {
-        QString name = QFile::decodeName(e->d_name);
-        if (isHiddenName(name))
-            continue;  // also skips "." and ".."
-        Entry en;
-        en.name = name;
-        unsigned char type = e->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            struct stat st;
-            QByteArray full = f + (f.endsWith('/') ? "" : "/") + e->d_name;
-            if (::stat(full.constData(), &st) == 0)
-                type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-        }
-        en.dir = type == DT_DIR;
-        en.file = type == DT_REG;
-        if (!en.dir && !en.file)
-            continue;
-        int idx = int(l.entries.size());
-        l.entries.append(en);
-        l.exact.insert(name, idx);
-        QString key = name.toCaseFolded();
+    readEntries(folder, false, [&l](Entry &&en, const StatInfo *) {
+        const int idx = int(l.entries.size());
+        l.exact.insert(en.name, idx);
+        QString key = en.name.toCaseFolded();
         if (!l.folded.contains(key))
             l.folded.insert(key, idx);
-    }
-    ::closedir(d);
+        l.entries.append(std::move(en));
+    });
     return l;
 }
 
 QString folderKey(const QString &folder) { return withTrailingSep(folder); }
-
-const Listing *cachedListing(const QString &folder)
-{
-    if (!g_cache)
-        return nullptr;
-    QString key = folderKey(folder);
-    auto it = g_cache->listings.find(key);
-    if (it == g_cache->listings.end())
-        it = g_cache->listings.insert(key, readListing(folder));
-    return &*it;
-}
 
 // Finds `name` in `folder`: the exact name first, then the first entry that matches
 // ignoring case. Hidden names never match.
@@ -111,13 +146,6 @@ std::optional<Entry> findEntry(const QString &folder, const QString &name)
 {
     if (name.isEmpty() || isHiddenName(name))
         return std::nullopt;
-    if (const Listing *l = cachedListing(folder)) {
-        if (auto it = l->exact.constFind(name); it != l->exact.constEnd())
-            return l->entries[*it];
-        if (auto it = l->folded.constFind(name.toCaseFolded()); it != l->folded.constEnd())
-            return l->entries[*it];
-        return std::nullopt;
-    }
     QString base = folderKey(folder);
     struct stat st;
     if (::stat(enc(base + name).constData(), &st) == 0) {
@@ -133,11 +161,6 @@ std::optional<Entry> findEntry(const QString &folder, const QString &name)
 
 StatInfo statOf(const QString &path)
 {
-    if (g_cache) {
-        auto it = g_cache->stats.constFind(path);
-        if (it != g_cache->stats.constEnd())
-            return *it;
-    }
     StatInfo info;
     struct stat st;
     if (::stat(enc(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -145,8 +168,6 @@ StatInfo statOf(const QString &path)
         info.size = st.st_size;
         info.mtime = st.st_mtim.tv_sec;
     }
-    if (g_cache)
-        g_cache->stats.insert(path, info);
     return info;
 }
 
@@ -155,6 +176,253 @@ QStringList components(const QString &path, QString *root)
 {
     *root = path.startsWith(kSep) ? QString(kSep) : QString();
     return path.split(kSep, Qt::SkipEmptyParts);
+}
+
+// --- The cache tree ---
+
+const QString &nodePath(Node &n)
+{
+    if (n.path.isEmpty()) {
+        const QString &up = nodePath(*n.parent);
+        n.path = up.size() == 1 ? up + n.name : up + kSep + n.name;
+    }
+    return n.path;
+}
+
+void ensureListed(Node &folder)
+{
+    if (folder.listed)
+        return;
+    folder.listed = true;
+    if (!folder.dir)
+        return;
+    readEntries(nodePath(folder), true, [&folder](Entry &&e, const StatInfo *stat) {
+        Node &c = g_cache->nodes.emplace_back();
+        c.name = std::move(e.name);
+        c.parent = &folder;
+        c.dir = e.dir;
+        c.file = e.file;
+        if (c.file && stat) {
+            c.stat = *stat;
+            c.statKnown = true;
+        }
+        folder.children.push_back(&c);
+    });
+}
+
+// The child of `folder` named `name` without regard to case: the exact name first,
+// otherwise the first in listing order that matches ignoring case.
+Node *childOf(Node &folder, const QString &name)
+{
+    if (name.isEmpty() || isHiddenName(name))
+        return nullptr;
+    ensureListed(folder);
+    static constexpr size_t kSmall = 16;
+    if (folder.children.size() <= kSmall) {
+        // Case folding keeps the length, so only names of the same length can match.
+        const qsizetype n = name.size();
+        for (Node *c : folder.children)
+            if (c->name.size() == n && c->name == name)
+                return c;
+        const QChar first = name.front().toCaseFolded();
+        for (Node *c : folder.children)
+            if (c->name.size() == n && (first.isSurrogate() || c->name.front().toCaseFolded() == first) &&
+                c->name.compare(name, Qt::CaseInsensitive) == 0)
+                return c;
+        return nullptr;
+    }
+    if (!folder.exact) {
+        folder.exact = std::make_unique<QHash<QString, Node *>>();
+        folder.folded = std::make_unique<QHash<QString, Node *>>();
+        folder.exact->reserve(qsizetype(folder.children.size()));
+        for (Node *c : folder.children) {
+            folder.exact->insert(c->name, c);
+            QString key = c->name.toCaseFolded();
+            if (!folder.folded->contains(key))
+                folder.folded->insert(key, c);
+        }
+    }
+    if (auto it = folder.exact->constFind(name); it != folder.exact->constEnd())
+        return *it;
+    if (auto it = folder.folded->constFind(name.toCaseFolded()); it != folder.folded->constEnd())
+        return *it;
+    return nullptr;
+}
+
+// A path the tree answers: absolute, without "." or ".." components. Its components
+// (empty ones from doubled separators dropped) point into `path`, which must outlive them.
+bool treeParts(const QString &path, QList<QStringView> *parts)
+{
+    if (!g_cache || !path.startsWith(kSep))
+        return false;
+    const QStringView all(path);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= all.size(); ++i) {
+        if (i < all.size() && all[i] != kSep)
+            continue;
+        if (i > start) {
+            const QStringView part = all.mid(start, i - start);
+            if (part == QLatin1String(".") || part == QLatin1String(".."))
+                return false;
+            parts->append(part);
+        }
+        start = i + 1;
+    }
+    return true;
+}
+
+// Equal texts; paths in one tree differ mostly at their ends, so compare from there.
+bool sameFromEnd(QStringView a, QStringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = a.size() - 1; i >= 0; --i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// Walks `parts` of `path` from the root as far as the names exist; returns the last
+// node reached and sets `matched` to the number of components found.
+Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matched)
+{
+    // No copies of names: views over the caller's path serve as keys.
+    auto key = [](QStringView v) { return QString::fromRawData(v.data(), v.size()); };
+    Cache &c = *g_cache;
+    Node *n = &c.root();
+    qsizetype i = 0;
+    if (parts.size() >= 2) {
+        const QStringView last = parts.last();
+        const QStringView prefix(path.constData(), last.data() - path.constData());
+        Node *folder = nullptr;
+        for (const Cache::Recent &r : c.recent)
+            if (r.node && sameFromEnd(r.prefix, prefix))
+                folder = r.node;
+        if (!folder) {
+            for (; i + 1 < parts.size(); ++i) {
+                Node *child = childOf(*n, key(parts[i]));
+                if (!child)
+                    break;
+                n = child;
+            }
+            if (i + 1 < parts.size()) {
+                *matched = i;
+                return n;
+            }
+            c.recent[c.nextRecent++ % c.recent.size()] = {prefix.toString(), n};
+            folder = n;
+        }
+        Node *child = childOf(*folder, key(last));
+        *matched = child ? parts.size() : parts.size() - 1;
+        return child ? child : folder;
+    }
+    for (; i < parts.size(); ++i) {
+        Node *child = childOf(*n, key(parts[i]));
+        if (!child)
+            break;
+        n = child;
+    }
+    *matched = i;
+    return n;
+}
+
+// The resolved path: the stored names as far as they exist, the rest as written.
+QString treeResolve(const QString &path, const QList<QStringView> &parts)
+{
+    qsizetype matched = 0;
+    Node *n = walk(path, parts, &matched);
+    QString out = nodePath(*n);
+    for (qsizetype i = matched; i < parts.size(); ++i) {
+        if (out.size() > 1)
+            out += kSep;
+        out += parts[i];
+    }
+    if (path.endsWith(kSep) && !out.endsWith(kSep))
+        out += kSep;
+    return out;
+}
+
+// What the tree knows of a path: whether it answers for the path at all, and the node
+// the whole path names (nullptr when some component does not exist).
+struct Look {
+    bool inTree = false;
+    bool isRoot = false;
+    Node *node = nullptr;
+};
+
+bool isDotName(QStringView name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
+
+// The start of the last component of `path` (which starts with a separator) and its
+// end, trailing separators left out; `end` is 1 for the root.
+void lastComponentOf(QStringView path, qsizetype *start, qsizetype *end)
+{
+    qsizetype e = path.size();
+    while (e > 1 && path[e - 1] == kSep)
+        --e;
+    *end = e;
+    *start = e == 1 ? 1 : path.lastIndexOf(kSep, e - 1) + 1;
+}
+
+// The folder that `prefix` (a path from the root) names, found through the folders
+// looked at lately: mostly only the last name is new. False when the path holds "." or
+// ".." (the tree does not answer for those); `*out` is nullptr when a name is missing.
+bool folderNode(QStringView prefix, Node **out)
+{
+    Cache &c = *g_cache;
+    qsizetype start = 0, end = 0;
+    lastComponentOf(prefix, &start, &end);
+    if (end == 1) {
+        *out = &c.root();
+        return true;
+    }
+    // Most recent first.
+    for (size_t k = 1; k <= c.recent.size(); ++k) {
+        const Cache::Recent &r = c.recent[(c.nextRecent - k) % c.recent.size()];
+        if (r.node && sameFromEnd(r.prefix, prefix)) {
+            *out = r.node;
+            return true;
+        }
+    }
+    const QStringView last = prefix.mid(start, end - start);
+    if (isDotName(last))
+        return false;
+    Node *parent = nullptr;
+    if (!folderNode(prefix.left(start), &parent))
+        return false;
+    *out = parent ? childOf(*parent, QString::fromRawData(last.data(), last.size())) : nullptr;
+    if (*out)
+        c.recent[c.nextRecent++ % c.recent.size()] = {prefix.toString(), *out};
+    return true;
+}
+
+Look treeLookup(const QString &path)
+{
+    Look look;
+    if (!g_cache || !path.startsWith(kSep))
+        return look;
+    qsizetype start = 0, end = 0;
+    lastComponentOf(path, &start, &end);
+    if (end == 1) {
+        look.inTree = look.isRoot = true;
+        look.node = &g_cache->root();
+        return look;
+    }
+    const QStringView last = QStringView(path).mid(start, end - start);
+    Node *folder = nullptr;
+    if (isDotName(last) || !folderNode(QStringView(path).left(start), &folder))
+        return look;
+    look.inTree = true;
+    look.node = folder ? childOf(*folder, QString::fromRawData(last.data(), last.size())) : nullptr;
+    return look;
+}
+
+StatInfo nodeStat(Node &n)
+{
+    if (!n.statKnown) {
+        n.stat = statOf(nodePath(n));
+        n.statKnown = true;
+    }
+    return n.stat;
 }
 
 struct Fault {
@@ -352,6 +620,8 @@ QString currentFolder() { return QDir::currentPath(); }
 
 QString resolve(const QString &path)
 {
+    if (QList<QStringView> parts; treeParts(path, &parts))
+        return treeResolve(path, parts);
     QString root;
     const QStringList parts = components(path, &root);
     QString current = root;
@@ -374,24 +644,39 @@ QString resolve(const QString &path)
     return current;
 }
 
+QList<Item> listItems(const QString &folder, Filter filter)
+{
+    QList<Item> out;
+    if (const Look look = treeLookup(folder); look.node) {
+        ensureListed(*look.node);
+        for (const Node *c : look.node->children)
+            if (c->file || (filter == Filter::Directory && c->dir))
+                out.append({c->name, c->dir});
+        return out;
+    }
+    const Listing l = readListing(resolve(folder));
+    for (const Entry &e : l.entries)
+        if (e.file || (filter == Filter::Directory && e.dir))
+            out.append({e.name, e.dir});
+    return out;
+}
+
 QStringList list(const QString &folder, Filter filter)
 {
-    QString f = resolve(folder);
-    Listing own;
-    const Listing *l = cachedListing(f);
-    if (!l) {
-        own = readListing(f);
-        l = &own;
-    }
     QStringList out;
-    for (const Entry &e : l->entries)
-        if (e.file || (filter == Filter::Directory && e.dir))
-            out.append(e.name);
+    for (Item &item : listItems(folder, filter))
+        out.append(std::move(item.name));
     return out;
 }
 
 QString storedName(const QString &path, Filter filter)
 {
+    if (const Look look = treeLookup(path); look.inTree) {
+        const Node *n = look.isRoot ? nullptr : look.node;
+        if (!n || (filter == Filter::Normal && !n->file))
+            return QString();
+        return n->name;
+    }
     QString name = lastComponent(path);
     QString folder = resolve(folderOf(path));
     auto e = findEntry(folder.isEmpty() ? QStringLiteral(".") : folder, name);
@@ -400,17 +685,47 @@ QString storedName(const QString &path, Filter filter)
     return e->name;
 }
 
+std::optional<FileFacts> fileFacts(const QString &path)
+{
+    if (const Look look = treeLookup(path); look.inTree) {
+        Node *n = look.isRoot ? nullptr : look.node;
+        if (!n || !n->file)
+            return std::nullopt;
+        const StatInfo st = nodeStat(*n);
+        return FileFacts{n->name, st.ok, st.size, st.mtime};
+    }
+    const QString name = storedName(path, Filter::Normal);
+    if (name.isEmpty())
+        return std::nullopt;
+    const StatInfo st = statOf(resolve(path));
+    return FileFacts{name, st.ok, st.size, st.mtime};
+}
+
 bool isDir(const QString &path)
 {
+    if (const Look look = treeLookup(path); look.node)
+        return look.node->dir;
     struct stat st;
     return ::stat(enc(resolve(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool isFile(const QString &path) { return !storedName(path, Filter::Normal).isEmpty(); }
 
+namespace {
+
+// Length and time of a plain file, from the tree where it knows the file.
+StatInfo fileStat(const QString &path)
+{
+    if (const Look look = treeLookup(path); look.node)
+        return look.node->file ? nodeStat(*look.node) : StatInfo{};
+    return statOf(resolve(path));
+}
+
+}  // namespace
+
 std::optional<qint64> length(const QString &path)
 {
-    StatInfo s = statOf(resolve(path));
+    StatInfo s = fileStat(path);
     if (!s.ok)
         return std::nullopt;
     return s.size;
@@ -418,7 +733,7 @@ std::optional<qint64> length(const QString &path)
 
 std::optional<qint64> modifiedSeconds(const QString &path)
 {
-    StatInfo s = statOf(resolve(path));
+    StatInfo s = fileStat(path);
     if (!s.ok)
         return std::nullopt;
     return s.mtime;

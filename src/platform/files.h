@@ -7,6 +7,7 @@
 // atomically and keep the source's modification time.
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -31,9 +32,26 @@ QString resolve(const QString &path);
 // Names in a folder, as stored and in the file system's order; never hidden items,
 // never "." or "..". A missing folder gives nothing.
 QStringList list(const QString &folder, Filter filter);
+// The same listing with each item's folder bit, as one look at the folder gives both.
+struct Item {
+    QString name;
+    bool folder = false;
+};
+QList<Item> listItems(const QString &folder, Filter filter);
 // Listing of one exact path: the stored name of the item it names (found without
 // regard to letter case), or an empty text. With Filter::Normal only a plain file counts.
 QString storedName(const QString &path, Filter filter);
+
+// A plain file's stored name (found without regard to case), length and modification
+// time, from one look-up; nullopt when no plain file is there (hidden files included).
+// `readable` is false when the file is listed but its length and time cannot be read.
+struct FileFacts {
+    QString storedName;
+    bool readable = false;
+    qint64 length = 0;
+    qint64 modifiedSeconds = 0;
+};
+std::optional<FileFacts> fileFacts(const QString &path);
 
 bool isDir(const QString &path);
 bool isFile(const QString &path);

@@ -1,7 +1,14 @@
 #include "sequence.h"
 
 #include "catalogue/paths.h"
+#include "detection.h"
+#include "lists.h"
+#include "model_scan.h"
 #include "platform/delay.h"
+#include "platform/files.h"
+#include "sound_scan.h"
+
+#include <memory>
 
 namespace kt {
 
@@ -24,6 +31,13 @@ StageResult readSettings(Session &s, StartupWindows &w)
     return StageResult::Stop;
 }
 
+StageResult setUpLists(Session &s, StartupWindows &)
+{
+    reset_models(*s.board);
+    Init_lists(*s.board);
+    return StageResult::Continue;
+}
+
 StageResult showMainWindow(Session &, StartupWindows &w)
 {
     // The main window comes first, then the start-up window goes.
@@ -34,10 +48,53 @@ StageResult showMainWindow(Session &, StartupWindows &w)
 
 }  // namespace
 
+QString noSubfoldersWarning(const QString &programFolder)
+{
+    const QString L = programFolder.toLower();
+    return QStringLiteral("VTM Kitrack hasn't found any subfolders in ") + L +
+           QStringLiteral(" . Please make sure all your replacement models are in subfolders of your VTM Kitrack "
+                          "folder. For instance: ") +
+           L + QStringLiteral("mac-10") + kSep;
+}
+
+bool FinishStartup(Session &session, const QStringList &dirlist)
+{
+    double wait = 2;
+    if (dirlist.isEmpty()) {
+        session.dialogs->showMessage(QStringLiteral("Warning!"), noSubfoldersWarning(session.P()), MessageIcon::Critical);
+        wait = 1;
+    }
+    {
+        // Nothing writes while the scans run: each folder is listed once, each file's
+        // length and time read once.
+        fs::ListingCache cache;
+        if (!dirlist.isEmpty()) {
+            ScanModels(session);
+            ScanSounds(session);
+        }
+        MarkUnknown(session);
+        SelectInstalled(session);
+    }
+    return Delay(wait);
+}
+
 QList<StartupStage> startupStages()
 {
+    // The subfolders of {P}, handed from the listing stage to the scans.
+    auto dirlist = std::make_shared<QStringList>();
     return {
         {QStringLiteral("settings"), readSettings},
+        {QStringLiteral("list set-up"), setUpLists},
+        {QStringLiteral("list subfolders"),
+         [dirlist](Session &s, StartupWindows &) {
+             dirlist->clear();
+             ListSubfolders(s.P(), *dirlist);
+             return StageResult::Continue;
+         }},
+        {QStringLiteral("finish start-up"),
+         [dirlist](Session &s, StartupWindows &) {
+             return FinishStartup(s, *dirlist) ? StageResult::Continue : StageResult::Stop;
+         }},
         {QStringLiteral("show main window"), showMainWindow},
     };
 }

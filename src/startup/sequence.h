@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -30,6 +31,15 @@ struct StartupStage {
     QString name;
     std::function<StageResult(Session &, StartupWindows &)> run;
 };
+
+// The end of start-up: with at least one subfolder in `dirlist` the model scan and the
+// sound scan and a wait of 2 seconds, otherwise the no-library warning and a wait of
+// 1 second; then installed-state detection and the wait. False when the program is
+// ending (the wait was cut short): nothing more may run.
+bool FinishStartup(Session &session, const QStringList &dirlist);
+
+// The no-library warning for program folder {P}.
+QString noSubfoldersWarning(const QString &programFolder);
 
 // The stages in order.
 QList<StartupStage> startupStages();

@@ -3,6 +3,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 
+#include <algorithm>
+
 namespace kt {
 
 Rgb rgbOf(LabelColour c)
@@ -31,13 +33,18 @@ void Board::clear()
     }
 }
 
+namespace {
+
+bool lessIgnoringCase(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+
+}  // namespace
+
 int Board::addEntry(int slot, const QString &text)
 {
     State &s = m_slots[slot];
-    qsizetype pos = 0;
-    // After every entry that sorts before it or equal to it, as a sorted list adds.
-    while (pos < s.entries.size() && QString::compare(s.entries[pos], text, Qt::CaseInsensitive) <= 0)
-        ++pos;
+    // After every entry that sorts before it or equal to it, as a sorted list adds. The
+    // entries are always in that order, so a binary search finds the place.
+    const qsizetype pos = std::upper_bound(s.entries.cbegin(), s.entries.cend(), text, lessIgnoringCase) - s.entries.cbegin();
     s.entries.insert(pos, text);
     if (s.selected >= pos)
         ++s.selected;
@@ -52,10 +59,12 @@ bool Board::hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) cons
 
 int Board::indexOf(int slot, const QString &text, Qt::CaseSensitivity cs) const
 {
+    // Entries equal but for case stand together in the sorted order.
     const QStringList &e = m_slots[slot].entries;
-    for (int i = 0; i < e.size(); ++i)
-        if (QString::compare(e[i], text, cs) == 0)
-            return i;
+    for (auto it = std::lower_bound(e.cbegin(), e.cend(), text, lessIgnoringCase);
+         it != e.cend() && QString::compare(*it, text, Qt::CaseInsensitive) == 0; ++it)
+        if (cs == Qt::CaseInsensitive || *it == text)
+            return int(it - e.cbegin());
     return -1;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -67,6 +68,70 @@ TEST_F(Files, ListingCacheAnswersFromOneListing)
     EXPECT_EQ(fs::storedName(root + "A/file.TXT", fs::Filter::Normal), "File.txt");
     EXPECT_EQ(fs::storedName(root + "a/other.txt", fs::Filter::Normal), "");
     EXPECT_EQ(fs::length(root + "a/file.txt"), 1);
+}
+
+TEST_F(Files, ListingCacheResolvesAndTellsFoldersApartAsWithoutIt)
+{
+    writeFile(root, "Kit/Knife/Mac-10/V_KNIFE.mdl", "abc");
+    writeFile(root, "Kit/Knife/plain.mdl", "x");
+    makeDirs(root, "Kit/Knife/.hidden");
+    writeFile(root, "Kit/Other/a.mdl", "x");
+    writeFile(root, "Kit/other/A.mdl", "x");  // both spellings: the exact one wins
+    const QStringList asked = {
+        "kit/knife/mac-10/v_knife.mdl", "KIT/Knife/MAC-10/", "kit/knife/missing/v_knife.mdl", "kit/knife/missing/../plain.mdl",
+        "kit//knife///plain.MDL", "kit/knife/.hidden", "kit/Knife/.hidden", "kit/knife/./mac-10", "kit/knife", "kit/Knife",
+        "nothing/at/all/", "kit/knife/plain.mdl/x", "Kit/other/a.mdl", "Kit/Other/A.mdl",
+    };
+    QStringList plain, cached;
+    QList<bool> plainDirs, cachedDirs;
+    for (const QString &a : asked) {
+        plain.append(fs::resolve(root + a));
+        plainDirs.append(fs::isDir(root + a));
+    }
+    {
+        fs::ListingCache cache;
+        for (int round = 0; round < 2; ++round) {
+            cached.clear();
+            cachedDirs.clear();
+            for (const QString &a : asked) {
+                cached.append(fs::resolve(root + a));
+                cachedDirs.append(fs::isDir(root + a));
+            }
+            EXPECT_EQ(cached, plain);
+            EXPECT_EQ(cachedDirs, plainDirs);
+        }
+    }
+    EXPECT_EQ(plain[0], root + "Kit/Knife/Mac-10/V_KNIFE.mdl");
+    EXPECT_EQ(plain.mid(12), QStringList({root + "Kit/other/A.mdl", root + "Kit/Other/a.mdl"}));
+    EXPECT_EQ(plainDirs, QList<bool>({false, true, false, false, false, true, true, true, true, true, false, false, false, false}));
+}
+
+TEST_F(Files, FileFactsAndItemsInAndOutOfTheCache)
+{
+    writeFile(root, "Set/V_KNIFE.MDL", "abcd", 1600000042);
+    makeDirs(root, "Set/sound");
+    writeFile(root, "Set/.hidden.mdl", "x");
+    for (int cached = 0; cached < 2; ++cached) {
+        std::optional<fs::ListingCache> cache;
+        if (cached)
+            cache.emplace();
+        auto f = fs::fileFacts(root + "set/v_knife.mdl");
+        ASSERT_TRUE(f.has_value());
+        EXPECT_EQ(f->storedName, "V_KNIFE.MDL");
+        EXPECT_TRUE(f->readable);
+        EXPECT_EQ(f->length, 4);
+        EXPECT_EQ(f->modifiedSeconds, 1600000042);
+        EXPECT_FALSE(fs::fileFacts(root + "set/sound").has_value());       // a folder
+        EXPECT_FALSE(fs::fileFacts(root + "set/.hidden.mdl").has_value()); // hidden
+        EXPECT_FALSE(fs::fileFacts(root + "set/none.mdl").has_value());
+        EXPECT_FALSE(fs::fileFacts(root + "nothing/none.mdl").has_value());
+        QStringList items;
+        for (const fs::Item &i : fs::listItems(root + "SET/", fs::Filter::Directory))
+            items.append(i.name + (i.folder ? "/" : ""));
+        items.sort();
+        EXPECT_EQ(items, QStringList({"V_KNIFE.MDL", "sound/"}));
+        EXPECT_EQ(fs::listItems(root + "set", fs::Filter::Normal).size(), 1);
+    }
 }
 
 TEST_F(Files, CopyKeepsTimeAndReplacesThroughAnyCase)

@@ -28,6 +28,13 @@ TEST(Board, SortedEntriesKeepTheSelection)
     EXPECT_EQ(b.entries(0), QStringList({"!first", "-- VTM Default --", "-- VTM Default --", "alpha", "ALPHA", "Beta", "mac-10"}));
     EXPECT_EQ(b.entries(0).count("-- VTM Default --"), 2);
 
+    // Look-ups find the first equal entry; with case, the one spelt alike.
+    EXPECT_EQ(b.indexOf(0, "Alpha", Qt::CaseInsensitive), 3);
+    EXPECT_EQ(b.indexOf(0, "ALPHA", Qt::CaseSensitive), 4);
+    EXPECT_EQ(b.indexOf(0, "Alpha", Qt::CaseSensitive), -1);
+    EXPECT_EQ(b.indexOf(0, "!first", Qt::CaseSensitive), 0);
+    EXPECT_EQ(b.indexOf(0, "zzz", Qt::CaseInsensitive), -1);
+
     EXPECT_TRUE(b.selectText(0, "MAC-10", Qt::CaseInsensitive));
     EXPECT_EQ(b.selectedText(0), "mac-10");
     EXPECT_FALSE(b.selectText(0, "none", Qt::CaseInsensitive));

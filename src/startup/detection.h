@@ -1,0 +1,28 @@
+#pragma once
+// Installed-state detection at the end of start-up: labels the scans left at
+// "VTM Default" become "Unknown" in red where the installed file is missing or differs
+// in length from the default set's file, and every selector whose label names a set
+// selects that set.
+
+#include "state/session.h"
+
+#include <QString>
+
+namespace kt {
+
+enum class DefaultMatch { SameLength, DifferentLength, InstalledMissing };
+
+// Compares the installed file {F} (a model in {M}models/, a sound - a name ending in
+// "wav" - in {M}sound/{D}/) with the default set's file of class folder {C}, by length
+// only. A length that cannot be read counts as 0.
+DefaultMatch SameAsDefault(const Session &s, const QString &file, const QString &classFolder);
+
+// For every slot in walk order whose label reads "VTM Default" (letter case ignored):
+// "Unknown" in red unless the installed file has the default set's file's length.
+void MarkUnknown(Session &s);
+
+// Shows "Loading..." on the status line, then selects in every selector the entry its
+// label names, unless the label reads "VTM Default" or "Unknown" (letter case ignored).
+void SelectInstalled(Session &s);
+
+}  // namespace kt

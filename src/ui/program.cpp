@@ -1,0 +1,84 @@
+#include "program.h"
+
+#include "apply/apply.h"
+#include "apply/backup.h"
+#include "ui/first_run_window.h"
+
+#include <QPushButton>
+
+namespace kt::ui {
+
+namespace {
+Session makeSession(Board *board, Dialogs *dialogs)
+{
+    Session s;
+    s.board = board;
+    s.dialogs = dialogs;
+    return s;
+}
+}  // namespace
+
+Program::Program(const QString &ownFolder)
+    : session(makeSession(&board, &dialogs)),
+      main(session),
+      splash(session, main, ownFolder),
+      modelDialog(&main),
+      exitWindow(session,
+                 ExitWindow::Hooks{
+                     [this] { main.hide(); },
+                     [this] {
+                         main.show();
+                         main.raise();
+                         main.activateWindow();
+                     },
+                     [this] { main.applyButton()->setEnabled(true); },
+                     [this] { main.close(); },
+                 },
+                 &main)
+{
+    dialogs.setParentWindow(&main);
+    dialogs.modelDialog = [this](const QString &message, const QString &proposedName, const QString &gameFile,
+                                 const std::function<bool(const QString &)> &save) {
+        modelDialog.runModelDialog(message, proposedName, gameFile, save);
+    };
+    main.setPictureStore(&pictureStore);
+    main.setModelDialog(&modelDialog);
+    main.setSplashWindow(&splash);
+
+    // Apply: the button disables itself, the walk runs, then the exit window opens.
+    main.applyWalk = [this] { CopyShit(session); };
+    main.showExitWindow = [this] { openExitWindow(); };
+    // Reset all asks first; only when it ran does the exit window open.
+    main.resetAll = [this] {
+        if (Reset_ALL(session))
+            openExitWindow();
+    };
+    splash.showFirstRunWindow = [this] { showFirstRunWindow(); };
+}
+
+Program::~Program() = default;
+
+void Program::start()
+{
+    splash.show();
+}
+
+void Program::openExitWindow()
+{
+    exitWindow.showModally();
+}
+
+void Program::showFirstRunWindow()
+{
+    if (!m_firstRun) {
+        m_firstRun = std::make_unique<FirstRunWindow>(
+            session, FirstRunWindow::Hooks{[](const QString &P, const QString &M) { Backup(P, M); },
+                                           [this] { main.close(); }});
+        main.setFirstRunWindow(m_firstRun.get());
+    }
+    m_firstRun->show();
+    m_firstRun->raise();
+    m_firstRun->activateWindow();
+}
+
+}  // namespace kt::ui

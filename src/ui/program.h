@@ -1,0 +1,53 @@
+#pragma once
+// The whole program: the services and every window, wired together. main() makes one
+// and starts it; the end-to-end tests do the same on a fixture tree.
+
+#include "state/board.h"
+#include "state/session.h"
+#include "ui/exit_window.h"
+#include "ui/main_window.h"
+#include "ui/model_dialog.h"
+#include "ui/picture_store.h"
+#include "ui/splash_window.h"
+#include "ui/window_dialogs.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <memory>
+
+namespace kt::ui {
+
+class FirstRunWindow;
+
+class Program {
+public:
+    // `ownFolder` is the running program's folder: {P} is taken from it.
+    explicit Program(const QString &ownFolder);
+    ~Program();
+    Program(const Program &) = delete;
+    Program &operator=(const Program &) = delete;
+
+    // Shows the start-up window; the start-up sequence runs on its first activation.
+    void start();
+
+    Board board;
+    WindowDialogs dialogs;
+    Session session;
+    PictureStore pictureStore;  // never shown
+    MainWindow main;
+    SplashWindow splash;
+    ModelDialog modelDialog;
+    ExitWindow exitWindow;
+
+    // Made when start-up hands over to the first run; nullptr before.
+    FirstRunWindow *firstRunWindow() const { return m_firstRun.get(); }
+
+private:
+    void showFirstRunWindow();
+    void openExitWindow();
+
+    std::unique_ptr<FirstRunWindow> m_firstRun;
+};
+
+}  // namespace kt::ui
