@@ -52,7 +52,11 @@ void SelectInstalled(Session &s)
         if (caption.compare(kDefaultCaption, Qt::CaseInsensitive) == 0 ||
             caption.compare(kUnknownCaption, Qt::CaseInsensitive) == 0)
             continue;
-        s.board->selectText(slot.index, caption, Qt::CaseInsensitive);
+        // Sets whose names differ only in letter case can sit side by side here: the
+        // one the label names exactly comes first, or the next Apply would put its twin
+        // in its place.
+        if (!s.board->selectText(slot.index, caption, Qt::CaseSensitive))
+            s.board->selectText(slot.index, caption, Qt::CaseInsensitive);
     }
 }
 

@@ -8,6 +8,10 @@
 #include "apply/backup.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "startup/detection.h"
+#include "startup/lists.h"
+#include "startup/model_scan.h"
+#include "startup/sound_scan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,6 +55,36 @@ void expectNothingRan(const QString &root)
         EXPECT_FALSE(QFileInfo(rel).fileName().startsWith(QLatin1String("pwned"))) << rel.toStdString();
     EXPECT_FALSE(tree::exists(QDir::currentPath() + QStringLiteral("/pwned")));
 }
+
+// The next start on the same folders: list set-up, the scans and detection.
+struct StartUp {
+    Board board;
+    test::ScriptedDialogs dialogs;
+    Session s;
+    StartUp(const QString &P, const QString &M)
+    {
+        s.programFolder = P;
+        s.settings.modFolder = M;
+        s.settings.sprites = SpriteSwitch::On;
+        s.board = &board;
+        s.dialogs = &dialogs;
+        reset_models(board);
+        Init_lists(board);
+        fs::ListingCache cache;
+        ScanModels(s);
+        ScanSounds(s);
+        MarkUnknown(s);
+        SelectInstalled(s);
+    }
+    // The set is offered in the slot's selector, named in its label and selected.
+    void expectRecognised(const Slot &slot, const QString &name) const
+    {
+        EXPECT_TRUE(board.hasEntry(slot.index, name, Qt::CaseSensitive)) << slot.selectorName().toStdString();
+        EXPECT_EQ(board.caption(slot.index), name) << slot.labelName().toStdString();
+        EXPECT_EQ(board.colour(slot.index), LabelColour::Blue) << slot.labelName().toStdString();
+        EXPECT_EQ(board.selectedText(slot.index), name) << slot.selectorName().toStdString();
+    }
+};
 
 class HostileApply : public ::testing::Test {
 protected:
@@ -96,7 +130,16 @@ TEST_F(HostileApply, SetsWithHostileNamesAreInstalled)
         EXPECT_EQ(r.dialogs.messages(), QStringList());
         expectInstalled(name);
         EXPECT_EQ(r.dishonestLabels(), QStringList());
+        const StartUp next(r.inst.P(), r.inst.M());
+        for (const Slot *slot : {&v, &w, &sound})
+            next.expectRecognised(*slot, name);
     }
+    // Every set is offered.
+    const StartUp next(r.inst.P(), r.inst.M());
+    for (const QString &name : hostileNames())
+        for (const Slot *slot : {&v, &w, &sound})
+            EXPECT_TRUE(next.board.hasEntry(slot->index, name, Qt::CaseSensitive)) << name.toStdString();
+    EXPECT_EQ(next.board.entries(v.index).size(), hostileNames().size() + 1);
     expectNothingRan(r.inst.root());
     EXPECT_EQ(rig::hiddenFiles(r.inst.M()), QStringList());
 }
@@ -113,7 +156,22 @@ TEST_F(HostileApply, NamesThatDifferOnlyInCaseAreTwoSets)
         CopyShit(r.s);
         EXPECT_EQ(r.dialogs.messages(), QStringList());
         expectInstalled(name);
+        StartUp next(r.inst.P(), r.inst.M());
+        for (const Slot *slot : {&v, &w})
+            next.expectRecognised(*slot, name);
+        // An Apply right after start-up leaves them: the twin does not take their place.
+        CopyShit(next.s);
+        const QString knife = paths::setDir(r.inst.P(), "knife", name);
+        EXPECT_TRUE(rig::sameFile(r.inst.modModel("v_knife.mdl"), knife + "v_knife.mdl"));
+        EXPECT_TRUE(rig::sameFile(r.inst.modModel("w_knife.mdl"), knife + "w_knife.mdl"));
     }
+    // The sound scan offers a set only once whatever its letter case, as the selectors
+    // do on systems that ignore case: of the twins one is offered.
+    const StartUp next(r.inst.P(), r.inst.M());
+    int twins = 0;
+    for (const QString &entry : next.board.entries(sound.index))
+        twins += entry.compare("case set", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(twins, 1);
 }
 
 TEST(HostileNames, ApplyAndBackupUnderHostileFolders)
@@ -146,6 +204,9 @@ TEST(HostileNames, ApplyAndBackupUnderHostileFolders)
     EXPECT_EQ(r.dishonestLabels(), QStringList());
     for (const Slot &slot : allSlots())
         EXPECT_EQ(r.board.caption(slot.index), set);
+    const StartUp next(r.inst.P(), r.inst.M());
+    for (const Slot &slot : allSlots())
+        next.expectRecognised(slot, set);
     expectNothingRan(temp.path() + "/");
 }
 

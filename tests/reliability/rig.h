@@ -59,3 +59,7 @@ struct ApplyRig {
 bool sameFile(const QString &a, const QString &b);
 
 }  // namespace kt::rig
+
+// Readable test output for texts.
+#include <ostream>
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
