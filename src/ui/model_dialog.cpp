@@ -1,5 +1,6 @@
 #include "model_dialog.h"
 
+#include "fit.h"
 #include "look.h"
 
 #include <QCloseEvent>
@@ -89,7 +90,9 @@ void ModelDialog::runModelDialog(const QString &message, const QString &proposed
     // The message's lines end with CR LF; a label breaks lines at LF.
     QString shown = message;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_maintext->setFont(kitFont(8.25));
     m_maintext->setText(shown);
+    fitLabel(m_maintext);  // the system's font may run wider than the box was laid out for
     m_input->setText(proposedName);  // cut at the 25-character limit like typed text
     m_model->setText(gameFile);
     m_saveStep = save;
