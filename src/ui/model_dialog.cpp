@@ -80,8 +80,7 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_model->setGeometry(twRect(480, 360, 975, 285));
     m_model->hide();
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    centreOnScreen(this, size);
 }
 
 void ModelDialog::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
