@@ -902,13 +902,8 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content)
 
 QString parentFolder(const QString &folder)
 {
-    QString p = folder;
-    while (p.size() > 1 && p.endsWith(kSep))
-        p.chop(1);
-    int i = p.lastIndexOf(kSep);
-    if (i < 0)
-        return withTrailingSep(currentFolder());
-    return p.left(i + 1);
+    const QString parent = folderOf(folder);
+    return parent.isEmpty() ? withTrailingSep(currentFolder()) : parent;
 }
 
 ListingCache::ListingCache()

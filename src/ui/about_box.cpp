@@ -78,11 +78,7 @@ AboutBox::AboutBox(QWidget *parent) : QDialog(parent)
 
 void AboutBox::showEvent(QShowEvent *event)
 {
-    if (QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -62,10 +62,7 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         connect(button, &QAbstractButton::clicked, this, b.handler);
     }
 
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - QPoint(size.width() / 2, size.height() / 2));
-    }
+    centreOnScreen(this, size);
 }
 
 void ExitWindow::showModally()

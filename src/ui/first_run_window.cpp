@@ -198,8 +198,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     Form_Load();
     connect(m_drive, &QComboBox::currentIndexChanged, this, &FirstRunWindow::Drive1_Change);
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    centreOnScreen(this, size);
 }
 
 QString FirstRunWindow::disclaimerText()

@@ -4,6 +4,9 @@
 #include <QColor>
 #include <QFont>
 #include <QRect>
+#include <QSize>
+
+class QWidget;
 
 namespace kt::ui {
 
@@ -13,6 +16,10 @@ inline QRect twRect(int left, int top, int width, int height) { return QRect(tw(
 
 // "MS Sans Serif" where it exists, else the system's sans serif; bold unless asked.
 QFont kitFont(double pointSize = 8.25, bool bold = true);
+
+// Moves `w` so that its outer frame (`outer` when given) stands in the middle of its
+// screen's free area.
+void centreOnScreen(QWidget *w, QSize outer = QSize());
 
 inline QColor lightGrey() { return QColor(192, 192, 192); }
 

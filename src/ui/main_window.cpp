@@ -214,11 +214,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     }
 
     // Centred on the screen.
-    if (QScreen *screen = this->screen()) {
-        QRect outer(0, 0, tw(kOuterWidth), tw(kOuterHeight));
-        outer.moveCenter(screen->availableGeometry().center());
-        move(outer.topLeft());
-    }
+    centreOnScreen(this, QSize(tw(kOuterWidth), tw(kOuterHeight)));
 }
 
 MainWindow::~MainWindow() = default;

@@ -1,5 +1,6 @@
 #include "model_dialog.h"
 
+#include "fit.h"
 #include "look.h"
 
 #include <QCloseEvent>
@@ -79,8 +80,7 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_model->setGeometry(twRect(480, 360, 975, 285));
     m_model->hide();
 
-    if (QScreen *screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    centreOnScreen(this, size);
 }
 
 void ModelDialog::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
@@ -89,7 +89,9 @@ void ModelDialog::runModelDialog(const QString &message, const QString &proposed
     // The message's lines end with CR LF; a label breaks lines at LF.
     QString shown = message;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_maintext->setFont(kitFont(8.25));
     m_maintext->setText(shown);
+    fitLabel(m_maintext);  // the system's font may run wider than the box was laid out for
     m_input->setText(proposedName);  // cut at the 25-character limit like typed text
     m_model->setText(gameFile);
     m_saveStep = save;

@@ -105,11 +105,7 @@ void OptionsWindow::m_copyspr_Click(bool ticked)
 
 void OptionsWindow::showEvent(QShowEvent *event)
 {
-    if (QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
     QDialog::showEvent(event);
 }
 

@@ -69,11 +69,7 @@ SplashWindow::SplashWindow(Session &session, MainWindow &main, const QString &ow
 
     m_session.status = [this](const QString &text) { setStatus(text); };
 
-    if (QScreen *screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    centreOnScreen(this);
 }
 
 void SplashWindow::setStatus(const QString &text)

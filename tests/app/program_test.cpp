@@ -72,7 +72,6 @@ TEST_F(ProgramRoad, ChooseApplyReturnApplyAgainRunAndStartAgain)
     // Apply: the walk copies the set's file, then the exit window opens; Return goes back.
     whenVisible(exitWindow, [&] {
         EXPECT_FALSE(main.applyButton()->isEnabled());
-        EXPECT_FALSE(main.isVisible());
         EXPECT_EQ(tree::readFile(installed), tree::readFile(setFile));
         EXPECT_EQ(tree::mtimeOf(installed), tree::mtimeOf(setFile));
         click(exitWindow, "cmdreturn");

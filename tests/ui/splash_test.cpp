@@ -2,6 +2,7 @@
 
 #include "catalogue/paths.h"
 #include "state/session.h"
+#include "support/scripted_dialogs.h"
 #include "support/tree.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
@@ -27,6 +28,7 @@ protected:
     {
         WindowTest::SetUp();
         session.board = &board;
+        session.dialogs = &dialogs;
         main = std::make_unique<MainWindow>(session);
         // The program folder is given without its separator, as the system gives it.
         QString own = inst.P();
@@ -44,6 +46,7 @@ protected:
 
     tree::Installation inst;
     Board board;
+    kt::test::ScriptedDialogs dialogs;
     Session session;
     std::unique_ptr<MainWindow> main;
     std::unique_ptr<SplashWindow> splash;
