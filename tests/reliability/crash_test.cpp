@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -354,33 +355,57 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
                               : QStringList{QString::fromLatin1(opName[op]), P, Ma, kSet};
     };
 
-    // One whole run of each first: it must succeed, and its time spreads the kills.
-    double duration[3] = {0, 0, 0};
     QStringList ignored;
     QHash<QString, Id> modState = scan(Ma, &ignored);
-    for (Op op : {Apply, Reset, FirstRun}) {
+    int modKillsSinceWhole = 0, firstRunKillsSinceWhole = 0, firstRunRounds = 0;
+    Op nextModOp = Apply;
+    double duration[3] = {0, 0, 0};
+    int wholeRuns = 0;
+
+    // A run left to its end must succeed and leave everything new and no temporary file
+    // anywhere; its time spreads the kills that follow over the operation.
+    auto wholeRun = [&](Op op) -> QString {
         const Outcome o = run(argsFor(op), -1);
-        ASSERT_FALSE(o.killed) << opName[op];
-        ASSERT_EQ(o.exitCode, 0) << opName[op] << ": " << o.output.toStdString();
+        if (o.killed || o.exitCode != 0)
+            return QStringLiteral("%1 did not finish: %2").arg(QLatin1String(opName[op]), o.output);
         duration[op] = o.ms;
+        ++wholeRuns;
         QStringList faults;
         if (op == FirstRun) {
             faults = checkFirstRun(true, 0);
             restoreFirstRun();
+            firstRunKillsSinceWhole = 0;
         } else {
             QHash<QString, Id> after;
             faults = checkMod(modState, op == Apply ? applyTarget : resetTarget, true, 0, &after);
             modState = after;
+            modKillsSinceWhole = 0;
+            nextModOp = op == Apply ? Reset : Apply;
         }
-        ASSERT_TRUE(faults.isEmpty()) << opName[op] << ": " << faults.join(QLatin1Char('\n')).toStdString();
+        return faults.join(QLatin1Char('\n'));
+    };
+    // Whole runs of all three, first and every so often: the machine's pace changes.
+    auto wholeRuns3 = [&]() -> QString {
+        QString fault;
+        for (Op op : {nextModOp, nextModOp == Apply ? Reset : Apply, FirstRun})
+            if (fault.isEmpty())
+                fault = wholeRun(op);
+        return fault;
+    };
+    {
+        const QString fault = wholeRuns3();
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
     }
 
     int killed[3] = {0, 0, 0}, completed[3] = {0, 0, 0};
-    int modKillsSinceWhole = 0, firstRunKillsSinceWhole = 0, firstRunRounds = 0;
-    Op nextModOp = Apply;
+    int spread[4] = {0, 0, 0, 0};  // kills by quarter of the operation's time
     for (int round = 0; killed[0] + killed[1] + killed[2] < kills; ++round) {
+        if (round > 0 && round % 30 == 0) {
+            const QString fault = wholeRuns3();
+            ASSERT_TRUE(fault.isEmpty()) << "round " << round << ": " << fault.toStdString();
+        }
         const Op op = round % 3 == 2 ? FirstRun : nextModOp;
-        std::uniform_real_distribution<double> moment(0.0, duration[op] * 1.1);
+        std::uniform_real_distribution<double> moment(0.0, duration[op] * 1.2);
         const double delay = moment(rng);
         const Outcome o = run(argsFor(op), delay);
         const std::string where = std::string(opName[op]) + " round " + std::to_string(round) + ", killed after " +
@@ -390,6 +415,7 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
             ++completed[op];
         } else {
             ++killed[op];
+            ++spread[std::min(3, int(4 * delay / duration[op]))];
         }
         QStringList faults;
         if (op == FirstRun) {
@@ -412,24 +438,25 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
     }
 
     // Whole runs at the end clear every temporary file the kills left.
-    for (Op op : {nextModOp, FirstRun}) {
-        const Outcome o = run(argsFor(op), -1);
-        ASSERT_EQ(o.exitCode, 0) << opName[op] << ": " << o.output.toStdString();
-        QHash<QString, Id> after;
-        const QStringList faults = op == FirstRun ? checkFirstRun(true, 0)
-                                                  : checkMod(modState, op == Apply ? applyTarget : resetTarget, true, 0, &after);
-        ASSERT_TRUE(faults.isEmpty()) << opName[op] << ": " << faults.join(QLatin1Char('\n')).toStdString();
+    {
+        const QString fault = wholeRuns3();
+        ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
     }
 
     const QString summary =
-        QStringLiteral("crash test: %1 kills survived with nothing lost (apply %2, reset all %3, backup %4); "
-                       "%5 runs finished before their kill; seed %6; files of %7 KB; whole runs took "
-                       "%8 / %9 / %10 ms")
+        QStringLiteral("crash test: %1 kills survived with nothing lost (apply %2, reset all %3, backup %4; "
+                       "by quarter of the operation's time %5 / %6 / %7 / %8); %9 runs ended before their kill; "
+                       "%10 whole runs; seed %11; files of %12 KB; last whole runs took %13 / %14 / %15 ms")
             .arg(killed[0] + killed[1] + killed[2])
             .arg(killed[0])
             .arg(killed[1])
             .arg(killed[2])
+            .arg(spread[0])
+            .arg(spread[1])
+            .arg(spread[2])
+            .arg(spread[3])
             .arg(completed[0] + completed[1] + completed[2])
+            .arg(wholeRuns)
             .arg(seed)
             .arg(fileSize / 1024)
             .arg(duration[0], 0, 'f', 0)
