@@ -197,13 +197,18 @@ void walkModelSlot(Session &session, const Slot &slot)
     const QString text = board.selectedText(i);
     if (!Def(board.caption(i), text) && text != board.caption(i)) {
         // A slot is installed only when its file and, for a world model, every companion
-        // the set carries reached the mod folder; otherwise its label keeps naming what
-        // was there, so the next Apply tries again.
+        // the set carries reached the mod folder. A failed model copy changed nothing, so
+        // the label keeps naming what is there and the next Apply tries again. A world
+        // model that went in while a companion failed leaves a mixture of two sets:
+        // "Unknown", so that the next Apply installs the whole choice again, whatever the
+        // selector then names.
         bool ok = InstallModel(session, text, slot.file);
-        if (ok && slot.code == SlotCode::W)
-            ok = installCompanions(session, slot, text);
-        if (ok)
+        if (ok && slot.code == SlotCode::W && !installCompanions(session, slot, text)) {
+            board.setLabel(i, kUnknownCaption, LabelColour::Red);
+            ok = false;
+        } else if (ok) {
             board.setLabel(i, text, LabelColour::Blue);
+        }
         failed = !ok;
     }
     if (!failed && board.selectedText(i) == kDefaultEntry)

@@ -462,19 +462,34 @@ TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
     expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
 }
 
-TEST_F(ApplyTest, AFailedCompanionKeepsTheWorldLabel)
+TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
 {
     inst.addSet("knife", kSet, {"w_knife.mdl", "w_knifet.mdl"});
-    choose("list_wknife", kSet);
-    fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
-    CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
-    expectLabel("list_wknife", kDefaultCaption, LabelColour::Green);
-    dialogs.shown.clear();
-    CopyShit(s);
-    EXPECT_TRUE(dialogs.shown.isEmpty());
-    expectSame(model("w_knifet.mdl"), setFile("knife", kSet, "w_knifet.mdl"));
-    expectLabel("list_wknife", kSet, LabelColour::Blue);
+    // Whatever the selector names at the next Apply, the whole choice goes in again.
+    for (const QString &next : {kSet, kDefaultEntry}) {
+        label("list_wknife", kDefaultCaption, LabelColour::Green);
+        choose("list_wknife", kSet);
+        dialogs.shown.clear();
+        fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
+        CopyShit(s);
+        EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+        expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
+
+        choose("list_wknife", next);
+        dialogs.shown.clear();
+        CopyShit(s);
+        EXPECT_EQ(dialogs.count("model"), 1);  // offered for saving first, then replaced
+        EXPECT_TRUE(dialogs.messages().isEmpty());
+        const QString from = next == kSet ? setFile("knife", kSet, "w_knife.mdl")
+                                          : inst.P() + "knife/VTM Default/w_knife.mdl";
+        expectSame(model("w_knife.mdl"), from);
+        expectSame(model("w_knifet.mdl"), next == kSet ? setFile("knife", kSet, "w_knifet.mdl")
+                                                       : inst.P() + "knife/VTM Default/w_knifet.mdl");
+        if (next == kSet)
+            expectLabel("list_wknife", kSet, LabelColour::Blue);
+        else
+            expectLabel("list_wknife", kDefaultCaption, LabelColour::Green);
+    }
 }
 
 TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
