@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "startup/lists.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
 
@@ -46,11 +47,8 @@ protected:
         s.board = &board;
         s.dialogs = &dialogs;
         // As start-up leaves it with nothing but defaults installed.
-        for (int i = 0; i < Board::kSlotCount; ++i) {
-            board.addEntry(i, kDefaultEntry);
-            board.select(i, 0);
-            board.setLabel(i, kDefaultCaption, LabelColour::Green);
-        }
+        reset_models(board);
+        Init_lists(board);
     }
     void TearDown() override { fs::clearFaults(); }
 

@@ -2,6 +2,7 @@
 
 #include "catalogue/paths.h"
 #include "state/board.h"
+#include "startup/lists.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -103,11 +104,8 @@ ApplyRig::ApplyRig(const QString &root, bool installDefaults) : inst(root)
     s.settings.sprites = SpriteSwitch::On;
     s.board = &board;
     s.dialogs = &dialogs;
-    for (int i = 0; i < Board::kSlotCount; ++i) {
-        board.addEntry(i, kDefaultEntry);
-        board.select(i, 0);
-        board.setLabel(i, kDefaultCaption, LabelColour::Green);
-    }
+    reset_models(board);
+    Init_lists(board);
 }
 
 void ApplyRig::choose(const Slot &slot, const QString &set)
