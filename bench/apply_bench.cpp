@@ -170,32 +170,32 @@ void record(benchmark::State &state, const QString &name, double total)
                             QFileInfo(fixture().jobs.first().source).size());
 }
 
-void BM_Apply(benchmark::State &state)
+// Times `run` once per iteration, each after the disk has settled, and records the
+// total under `name`.
+template <typename Run>
+void timeRuns(benchmark::State &state, const QString &name, Run run)
 {
-    Fixture &f = fixture();
     double total = 0;
     for (auto _ : state) {
         settle(state);
         QElapsedTimer t;
         t.start();
-        f.apply();
+        run();
         total += t.nsecsElapsed() / 1e9;
     }
-    record(state, QStringLiteral("apply"), total);
+    record(state, name, total);
+}
+
+void BM_Apply(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    timeRuns(state, QStringLiteral("apply"), [&] { f.apply(); });
 }
 
 void BM_Cp(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double total = 0;
-    for (auto _ : state) {
-        settle(state);
-        QElapsedTimer t;
-        t.start();
-        f.runCp();
-        total += t.nsecsElapsed() / 1e9;
-    }
-    record(state, QStringLiteral("cp"), total);
+    timeRuns(state, QStringLiteral("cp"), [&] { f.runCp(); });
 }
 
 // The file layer's copy over the same 55 files; durable:1 flushes each file and its folder.
@@ -203,20 +203,13 @@ void BM_CopyFiles(benchmark::State &state)
 {
     Fixture &f = fixture();
     const fs::CopyOptions options{state.range(0) != 0};
-    double total = 0;
-    for (auto _ : state) {
-        settle(state);
-        QElapsedTimer t;
-        t.start();
+    timeRuns(state, options.durable ? QStringLiteral("durable") : QStringLiteral("plain"), [&] {
         for (const Job &j : f.jobs)
             if (!fs::copy(j.source, f.M + j.modRel, options).ok())
                 state.SkipWithError("copy failed");
-        total += t.nsecsElapsed() / 1e9;
-    }
-    record(state, options.durable ? QStringLiteral("durable") : QStringLiteral("plain"), total);
+    });
 }
 
-// Apply and cp alternate in one run so both meet the same state of the page cache.
 BENCHMARK(BM_Cp)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Apply)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CopyFiles)->Arg(0)->Arg(1)->ArgName("durable")->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
