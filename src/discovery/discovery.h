@@ -1,0 +1,55 @@
+#pragma once
+// Finds the game's mod folder wherever a player's Linux desktop keeps games: Wine
+// prefixes, the prefixes of the common Wine managers, and game store libraries with
+// their compatibility prefixes, all below the home folder (and the further libraries
+// the stores name). A mod folder is a folder named "vantor" in any letter case that
+// holds a "models" folder in any letter case.
+//
+// The search is bounded: at most kMaxDepth levels below each place, at most the given
+// time in all, never through a link that leaves the place or back into a folder it has
+// seen; folders it cannot read are skipped.
+
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace kt::discovery {
+
+inline constexpr int kMaxDepth = 6;
+inline constexpr std::chrono::milliseconds kTimeBudget{1000};
+
+struct Found {
+    // Mod folders, without a trailing separator, links resolved; sorted, each once.
+    QStringList modFolders;
+    // The drive_c folder of every Wine prefix found, links resolved; sorted, each once.
+    QStringList driveCs;
+    // True when the time ran out before every place was searched.
+    bool timedOut = false;
+};
+
+// The player's home folder: $HOME, or the system's idea of it when that is unset.
+QString homeFolder();
+
+// Searches the places below `home` (no trailing separator needed).
+Found discover(const QString &home, std::chrono::milliseconds budget = kTimeBudget);
+
+// The places searched, for messages and the readme: "~/.wine/drive_c", ...
+QStringList placeDescriptions();
+
+// `path` with the home folder written as "~" ("~/.wine/drive_c"); other paths as they are.
+QString shortPath(const QString &path, const QString &home);
+
+// True when `folder` or one of the folders above it is a mod folder.
+bool insideModFolder(const QString &folder);
+
+// True when `name` is a dot folder on the way to one of the places (".wine", ".steam",
+// ".local", ".var", ".PlayOnLinux"), which a folder browser should show.
+bool leadsToPlaces(const QString &name);
+
+// The library folders that a store's library list file (libraryfolders.vdf) names,
+// as written there (separators unescaped). Both the old form ("1" "/path") and the
+// newer one ("path" "/path" inside a numbered block) are read.
+QStringList libraryFoldersFromVdf(const QByteArray &text);
+
+}  // namespace kt::discovery
