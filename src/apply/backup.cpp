@@ -24,16 +24,19 @@ QStringList soundFolders()
 
 // Saves `installed` into `backupFolder`, then puts `standard` in its place. The
 // installed file is replaced only when it was absent or its backup is safely on disk.
-void backUpAndReplace(const QString &installed, const QString &backupFolder, const QString &fileName,
-                      const QString &standard)
+InstallOutcome backUpAndReplace(const QString &installed, const QString &backupFolder, const QString &fileName,
+                                const QString &standard)
 {
     if (fs::isFile(installed)) {
         const fs::CopyResult saved =
             fs::copy(installed, freeBackupPath(backupFolder, fileName), fs::CopyOptions{true});
         if (!saved.ok() && saved.status != fs::CopyStatus::MissingSource)
-            return;  // not saved: keep the player's file where it is
+            return InstallOutcome::Failed;  // not saved: keep the player's file where it is
     }
-    fs::copy(standard, installed);
+    // Without the standard file there is nothing to install; the installed one stays.
+    if (!fs::isFile(standard))
+        return InstallOutcome::Missing;
+    return fs::copy(standard, installed).ok() ? InstallOutcome::Installed : InstallOutcome::Failed;
 }
 
 }  // namespace
@@ -64,19 +67,17 @@ void MakeFolders(const QString &P, const QString &M)
         fs::makeDir(paths::modSoundDir(M, D));
 }
 
-void DoCopy(const QString &P, const QString &M, const QString &F, const QString &C)
+InstallOutcome DoCopy(const QString &P, const QString &M, const QString &F, const QString &C)
 {
-    if (F.endsWith(QLatin1String("wav"))) {
-        DoCopySound(P, M, F, C);
-        return;
-    }
-    backUpAndReplace(paths::modModelsDir(M) + F, paths::backupsDir(P), F, paths::defaultSetDir(P, C) + F);
+    if (F.endsWith(QLatin1String("wav")))
+        return DoCopySound(P, M, F, C);
+    return backUpAndReplace(paths::modModelsDir(M) + F, paths::backupsDir(P), F, paths::defaultSetDir(P, C) + F);
 }
 
-void DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C)
+InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C)
 {
     const QString D = soundFolderForClassFolder(C);
-    backUpAndReplace(paths::modSoundDir(M, D) + F, paths::backupSoundDir(P, D), F,
+    return backUpAndReplace(paths::modSoundDir(M, D) + F, paths::backupSoundDir(P, D), F,
                      paths::defaultSetDir(P, C) + QStringLiteral("sound/") + F);
 }
 
@@ -87,13 +88,24 @@ void KillFolders(const QString &P)
     fs::removeDir(paths::backupSoundRoot(P));
 }
 
-void Backup(const QString &P, const QString &M)
+BackupResult Backup(const QString &P, const QString &M)
 {
+    BackupResult result;
     MakeFolders(P, M);
     for (const BackupGroup &group : backupGroups())
         for (const QString &F : group.files)
-            DoCopy(P, M, F, group.classFolder);
+            switch (DoCopy(P, M, F, group.classFolder)) {
+            case InstallOutcome::Installed:
+                break;
+            case InstallOutcome::Missing:
+                ++result.missing;
+                break;
+            case InstallOutcome::Failed:
+                ++result.failed;
+                break;
+            }
     KillFolders(P);
+    return result;
 }
 
 }  // namespace kt

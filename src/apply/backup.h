@@ -11,15 +11,30 @@
 
 namespace kt {
 
+// What became of one standard file.
+enum class InstallOutcome {
+    Installed,
+    Missing,  // the default set lacks it: the installed file stays as it was
+    Failed,   // its backup or its copy failed: the installed file stays as it was
+};
+
+// The standard files that could not be installed; none when the first run is complete.
+struct BackupResult {
+    int missing = 0;
+    int failed = 0;
+    bool complete() const { return missing == 0 && failed == 0; }
+};
+
 // The whole backup: MakeFolders, DoCopy for the 67 first-run files in order, KillFolders.
-void Backup(const QString &P, const QString &M);
+// Every standard file is tried, and each one that could not be installed is counted.
+BackupResult Backup(const QString &P, const QString &M);
 // {P}backups/, {P}backups/sound/ and its sound folders, {M}sound/ and its sound folders;
 // folders that exist already are no error.
 void MakeFolders(const QString &P, const QString &M);
 // Backs up {M}models/{F} and installs {P}{C}/VTM Default/{F}; sound files go to DoCopySound.
-void DoCopy(const QString &P, const QString &M, const QString &F, const QString &C);
+InstallOutcome DoCopy(const QString &P, const QString &M, const QString &F, const QString &C);
 // Backs up {M}sound/{D}/{F} and installs {P}{C}/VTM Default/sound/{F}.
-void DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C);
+InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C);
 // Removes the backup sound folders that stayed empty, and {P}backups/sound/ when all did.
 void KillFolders(const QString &P);
 

@@ -11,6 +11,7 @@
 #include "settings/settings.h"
 #include "startup/version.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -18,11 +19,13 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QStorageInfo>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
 
@@ -35,11 +38,31 @@ enum ItemRole { ActionRole = Qt::UserRole + 1 };
 const QString kUp = QStringLiteral("..");
 
 bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
+
+// Paints each row within the list's width with the text the list says it shows.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    explicit RowDelegate(FolderList *list) : QStyledItemDelegate(list), m_list(list) {}
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        opt.rect.setRight(std::min(opt.rect.right(), m_list->viewport()->rect().right()));
+        opt.text = m_list->shownText(index.row());
+        const QWidget *w = opt.widget;
+        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+private:
+    FolderList *m_list;
+};
 }  // namespace
 
 FolderList::FolderList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new RowDelegate(this));
     // A double-click opens, whatever the desktop says about single-click activation.
     connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
 }
@@ -96,10 +119,11 @@ void FolderList::fill()
         auto *up = new QListWidgetItem(openIcon, kUp, this);
         up->setData(ActionRole, kUp);
     }
+    // The subfolders, and of the hidden ones those that lead to where games live.
     QStringList subfolders;
-    const QString base = withTrailingSep(m_folder);
-    for (const QString &name : fs::list(base, fs::Filter::Directory))
-        if (fs::isDir(base + name))
+    for (const QString &name :
+         QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
+        if (!name.startsWith(QLatin1Char('.')) || discovery::leadsToPlaces(name))
             subfolders.append(name);
     std::sort(subfolders.begin(), subfolders.end(),
               [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
@@ -108,6 +132,41 @@ void FolderList::fill()
         item->setData(ActionRole, name);
     }
     setCurrentRow(0);
+}
+
+QString FolderList::shownText(int row) const
+{
+    const QListWidgetItem *it = item(row);
+    if (!it)
+        return QString();
+    if (row != 0)
+        return it->text();
+    // The room beside the icon, with the style's margins on both sides.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const int room = viewport()->width() - iconSize().width() - 4 * margin - 2;
+    QFont f = it->font();
+    return QFontMetrics(f).elidedText(it->text(), Qt::ElideLeft, std::max(room, 0));
+}
+
+void PathLabel::setPath(const QString &path, int maxWidth)
+{
+    setText(path);
+    setToolTip(path);
+    const QSize natural = sizeHint();
+    resize(std::min(natural.width(), std::max(maxWidth, 0)), natural.height());
+}
+
+QString PathLabel::shownText() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+}
+
+void PathLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(contentsRect(), int(alignment()), shownText());
 }
 
 }  // namespace flow
@@ -168,7 +227,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     m_dir->setObjectName(QStringLiteral("Dir1"));
     m_dir->setGeometry(twRect(2040, 1440, 2535, 3015));
 
-    m_path = new QLabel(this);
+    m_path = new flow::PathLabel(this);
     m_path->setObjectName(QStringLiteral("lblpath"));
     m_path->setFont(kitFont(8.25));
     QPalette red = m_path->palette();
@@ -238,15 +297,32 @@ void FirstRunWindow::fillDrives()
     });
     for (const QString &root : roots)
         m_drive->addItem(style()->standardIcon(QStyle::SP_DriveHDIcon), root, root);
-    const int here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
+    // After the volumes, the places where a game was found: each mod folder, then each
+    // Wine prefix's drive C, with the home folder written as "~".
+    QStringList places = m_found.modFolders;
+    for (const QString &c : m_found.driveCs)
+        if (!places.contains(c))
+            places.append(c);
+    for (const QString &place : places) {
+        m_drive->addItem(style()->standardIcon(QStyle::SP_DirIcon), discovery::shortPath(place, m_home), place);
+        m_drive->setItemData(m_drive->count() - 1, place, Qt::ToolTipRole);
+    }
+    int here = m_drive->findData(m_dir->folder());
+    if (here < 0)
+        here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
     m_drive->setCurrentIndex(here >= 0 ? here : 0);
 }
 
 void FirstRunWindow::Form_Load()
 {
     setWindowTitle(kProductName + QLatin1Char(' ') + versionText());
-    // The folder list starts at the process's current folder.
+    // The folder list starts at the process's current folder, or at the one mod folder
+    // found below the home folder when the current folder is not inside a mod folder.
     m_dir->setFolder(fs::currentFolder());
+    m_home = discovery::homeFolder();
+    m_found = discovery::discover(m_home);
+    if (m_found.modFolders.size() == 1 && !discovery::insideModFolder(m_dir->folder()))
+        m_dir->setFolder(m_found.modFolders.first());
     Dir1_Change(m_dir->folder());
     fillDrives();
     m_disclaimer->setPlainText(disclaimerText());
@@ -277,8 +353,9 @@ void FirstRunWindow::Drive1_Change(int index)
 
 void FirstRunWindow::Dir1_Change(const QString &folder)
 {
-    m_path->setText(folder);
-    m_path->adjustSize();
+    // Never past the window's edge: a long path shows its end.
+    const int room = width() - m_path->x() - tw(120);
+    m_path->setPath(folder, room);
 }
 
 void FirstRunWindow::cmd_proceed1_Click()
@@ -317,10 +394,19 @@ void FirstRunWindow::cmd_proceed2_Click()
     m_label1->setText(QStringLiteral("Making backups... please wait"));
     if (!Delay(0.2))
         return;
-    if (m_hooks.backup)
-        m_hooks.backup(P, m_session.M());
+    const BackupResult result = m_hooks.backup ? m_hooks.backup(P, m_session.M()) : BackupResult{};
     if (programEnding())
         return;
+    if (!result.complete()) {
+        // Without the standard files Kitrack cannot work: no settings file, so the next
+        // start is a first run again, once the default sets are filled.
+        m_label1->setText(QStringLiteral("Making backups... failed"));
+        reportMissingStandardFiles(result);
+        if (programEnding())
+            return;
+        endFirstRun();
+        return;
+    }
     m_label1->setText(QStringLiteral("Making backups... done"));
     if (!Delay(1))
         return;
@@ -346,6 +432,29 @@ void FirstRunWindow::cmd_proceed2_Click()
     if (programEnding())
         return;
     endFirstRun();
+}
+
+void FirstRunWindow::reportMissingStandardFiles(const BackupResult &result)
+{
+    const int total = result.missing + result.failed;
+    QString text = QStringLiteral("%1 of the standard files could not be installed").arg(total);
+    QStringList why;
+    if (result.missing)
+        why << QStringLiteral("%1 %2 missing from the \"VTM Default\" sets")
+                   .arg(result.missing)
+                   .arg(result.missing == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (result.failed)
+        why << QStringLiteral("%1 could not be copied into %2").arg(result.failed).arg(m_session.M());
+    text += QStringLiteral(": ") + why.join(QStringLiteral(", and ")) + QStringLiteral(".\n\n");
+    text += QStringLiteral("Your installed files were backed up into %1 and stay installed as they are. "
+                           "No settings were written.\n\n")
+                .arg(paths::backupsDir(m_session.P()));
+    if (result.missing)
+        text += QStringLiteral("Run kitrack-defaults first to fill the default sets from your game (see "
+                               "readme.txt), then start Kitrack again.");
+    else
+        text += QStringLiteral("Make sure the mod folder can be written to, then start Kitrack again.");
+    MessageBox::show(this, QStringLiteral("Error"), text, MessageIcon::Critical, QMessageBox::Ok);
 }
 
 bool FirstRunWindow::Save_Ini()

@@ -3,8 +3,11 @@
 // backup of what is installed, the settings file and the readme. Every way out of it
 // ends the program.
 
+#include "apply/backup.h"
+#include "discovery/discovery.h"
 #include "state/session.h"
 
+#include <QLabel>
 #include <QListWidget>
 #include <QString>
 #include <QWidget>
@@ -12,7 +15,6 @@
 #include <functional>
 
 class QComboBox;
-class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -32,6 +34,9 @@ public:
     bool setFolder(const QString &path);
     // Opens the subfolder `name` of the current folder, or ".." for the parent.
     bool open(const QString &name);
+    // The text row `row` shows: the current folder's path (row 0) keeps its end in
+    // view, elided at the start when it is wider than the list.
+    QString shownText(int row) const;
 
 signals:
     void folderChanged(const QString &folder);
@@ -45,6 +50,19 @@ private:
     QString m_folder;
 };
 
+// The path label "lblpath": its text is the whole path (also its tool tip); a path
+// wider than the room up to the window's edge shows its end, elided at the start.
+class PathLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    void setPath(const QString &path, int maxWidth);
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+};
+
 }  // namespace flow
 
 class FirstRunWindow : public QWidget {
@@ -52,8 +70,9 @@ class FirstRunWindow : public QWidget {
 public:
     struct Hooks {
         // Part of the first run: backs up the installed files of the mod folder M into
-        // the program folder P and installs the default sets.
-        std::function<void(const QString &P, const QString &M)> backup;
+        // the program folder P and installs the default sets; tells how many standard
+        // files could not be installed.
+        std::function<BackupResult(const QString &P, const QString &M)> backup;
         // The main window's close step. It writes no settings file during a first run
         // and ends the program.
         std::function<void()> closeMain;
@@ -65,6 +84,8 @@ public:
 
     // The folder the folder list has open.
     QString currentFolder() const;
+    // What the search for mod folders found when the window was made.
+    const discovery::Found &found() const { return m_found; }
 
     // The four paragraphs of the disclaimer, each followed by an empty line.
     static QString disclaimerText();
@@ -83,10 +104,13 @@ private:
     bool Save_Ini();
     void endFirstRun();
     void fillDrives();
+    void reportMissingStandardFiles(const BackupResult &result);
 
     Session &m_session;
     Hooks m_hooks;
     bool m_ending = false;
+    discovery::Found m_found;
+    QString m_home;
 
     QPlainTextEdit *m_disclaimer;
     QPushButton *m_agree;
@@ -94,7 +118,7 @@ private:
     QLabel *m_label1;
     QComboBox *m_drive;
     flow::FolderList *m_dir;
-    QLabel *m_path;
+    flow::PathLabel *m_path;
     QPushButton *m_proceed1;
     QPushButton *m_proceed2;
     QPlainTextEdit *m_newIni;

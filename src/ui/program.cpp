@@ -72,7 +72,7 @@ void Program::showFirstRunWindow()
 {
     if (!m_firstRun) {
         m_firstRun = std::make_unique<FirstRunWindow>(
-            session, FirstRunWindow::Hooks{[](const QString &P, const QString &M) { Backup(P, M); },
+            session, FirstRunWindow::Hooks{[](const QString &P, const QString &M) { return Backup(P, M); },
                                            [this] { main.close(); }});
         main.setFirstRunWindow(m_firstRun.get());
     }

@@ -76,7 +76,7 @@ TEST_F(BackupTest, EverythingInstalled)
 {
     installPlayerFiles();
     ASSERT_EQ(files().size(), 67);
-    Backup(inst.P(), inst.M());
+    EXPECT_TRUE(Backup(inst.P(), inst.M()).complete());
 
     QStringList expectedBackups;
     for (const FirstRunFile &r : files()) {
@@ -132,7 +132,9 @@ TEST_F(BackupTest, MissingModelsFolder)
 {
     installPlayerFiles([](const FirstRunFile &r) { return r.sound; });
     QDir(inst.M() + "models").removeRecursively();
-    Backup(inst.P(), inst.M());
+    const BackupResult result = Backup(inst.P(), inst.M());
+    EXPECT_EQ(result.failed, 54);  // every model: there is no folder to install it in
+    EXPECT_EQ(result.missing, 0);
     EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
     EXPECT_TRUE(QDir(inst.P() + "backups").entryList(QDir::Files).isEmpty());
     for (const FirstRunFile &r : files()) {
@@ -169,7 +171,9 @@ TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
     installPlayerFiles();
     const FirstRunFile vknife = find("models/v_knife.mdl"), wknife = find("models/w_knife.mdl");
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the backup of v_knife.mdl
-    Backup(inst.P(), inst.M());
+    const BackupResult result = Backup(inst.P(), inst.M());
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(result.missing, 0);
     EXPECT_EQ(tree::readFile(vknife.installed), playerContent(vknife));
     EXPECT_FALSE(QFileInfo::exists(inst.P() + "backups/v_knife.mdl"));
     EXPECT_EQ(tree::readFile(inst.P() + "backups/w_knife.mdl"), playerContent(wknife));
@@ -185,6 +189,31 @@ TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
     // Files the player did not have are installed all the same.
     EXPECT_EQ(tree::readFile(other.M() + "models/w_m4.mdl"),
               tree::readFile(paths::defaultSetDir(other.P(), "m4") + "w_m4.mdl"));
+}
+
+TEST(BackupWithoutDefaults, CountsTheStandardFilesItCouldNotInstallAndKeepsTheInstalledOnes)
+{
+    // A freshly unpacked program folder: empty default sets (and their sound folders).
+    tree::Installation inst;
+    for (const BackupGroup &g : backupGroups())
+        tree::makeDirs(paths::defaultSetDir(inst.P(), g.classFolder), "sound");
+    tree::writeFile(inst.M(), "models/v_knife.mdl", "mine", tree::kBaseTime - 10);
+    tree::writeFile(inst.M(), "sound/m4/fire.wav", "my m4", tree::kBaseTime - 20);
+    // One standard file is there: it is installed, the rest are counted.
+    tree::writeFile(paths::defaultSetDir(inst.P(), "knife"), "w_knife.mdl", "standard");
+
+    const BackupResult result = Backup(inst.P(), inst.M());
+    EXPECT_EQ(result.missing, 66);
+    EXPECT_EQ(result.failed, 0);
+    EXPECT_FALSE(result.complete());
+    // Backed up all the same, and left as they were.
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/v_knife.mdl"), "mine");
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/sound/m4/fire.wav"), "my m4");
+    EXPECT_EQ(tree::readFile(inst.M() + "models/v_knife.mdl"), "mine");
+    EXPECT_EQ(tree::mtimeOf(inst.M() + "models/v_knife.mdl"), tree::kBaseTime - 10);
+    EXPECT_EQ(tree::readFile(inst.M() + "sound/m4/fire.wav"), "my m4");
+    EXPECT_EQ(tree::readFile(inst.M() + "models/w_knife.mdl"), "standard");
+    EXPECT_EQ(tree::allFiles(inst.M() + "models"), QStringList({"v_knife.mdl", "w_knife.mdl"}));
 }
 
 }  // namespace

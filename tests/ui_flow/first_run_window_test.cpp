@@ -6,6 +6,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -29,6 +30,9 @@ public:
     QTemporaryDir tmp;
     QString root, P, game, mod;
     QString oldCurrent;
+    QByteArray oldHome;
+    BackupResult backupGives;  // what the recorded backup reports
+    bool realBackup = false;   // the first-run backup itself instead
     Session session;
     QStringList events;       // backup and close-step calls, in order
     QString labelAtBackup;    // Label1 while the backup ran
@@ -48,11 +52,16 @@ public:
         session.programFolder = P;
         session.firstRun = true;
         oldCurrent = QDir::currentPath();
+        // The search for mod folders looks below this home folder only.
+        oldHome = qgetenv("HOME");
+        tree::makeDirs(root, "home");
+        qputenv("HOME", (root + "home").toLocal8Bit());
     }
     void TearDown() override
     {
         window.reset();
         QDir::setCurrent(oldCurrent);
+        qputenv("HOME", oldHome);
         FlowTest::TearDown();
     }
 
@@ -64,6 +73,7 @@ public:
         hooks.backup = [this](const QString &p, const QString &m) {
             events.append("backup|" + p + "|" + m);
             labelAtBackup = label("Label1")->text();
+            return realBackup ? Backup(p, m) : backupGives;
         };
         hooks.closeMain = [this] {
             events.append("close");
@@ -381,6 +391,233 @@ TEST_F(FirstRunTest, ClosingTheWindowThatNeverShowedDoesNothing)
     window->close();
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(programEnding());
+}
+
+}  // namespace
+
+namespace {
+
+// Games installed below the temporary home folder, where players' desktops put them.
+class FirstRunPlaces : public FirstRunTest {
+public:
+    QString home;
+    void SetUp() override
+    {
+        FirstRunTest::SetUp();
+        home = root + "home/";
+    }
+    // A mod folder with its models folder below the home folder; its path, links resolved.
+    QString addMod(const QString &rel)
+    {
+        tree::makeDirs(home, rel + "/models");
+        return QFileInfo(home + rel).canonicalFilePath();
+    }
+    void clearHome()
+    {
+        QDir(home).removeRecursively();
+        tree::makeDirs(home, "");
+    }
+    QComboBox *drives() const { return window->findChild<QComboBox *>("Drive1"); }
+    // Drive1's entries below the temporary folder, as shown.
+    QStringList placesShown() const
+    {
+        QStringList out;
+        const QString base = QFileInfo(root).canonicalFilePath();
+        for (int i = 0; i < drives()->count(); ++i)
+            if (drives()->itemData(i).toString().startsWith(base))
+                out << drives()->itemText(i);
+        return out;
+    }
+    void choose(const QString &shown)
+    {
+        const int i = drives()->findText(shown);
+        ASSERT_GE(i, 0) << shown.toStdString();
+        drives()->setCurrentIndex(i);
+    }
+    QStringList dirEntries() const
+    {
+        QStringList out;
+        for (int i = 1; i < dir()->count(); ++i)
+            out << dir()->item(i)->text().trimmed();
+        return out;
+    }
+};
+
+TEST_F(FirstRunPlaces, DriveListOffersEveryFoundModFolderAndPrefixAfterTheVolumes)
+{
+    const QString wineMod = addMod(".wine/drive_c/Program Files/Game/vantor");
+    const QString otherMod = addMod(".local/share/bottles/bottles/Second/drive_c/Games/Game/VANTOR");
+    open(P);
+    click(window.get(), "agree");
+
+    EXPECT_EQ(placesShown(), QStringList({"~/.local/share/bottles/bottles/Second/drive_c/Games/Game/VANTOR",
+                                          "~/.wine/drive_c/Program Files/Game/vantor",
+                                          "~/.local/share/bottles/bottles/Second/drive_c", "~/.wine/drive_c"}));
+    // The places follow the volumes, the root among them.
+    const int rootAt = drives()->findData("/");
+    ASSERT_GE(rootAt, 0);
+    EXPECT_LT(rootAt, drives()->findText("~/.wine/drive_c"));
+    EXPECT_EQ(drives()->itemData(drives()->findText("~/.wine/drive_c"), Qt::ToolTipRole).toString(),
+              QFileInfo(home + ".wine/drive_c").canonicalFilePath());
+    // Two mod folders: the player picks; the list starts where the program was started.
+    EXPECT_EQ(window->currentFolder(), QDir::cleanPath(P));
+
+    // A prefix's drive C opens in the folder list; the player walks on from there.
+    choose("~/.wine/drive_c");
+    EXPECT_EQ(window->currentFolder(), QFileInfo(home + ".wine/drive_c").canonicalFilePath());
+    EXPECT_EQ(label("lblpath")->text(), window->currentFolder());
+    EXPECT_EQ(dirEntries(), QStringList({"..", "Program Files"}));
+    doubleClick("Program Files");
+    doubleClick("Game");
+    doubleClick("vantor");
+    EXPECT_EQ(window->currentFolder(), wineMod);
+
+    // A mod folder opens directly, and Proceed takes it.
+    choose("~/.local/share/bottles/bottles/Second/drive_c/Games/Game/VANTOR");
+    EXPECT_EQ(window->currentFolder(), otherMod);
+    click(window.get(), "cmd_proceed1");
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    EXPECT_EQ(session.M(), otherMod + "/");
+}
+
+TEST_F(FirstRunPlaces, OpensOnTheOneModFolderFoundUnlessStartedInsideOne)
+{
+    struct Case {
+        const char *name;
+        QStringList mods;
+        QString start;
+        bool opensOnMod;
+    };
+    const QList<Case> cases = {
+        {"one mod folder, started from the program folder", {".wine/drive_c/Program Files/Game/vantor"}, P, true},
+        {"one mod folder, started inside another", {".wine/drive_c/Program Files/Game/vantor"}, mod + "/models", false},
+        {"two mod folders", {".wine/drive_c/Game/vantor", "Games/Other/vantor"}, P, false},
+        {"none", {}, P, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clearHome();
+        tree::makeDirs(root, "Games/Half Life/VanTor/models");
+        QStringList found;
+        for (const QString &m : c.mods)
+            found << addMod(m);
+        open(c.start);
+        EXPECT_EQ(window->found().modFolders.size(), c.mods.size());
+        const QString expected = c.opensOnMod ? found.first() : QDir::cleanPath(c.start);
+        EXPECT_EQ(window->currentFolder(), expected);
+        EXPECT_EQ(label("lblpath")->text(), expected);
+        if (c.opensOnMod)
+            EXPECT_EQ(drives()->currentText(), "~/.wine/drive_c/Program Files/Game/vantor");
+        window.reset();
+    }
+}
+
+TEST_F(FirstRunPlaces, FolderListShowsTheDotFoldersThatLeadToGames)
+{
+    for (const char *d : {".wine", ".steam", ".local/share", ".var/app", ".PlayOnLinux", ".cache", ".config", "Documents"})
+        tree::makeDirs(home, d);
+    open(home);
+    click(window.get(), "agree");
+    EXPECT_EQ(dirEntries(), QStringList({"..", ".local", ".PlayOnLinux", ".steam", ".var", ".wine", "Documents"}));
+    doubleClick(".local");
+    EXPECT_EQ(dirEntries(), QStringList({"..", "share"}));
+}
+
+TEST_F(FirstRunPlaces, ALongFolderShowsItsEndWithinTheWindow)
+{
+    const QString deep =
+        addMod(".wine/drive_c/Program Files (x86)/A Publisher With A Long Name/A Game With A Long Name/vantor");
+    open(P);
+    click(window.get(), "agree");
+    ASSERT_EQ(window->currentFolder(), deep);
+
+    auto *path = window->findChild<ui::flow::PathLabel *>("lblpath");
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->text(), deep);
+    EXPECT_EQ(path->toolTip(), deep);
+    EXPECT_LE(path->geometry().right(), window->width());
+    const QString shown = path->shownText();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(deep.endsWith(shown.mid(1))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("Long Name/vantor")) << shown.toStdString();
+
+    auto *list = window->findChild<ui::flow::FolderList *>("Dir1");
+    const QString first = list->shownText(0);
+    EXPECT_TRUE(first.startsWith(QChar(0x2026))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith("/vantor")) << first.toStdString();
+    QFont bold = list->item(0)->font();
+    EXPECT_LE(QFontMetrics(bold).horizontalAdvance(first), list->viewport()->width());
+    EXPECT_EQ(list->item(0)->toolTip(), deep);
+
+    // A short folder is shown whole.
+    list->setFolder("/");
+    EXPECT_EQ(path->shownText(), "/");
+    EXPECT_EQ(list->shownText(0), "/");
+}
+
+// Started from its own folder, with the game in a Wine prefix below the home folder, a
+// first run reaches the mod folder with I AGREE, Proceed, Proceed.
+TEST_F(FirstRunPlaces, FromTheProgramFolderToTheGameInAWinePrefix)
+{
+    tree::Installation inst(root);  // complete default sets in the program folder
+    inst.addDefaultSets();
+    const QString wineMod = addMod(".wine/drive_c/Program Files/Game/vantor");
+    tree::writeFile(wineMod + "/", "models/v_knife.mdl", "the player's knife");
+    realBackup = true;
+    open(P);
+    click(window.get(), "agree");
+    click(window.get(), "cmd_proceed1");
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    click(window.get(), "cmd_proceed2");
+
+    EXPECT_EQ(events, QStringList({"backup|" + P + "|" + wineMod + "/", "close"}));
+    EXPECT_EQ(tree::readFile(P + "kitrack.ini"), firstRunIniText(wineMod + "/").toLocal8Bit());
+    EXPECT_EQ(tree::readFile(P + "backups/v_knife.mdl"), "the player's knife");
+    EXPECT_EQ(tree::readFile(wineMod + "/models/v_knife.mdl"), tree::readFile(P + "knife/VTM Default/v_knife.mdl"));
+    EXPECT_TRUE(readmeOpened());
+    EXPECT_TRUE(programEnding());
+}
+
+TEST_F(FirstRunPlaces, EmptyDefaultSetsAreReportedAndNothingIsSettled)
+{
+    // A freshly unpacked program folder: the default sets are empty.
+    const QString wineMod = addMod(".wine/drive_c/Program Files/Game/vantor");
+    tree::writeFile(wineMod + "/", "models/v_knife.mdl", "the player's knife", tree::kBaseTime);
+    realBackup = true;
+    open(P);
+
+    QStringList texts;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString t = label("Label1")->text();
+        if (texts.isEmpty() || texts.last() != t)
+            texts << t;
+    });
+    click(window.get(), "agree");
+    click(window.get(), "cmd_proceed1");
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    watch.start();
+    click(window.get(), "cmd_proceed2");
+    watch.stop();
+
+    EXPECT_EQ(texts.value(0), "Making backups... please wait");
+    EXPECT_EQ(label("Label1")->text(), "Making backups... failed");  // and nothing after it
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_TRUE(box.text.startsWith("67 of the standard files could not be installed: 67 are missing from the "
+                                    "\"VTM Default\" sets."))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("Run kitrack-defaults first")) << box.text.toStdString();
+    // Backed up, left installed, and no settings: the next start is a first run again.
+    EXPECT_EQ(tree::readFile(P + "backups/v_knife.mdl"), "the player's knife");
+    EXPECT_EQ(tree::readFile(wineMod + "/models/v_knife.mdl"), "the player's knife");
+    EXPECT_FALSE(iniWritten());
+    EXPECT_FALSE(readmeOpened());
+    EXPECT_EQ(events, QStringList({"backup|" + P + "|" + wineMod + "/", "close"}));
+    EXPECT_TRUE(programEnding());
 }
 
 }  // namespace
