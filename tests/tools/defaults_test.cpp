@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -55,9 +58,25 @@ protected:
         for (const Entry &e : firstRunFiles())
             setTime(e.installed(game.M()), t++);
         P = fresh.P();
+        // Without a mod folder the tool looks below the home folder: an empty one here.
+        oldHome = qgetenv("HOME");
+        home = homeDir.path() + "/";
+        qputenv("HOME", home.toLocal8Bit());
+    }
+    void TearDown() override { qputenv("HOME", oldHome); }
+    // The clean game's mod folder, copied below the home folder at `rel`; its path.
+    QString gameBelowHome(const QString &rel)
+    {
+        makeDirs(home, rel);
+        QDir(home + rel).removeRecursively();
+        EXPECT_EQ(QProcess::execute("cp", {"-a", game.M(), home + rel}), 0);
+        return QFileInfo(home + rel).canonicalFilePath();
     }
     Installation game, fresh;
     QString P;
+    QTemporaryDir homeDir;
+    QString home;
+    QByteArray oldHome;
 };
 
 TEST_F(DefaultsTool, CopiesEveryFirstRunFileKeepingItsTime)
@@ -161,7 +180,7 @@ TEST_F(DefaultsTool, UsageErrors)
 
     const auto help = runTool(kTool, {"--help"});
     EXPECT_EQ(help.code, 0);
-    EXPECT_TRUE(help.out.contains("usage: kitrack-defaults [--replace] <program folder> <mod folder>"));
+    EXPECT_TRUE(help.out.contains("usage: kitrack-defaults [--replace] <program folder> [<mod folder>]"));
     EXPECT_TRUE(help.out.contains("--replace"));
 }
 
@@ -175,4 +194,31 @@ TEST_F(DefaultsTool, TakesRelativeFoldersWithoutTrailingSeparators)
     const auto ok = runTool(kTool, {".", QDir(fresh.P()).relativeFilePath(game.M())}, fresh.P());
     EXPECT_EQ(ok.code, 0) << ok.out.toStdString();
     EXPECT_TRUE(exists(P + "m4/VTM Default/v_m4.mdl"));
+}
+
+TEST_F(DefaultsTool, WithoutAModFolderUsesTheOneFoundBelowTheHomeFolder)
+{
+    // None: the places it looked in are listed, nothing is copied.
+    auto r = runTool(kTool, {P});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("no mod folder found below " + QDir::cleanPath(home))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("~/.wine/drive_c")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(allFiles(P).isEmpty());
+
+    // One, in a Wine prefix: it is used.
+    const QString wine = gameBelowHome(".wine/drive_c/Program Files/Game/vantor");
+    r = runTool(kTool, {P});
+    EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith("mod folder " + wine + "  (the one found below")) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains("67 copied, 0 kept, 0 missing")) << r.out.toStdString();
+    EXPECT_EQ(readFile(P + "knife/VTM Default/v_knife.mdl"), readFile(wine + "/models/v_knife.mdl"));
+
+    // Two: both are listed and the player names one.
+    const QString other = gameBelowHome("Games/Other/vantor");
+    r = runTool(kTool, {"--replace", P});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(r.err.contains("2 mod folders found")) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains("  " + wine + "\n  " + other + "\n")) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty());
 }

@@ -3,6 +3,7 @@
 // program; this copies them from the player's own game once.
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "discovery/discovery.h"
 #include "platform/files.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ constexpr int kExitIncomplete = 1;  // something was missing or could not be cop
 constexpr int kExitUsage = 2;
 
 const char *const kHelp =
-    "usage: kitrack-defaults [--replace] <program folder> <mod folder>\n"
+    "usage: kitrack-defaults [--replace] <program folder> [<mod folder>]\n"
     "\n"
     "Copies the game's standard model and fire sound files from the mod folder\n"
     "(the game's vantor folder) into the \"VTM Default\" set of every class folder\n"
@@ -25,6 +26,10 @@ const char *const kHelp =
     "  <mod folder>/models/<file>               -> <class>/VTM Default/<file>\n"
     "  <mod folder>/sound/<sound folder>/<file> -> <class>/VTM Default/sound/<file>\n"
     "  <mod folder>/sprites/<file>              -> <class>/VTM Default/sprites/<file>\n"
+    "\n"
+    "Without a mod folder, the one mod folder found below your home folder is\n"
+    "used (Wine prefixes and game libraries, as the first run finds them); when\n"
+    "there are several or none, they are listed and nothing is copied.\n"
     "\n"
     "File names are found in any letter case; copies keep the file times. A file\n"
     "already in a default set is kept unless --replace is given. Take the files\n"
@@ -131,12 +136,37 @@ int main(int argc, char **argv)
         else
             folders.append(a);
     }
-    if (folders.size() != 2)
+    if (folders.size() != 1 && folders.size() != 2)
         return usage(QStringLiteral("give the program folder and the mod folder"));
     const QString P = folderArg(folders[0]);
-    const QString M = folderArg(folders[1]);
     if (!kt::fs::isDir(P))
         return usage(QStringLiteral("no program folder ") + folders[0]);
+    if (folders.size() == 1) {
+        // No mod folder given: the one found below the home folder, if it is one.
+        const QString home = kt::discovery::homeFolder();
+        const kt::discovery::Found found = kt::discovery::discover(home);
+        if (found.modFolders.size() != 1) {
+            err() << "kitrack-defaults: ";
+            if (found.modFolders.isEmpty()) {
+                err() << "no mod folder found below " << home << "; give it after the program folder.\n"
+                      << "Looked in:\n";
+                for (const QString &place : kt::discovery::placeDescriptions())
+                    err() << "  " << place << "\n";
+            } else {
+                err() << found.modFolders.size() << " mod folders found; give the one to use after the "
+                      << "program folder:\n";
+                for (const QString &m : found.modFolders)
+                    err() << "  " << m << "\n";
+            }
+            if (found.timedOut)
+                err() << "(the search stopped after " << kt::discovery::kTimeBudget.count() << " ms)\n";
+            err() << "\nusage: kitrack-defaults [--replace] <program folder> [<mod folder>]\n";
+            return kExitUsage;
+        }
+        folders.append(found.modFolders.first());
+        out() << "mod folder " << found.modFolders.first() << "  (the one found below " << home << ")\n";
+    }
+    const QString M = folderArg(folders[1]);
     if (!kt::fs::isDir(M))
         return usage(QStringLiteral("no mod folder ") + folders[1]);
 
