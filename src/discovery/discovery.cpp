@@ -88,11 +88,12 @@ public:
             m_driveCs.insert(c);
             m_found.driveCs.append(c);
         }
-        place(driveC);
+        place(driveC, true);
     }
 
-    // Walks `placeFolder` breadth first, at most kMaxDepth levels down.
-    void place(const QString &placeFolder)
+    // Walks `placeFolder` breadth first, at most kMaxDepth levels down. In a drive C the
+    // system folder "windows", thousands of files and never a game, is left out.
+    void place(const QString &placeFolder, bool driveC = false)
     {
         const QString root = canonical(placeFolder);
         if (root.isEmpty() || !QFileInfo(root).isDir() || m_seen.contains(root))
@@ -124,6 +125,9 @@ public:
                     if (child.isEmpty() || !within(child, root))
                         continue;
                 }
+                if (driveC && item.depth == 0 &&
+                    info.fileName().compare(QStringLiteral("windows"), Qt::CaseInsensitive) == 0)
+                    continue;
                 if (m_seen.contains(child))
                     continue;  // reached before: a loop, or a second way to the same folder
                 m_seen.insert(child);

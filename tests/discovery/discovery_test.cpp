@@ -72,6 +72,8 @@ TEST_F(Discovery, FindsModFoldersInEveryKindOfPlaceEachOnce)
     makeDirs(home + "/", ".wine/drive_c/Old/vantor/maps");
     makeDirs(home + "/", ".wine/drive_c/Other/mod/models");
     makeDirs(home + "/", "Documents/vantor/models");
+    // A prefix's system folder is not searched.
+    makeDirs(home + "/", ".wine/drive_c/windows/temp/vantor/models");
     expected.sort();
 
     const discovery::Found found = discovery::discover(home);
