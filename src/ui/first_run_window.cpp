@@ -26,6 +26,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
+#include <QStylePainter>
 
 #include <algorithm>
 
@@ -40,15 +41,30 @@ const QString kUp = QStringLiteral("..");
 bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
 
 // Paints each row within the list's width with the text the list says it shows.
+// Paints each row within the list's width; the current folder's path (row 0) keeps
+// its end in view, elided at the start.
 class RowDelegate : public QStyledItemDelegate {
 public:
     explicit RowDelegate(FolderList *list) : QStyledItemDelegate(list), m_list(list) {}
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+
+    // The option a row is painted with, its text already fitted to the room the style gives it.
+    QStyleOptionViewItem fitted(const QStyleOptionViewItem &option, const QModelIndex &index) const
     {
         QStyleOptionViewItem opt = option;
         initStyleOption(&opt, index);
         opt.rect.setRight(std::min(opt.rect.right(), m_list->viewport()->rect().right()));
-        opt.text = m_list->shownText(index.row());
+        if (index.row() == 0) {
+            const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
+            const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).width() - 2 * margin;
+            opt.text = QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideLeft, std::max(room, 0));
+        }
+        return opt;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStyleOptionViewItem opt = fitted(option, index);
         const QWidget *w = opt.widget;
         (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
     }
@@ -139,13 +155,45 @@ QString FolderList::shownText(int row) const
     const QListWidgetItem *it = item(row);
     if (!it)
         return QString();
-    if (row != 0)
-        return it->text();
-    // The room beside the icon, with the style's margins on both sides.
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int room = viewport()->width() - iconSize().width() - 4 * margin - 2;
-    QFont f = it->font();
-    return QFontMetrics(f).elidedText(it->text(), Qt::ElideLeft, std::max(room, 0));
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualItemRect(it);
+    const auto *delegate = static_cast<const RowDelegate *>(itemDelegate());
+    return delegate->fitted(option, indexFromItem(it)).text;
+}
+
+QString DriveList::shownText() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    int room = field.width() - 4;
+    if (!opt.currentIcon.isNull())
+        room -= opt.iconSize.width() + 4;
+    return fontMetrics().elidedText(opt.currentText, Qt::ElideLeft, std::max(room, 0));
+}
+
+void DriveList::paintEvent(QPaintEvent *)
+{
+    QStylePainter p(this);
+    p.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    opt.currentText = shownText();
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+}
+
+void DriveList::showPopup()
+{
+    int widest = width();
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)) + iconSize().width() + 40);
+    if (const QScreen *screen = this->screen())
+        widest = std::min(widest, screen->availableGeometry().width() - 20);
+    view()->setMinimumWidth(widest);
+    view()->setTextElideMode(Qt::ElideLeft);
+    QComboBox::showPopup();
 }
 
 void PathLabel::setPath(const QString &path, int maxWidth)
@@ -219,7 +267,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     m_agree = makeButton(this, "agree", QStringLiteral("I AGREE"), 8.25, twRect(360, 4800, 2895, 495));
     m_notagree = makeButton(this, "notagree", QStringLiteral("I DO NOT AGREE"), 8.25, twRect(3240, 4800, 2895, 495));
 
-    m_drive = new QComboBox(this);
+    m_drive = new flow::DriveList(this);
     m_drive->setObjectName(QStringLiteral("Drive1"));
     m_drive->setGeometry(tw(2040), tw(960), tw(2535), m_drive->sizeHint().height());
 
@@ -311,6 +359,7 @@ void FirstRunWindow::fillDrives()
     if (here < 0)
         here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
     m_drive->setCurrentIndex(here >= 0 ? here : 0);
+    m_drive->setToolTip(m_drive->currentData().toString());
 }
 
 void FirstRunWindow::Form_Load()
@@ -345,6 +394,7 @@ void FirstRunWindow::notagree_Click() { endFirstRun(); }
 
 void FirstRunWindow::Drive1_Change(int index)
 {
+    m_drive->setToolTip(m_drive->itemData(index).toString());
     // A drive that cannot be read leaves the folder list and the path label alone.
     if (index < 0 || !m_dir->setFolder(m_drive->itemData(index).toString()))
         return;

@@ -7,6 +7,7 @@
 #include "discovery/discovery.h"
 #include "state/session.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QString>
@@ -14,7 +15,6 @@
 
 #include <functional>
 
-class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -58,6 +58,20 @@ public:
     using QLabel::QLabel;
     void setPath(const QString &path, int maxWidth);
     QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+};
+
+// The drive list "Drive1": volumes, then places. A long entry shows its end, elided at
+// the start; the open list is as wide as its widest entry needs (up to the screen).
+class DriveList : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+    // The text the closed list shows for the current entry.
+    QString shownText() const;
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -116,7 +130,7 @@ private:
     QPushButton *m_agree;
     QPushButton *m_notagree;
     QLabel *m_label1;
-    QComboBox *m_drive;
+    flow::DriveList *m_drive;
     flow::FolderList *m_dir;
     flow::PathLabel *m_path;
     QPushButton *m_proceed1;

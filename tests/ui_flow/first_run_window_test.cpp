@@ -549,6 +549,13 @@ TEST_F(FirstRunPlaces, ALongFolderShowsItsEndWithinTheWindow)
     EXPECT_LE(QFontMetrics(bold).horizontalAdvance(first), list->viewport()->width());
     EXPECT_EQ(list->item(0)->toolTip(), deep);
 
+    // The drive list's entry for it likewise.
+    auto *drive = window->findChild<ui::flow::DriveList *>("Drive1");
+    EXPECT_EQ(drive->currentData().toString(), deep);
+    EXPECT_EQ(drive->toolTip(), deep);
+    EXPECT_TRUE(drive->shownText().startsWith(QChar(0x2026))) << drive->shownText().toStdString();
+    EXPECT_TRUE(drive->shownText().endsWith("/vantor")) << drive->shownText().toStdString();
+
     // A short folder is shown whole.
     list->setFolder("/");
     EXPECT_EQ(path->shownText(), "/");
