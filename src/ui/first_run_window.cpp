@@ -40,7 +40,6 @@ const QString kUp = QStringLiteral("..");
 
 bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
 
-// Paints each row within the list's width with the text the list says it shows.
 // Paints each row within the list's width; the current folder's path (row 0) keeps
 // its end in view, elided at the start.
 class RowDelegate : public QStyledItemDelegate {
@@ -496,7 +495,7 @@ void FirstRunWindow::reportMissingStandardFiles(const BackupResult &result)
     if (result.failed)
         why << QStringLiteral("%1 could not be copied into %2").arg(result.failed).arg(m_session.M());
     text += QStringLiteral(": ") + why.join(QStringLiteral(", and ")) + QStringLiteral(".\n\n");
-    text += QStringLiteral("Your installed files were backed up into %1 and stay installed as they are. "
+    text += QStringLiteral("The files that were installed stay as they are; the backups are in %1. "
                            "No settings were written.\n\n")
                 .arg(paths::backupsDir(m_session.P()));
     if (result.missing)
