@@ -41,7 +41,7 @@ struct Home {
         // A Wine prefix with a large system folder, and the game.
         fill(h + "/.wine/drive_c/windows/system32", 20000);
         QDir().mkpath(h + "/.wine/drive_c/Program Files/Game/vantor/models");
-        fill(h + "/.wine/drive_c/Program Files/Game/valve", 5000);
+        fill(h + "/.wine/drive_c/Program Files/Game/data", 5000);
         // A game library: ten games and twenty compatibility prefixes.
         const QString lib = h + "/.local/share/Steam/steamapps";
         for (int g = 0; g < 10; ++g)

@@ -497,7 +497,6 @@ TEST_F(FirstRunPlaces, OpensOnTheOneModFolderFoundUnlessStartedInsideOne)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clearHome();
-        tree::makeDirs(root, "Games/Half Life/VanTor/models");
         QStringList found;
         for (const QString &m : c.mods)
             found << addMod(m);
