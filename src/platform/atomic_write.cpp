@@ -12,7 +12,9 @@
 #include <functional>
 #include <limits>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -213,6 +215,23 @@ bool finishTemp(int out, const QString &tmp, const QString &target, bool ok, boo
 
 }  // namespace
 
+bool isWriteProtected(const QString &path)
+{
+    const QString p = resolve(path);
+    struct stat st;
+    if (::stat(enc(p).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    if ((st.st_mode & 0222) == 0)
+        return true;
+    const int fd = ::open(enc(p).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL));
+    ::close(fd);
+    return marked;
+}
+
 CopyResult copy(const QString &source, const QString &target, CopyOptions options)
 {
     const QString src = resolve(source);
@@ -231,7 +250,7 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     if (::stat(enc(dst).constData(), &dst_st) == 0) {
         if (!S_ISREG(dst_st.st_mode))
             return {CopyStatus::Failed, QStringLiteral("%1 is not a file.").arg(dst)};
-        if ((dst_st.st_mode & 0222) == 0)
+        if (isWriteProtected(dst))
             return {CopyStatus::Failed, QStringLiteral("The file %1 is write-protected.").arg(dst)};
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino)
             return {};  // source and target are one file

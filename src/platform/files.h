@@ -86,6 +86,10 @@ struct CopyOptions {
 // write-protected and is not replaced. The copy's owner may always write it.
 CopyResult copy(const QString &source, const QString &target, CopyOptions options = {});
 
+// A file that copies refuse to replace: all its write bits clear, or marked immutable
+// or append-only (chattr +i, +a), which stops even the administrator.
+bool isWriteProtected(const QString &path);
+
 // Renames within one folder; works when only the letter case changes. Refuses to
 // replace a different existing file.
 bool rename(const QString &oldPath, const QString &newPath);
