@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
     Installations, PathShapes,
     ::testing::Values(Shape{"DotFolderAbove", ".local/share/Games/"}, Shape{"Blank", "My Games/"},
                       Shape{"BeyondAscii", QString::fromUtf8("Spiele für Jörg/ゲーム/")},
-                      Shape{"ThroughASymlink", "link/.steam/", true},
+                      Shape{"ThroughASymlink", "link/.games/", true},
                       Shape{"ParentThatCannotBeListed", "locked/inside/", false, true},
                       Shape{"UpperCaseFolders", kPlayerRootPath, false, false, true}),
     [](const ::testing::TestParamInfo<Shape> &i) { return std::string(i.param.name); });
