@@ -22,7 +22,8 @@ sf_count_t vioSeek(sf_count_t offset, int whence, void *user)
         to += d->pos();
     else if (whence == SEEK_END)
         to += d->size();
-    if (to < 0 || !d->seek(to))
+    // Past the end is the end: reads there give nothing.
+    if (to < 0 || !d->seek(std::min(to, d->size())))
         return -1;
     return d->pos();
 }
@@ -39,8 +40,9 @@ sf_count_t vioTell(void *user) { return dev(user)->pos(); }
 
 SF_VIRTUAL_IO g_vio = {vioLength, vioSeek, vioRead, vioWrite, vioTell};
 
-// Frames decoded per step: a few thousand, whatever the sink asks for at once.
-constexpr qint64 kStepFrames = 4096;
+// Samples decoded per step, whatever the sink asks for at once: a small buffer, even for
+// a file that claims a thousand channels.
+constexpr qint64 kStepSamples = 8192;
 
 }  // namespace
 
@@ -85,7 +87,7 @@ void SoundStream::closeDecoder()
 qint64 SoundStream::bytesAvailable() const
 {
     // Decoded on demand: a whole step is always ready while samples are left.
-    const qint64 ready = m_file ? kStepFrames * m_format.bytesPerFrame() : std::max<qint64>(m_silenceLeft, 0);
+    const qint64 ready = m_file ? kStepSamples * 2 : std::max<qint64>(m_silenceLeft, 0);
     return ready + QIODevice::bytesAvailable();
 }
 
@@ -96,7 +98,8 @@ qint64 SoundStream::readData(char *data, qint64 maxSize)
     qint64 written = 0;
     auto *out = reinterpret_cast<qint16 *>(data);
     while (m_file && maxSize - written >= frameBytes) {
-        const qint64 want = std::min<qint64>(kStepFrames, (maxSize - written) / frameBytes);
+        const qint64 step = std::max<qint64>(kStepSamples / m_channels, 1);
+        const qint64 want = std::min<qint64>(step, (maxSize - written) / frameBytes);
         m_decoded.resize(size_t(want * m_channels));
         const sf_count_t got = sf_readf_float(m_file, m_decoded.data(), want);
         if (got <= 0) {

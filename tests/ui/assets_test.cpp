@@ -77,14 +77,45 @@ TEST(InterfaceSounds, AreEmbeddedInTheirFormat)
     EXPECT_TRUE(readWaveResource("NO_SUCH_SOUND").isEmpty());
 }
 
-TEST(InterfaceSounds, DecoderRefusesWhatIsNoSound)
+// A PCM WAVE header with the given fields, followed by `body` bytes of samples.
+QByteArray waveHeader(quint16 channels, quint32 rate, quint16 bits, quint32 dataSize, int body)
+{
+    QByteArray h("RIFF\0\0\0\0WAVEfmt \x10\0\0\0", 20);
+    const auto put16 = [&](quint16 v) { h.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)), put16(quint16(v >> 16)); };
+    put16(1);
+    put16(channels);
+    put32(rate);
+    put32(rate * channels * (bits / 8));
+    put16(quint16(channels * (bits / 8)));
+    put16(bits);
+    h.append("data");
+    put32(dataSize);
+    return h + QByteArray(body, '\x40');
+}
+
+TEST(InterfaceSounds, JunkIsRefusedOrHarmless)
 {
     QByteArray cut = readWaveResource(kSwitchSound);
     QByteArray renamed = cut;
     renamed[8] = 'X';
     for (const QByteArray &junk : {QByteArray(), QByteArray("RIFF\x04\0\0\0WAVE", 12), cut.left(30), renamed,
-                                   QByteArray(5000, '\xff')})
+                                   QByteArray(5000, '\xff'), waveHeader(0, 22050, 16, 100, 100),
+                                   waveHeader(1, 0, 16, 100, 100)})
         EXPECT_EQ(decode(junk).info.channels, 0) << junk.left(16).toHex().toStdString();
+
+    // Headers that promise far more than the file holds: what is there plays, no more.
+    const struct {
+        QByteArray image;
+        int samples;
+    } lies[] = {
+        {waveHeader(1000, 44100, 16, 0x7fffffff, 4000), 2000},
+        {waveHeader(2, 44100, 16, 0xffffffff, 4000), 2000},
+    };
+    for (const auto &l : lies) {
+        const Decoded d = decode(l.image);
+        EXPECT_LE(d.samples.size(), l.samples);
+    }
 }
 
 class SoundsTest : public WindowTest {};
