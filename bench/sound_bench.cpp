@@ -1,7 +1,7 @@
 // Sound previews through a real audio server (a PulseAudio daemon of the benchmark's
 // own with a null sink): the time from the preview button's click handler to the first
-// samples handed to the audio sink, and the memory a playing preview adds, for a 1 s
-// fire sound and a 200 MB one.
+// samples handed to the audio sink (handler_ms: the part the handler itself took), and
+// the memory a playing preview adds, for a 1 s fire sound and a 200 MB one.
 //
 //   ninja -C build sound_bench && ./build/bench/sound_bench
 #include "catalogue/catalogue.h"
@@ -88,7 +88,8 @@ struct Preview {
         setSoundPlayer(nullptr);
     }
     // Clicks the button; the seconds until the first samples reach the sink, or -1.
-    double click()
+    // `inHandler` gets the seconds the click handler itself took.
+    double click(double *inHandler = nullptr)
     {
         QEventLoop loop;
         bool handed = false;
@@ -100,6 +101,8 @@ struct Preview {
         QElapsedTimer t;
         t.start();
         button->click();
+        if (inHandler)
+            *inHandler = t.nsecsElapsed() / 1e9;
         if (!handed)
             loop.exec();
         const double seconds = t.nsecsElapsed() / 1e9;
@@ -132,8 +135,11 @@ void BM_PreviewStart(benchmark::State &state)
     p.player.stop();
     const qint64 before = residentBytes();
     qint64 peak = before;
+    double handler = 0;
     for (auto _ : state) {
-        const double s = p.click();
+        double inHandler = 0;
+        const double s = p.click(&inHandler);
+        handler += inHandler;
         if (s < 0) {
             state.SkipWithError("no samples reached the sink");
             return;
@@ -148,6 +154,8 @@ void BM_PreviewStart(benchmark::State &state)
         }
     }
     state.counters["added_MB"] = double(peak - before) / (1024.0 * 1024.0);
+    // The part of the time the click handler itself held the window up.
+    state.counters["handler_ms"] = 1000 * handler / double(state.iterations());
 }
 BENCHMARK(BM_PreviewStart)
     ->Arg(176400)
