@@ -52,10 +52,11 @@ public:
         session.programFolder = P;
         session.firstRun = true;
         oldCurrent = QDir::currentPath();
-        // The search for mod folders looks below this home folder only.
+        // The search for mod folders looks below this home folder only (a folder of its
+        // own, so that no other fixture's game is found in it).
         oldHome = qgetenv("HOME");
-        tree::makeDirs(root, "home");
-        qputenv("HOME", (root + "home").toLocal8Bit());
+        tree::makeDirs(root, "player");
+        qputenv("HOME", (root + "player").toLocal8Bit());
     }
     void TearDown() override
     {
@@ -404,7 +405,7 @@ public:
     void SetUp() override
     {
         FirstRunTest::SetUp();
-        home = root + "home/";
+        home = root + "player/";
     }
     // A mod folder with its models folder below the home folder; its path, links resolved.
     QString addMod(const QString &rel)
