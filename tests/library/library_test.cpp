@@ -3,6 +3,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "library/adder.h"
+#include "library/offer.h"
+#include "startup/detection.h"
+#include "startup/model_scan.h"
+#include "startup/sound_scan.h"
+#include "startup/scan_fixture.h"
 #include "platform/staging.h"
 #include "support/archives.h"
 #include "support/tree.h"
@@ -15,7 +20,6 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace kt;
 using namespace kt::library;
@@ -385,4 +389,50 @@ TEST_F(Library, StagingLeftByADeadAddGoesWithTheNextAddOneInUseStays)
     EXPECT_FALSE(tree::exists(P + "m4/.kitrack-add-0123456789abcdef"));
     EXPECT_TRUE(QFileInfo(live.path()).isDir());
     EXPECT_EQ(library(), QStringList{"m4/x/v_m4.mdl"});
+}
+
+// ------------------------------------------------------------------ the running program
+
+
+TEST(OfferNewSet, AppearsAtOnceAndAnInstalledCopyTurnsBlueWithoutSelectionChanges)
+{
+    kt::test::ScanFixture f;
+    // A model of unknown origin is installed; the archive brings the very same file.
+    const QByteArray model(777, 'u');
+    tree::writeFile(f.inst.M(), "models/v_m4.mdl", model, 1655555555);
+    f.inst.addSet("m4", "Alpha", {"v_m4.mdl", "sound/fire.wav"});
+    ScanModels(f.session);
+    ScanSounds(f.session);
+    MarkUnknown(f.session);
+    SelectInstalled(f.session);
+    const int v = f.slot("cur_vm4"), s = f.slot("cur_sm4"), w = f.slot("cur_wm4");
+    ASSERT_EQ(f.board.caption(v), kUnknownCaption);
+    f.board.selectText(v, "Alpha", Qt::CaseSensitive);
+    const QString vSelected = f.board.selectedText(v), sSelected = f.board.selectedText(s);
+    const QString wCaption = f.board.caption(w);
+
+    const QString downloads = f.inst.root() + "Downloads/";
+    tree::makeDirs(downloads, "");
+    writeArchive(downloads + "Zulu.zip", "zip",
+                 {file("v_m4.mdl", model, 1655555555), file("fire.wav", bytes("s")), file("w_m4.mdl", bytes("w"))});
+    Inspection in = inspect(f.inst.P(), downloads + "Zulu.zip");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, in.plan.proposedName);
+    const AddResult r = addSets(f.inst.P(), in, sets);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList statuses = f.statuses;
+    for (const AddedSet &a : r.added)
+        offerNewSet(f.session, a.classFolder, a.name);
+
+    EXPECT_TRUE(f.entries("cur_vm4").contains("Zulu"));
+    EXPECT_TRUE(f.entries("cur_wm4").contains("Zulu"));
+    EXPECT_TRUE(f.entries("cur_sm4").contains("Zulu"));
+    EXPECT_FALSE(f.entries("cur_pm4").contains("Zulu"));
+    EXPECT_EQ(f.board.caption(v), "Zulu");
+    EXPECT_EQ(f.board.colour(v), LabelColour::Blue);
+    EXPECT_EQ(f.board.caption(w), wCaption);  // not the installed one
+    EXPECT_EQ(f.board.selectedText(v), vSelected);
+    EXPECT_EQ(f.board.selectedText(s), sSelected);
+    EXPECT_EQ(f.statuses, statuses);  // the start-up window's status line is left alone
 }
