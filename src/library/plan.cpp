@@ -36,8 +36,12 @@ const QHash<QString, GameFile> &gameFiles()
             add(c.spriteFile, FileRole::Sprite, &c, QStringLiteral("HUD sprite"));
         }
         for (const Slot &s : allSlots())
-            if (s.isSound())
-                add(s.file, FileRole::Sound, nullptr, slotCaption(s.code));
+            if (s.isSound()) {
+                QString caption = slotCaption(s.code);  // "Regular Sound:" on the main window
+                if (caption.endsWith(QLatin1Char(':')))
+                    caption.chop(1);
+                add(s.file, FileRole::Sound, nullptr, caption);
+            }
         return t;
     }();
     return table;
