@@ -20,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
@@ -82,10 +83,14 @@ void BM_Add(benchmark::State &state)
         state.ResumeTiming();
         library::Inspection in = library::inspect(f.P, archive);
         QList<library::NewSet> sets = library::groupSets(in.plan);
-        library::nameSets(sets, in.plan.proposedName);
+        library::nameSets(sets, QStringLiteral("Big Pack"));
         const library::AddResult r = library::addSets(f.P, in, sets);
-        if (!r.ok() || r.added.size() != 3)
-            state.SkipWithError(r.error.toStdString().c_str());
+        if (!r.ok() || r.added.size() != 3) {
+            const std::string why = (in.error + r.error).toStdString();
+            std::fprintf(stderr, "add failed: %s\n", why.c_str());
+            state.SkipWithError("the add failed");
+            break;
+        }
     }
 
 }
@@ -104,7 +109,10 @@ void BM_Bsdtar(benchmark::State &state)
         QProcess p;
         p.start("bsdtar", {"-xf", archive, "-C", target});
         if (!p.waitForStarted() || !p.waitForFinished(600000) || p.exitCode() != 0)
+        {
             state.SkipWithError("bsdtar failed (scripts/setup installs libarchive-tools)");
+            break;
+        }
     }
 }
 
