@@ -3,8 +3,9 @@
 // The archive holds a pack of ten model files, KITRACK_BENCH_MB megabytes in all (500
 // unless set), once stored and once deflated. The add lists the archive, sorts it and
 // writes every file through its staging folder (each file flushed to disk); bsdtar
-// unpacks the same archive into an empty folder without flushing. Each run starts
-// after a `sync`, into an empty target.
+// unpacks the same archive into an empty folder without flushing (sync:0), and with a
+// `sync` after it (sync:1), which puts its files on disk as the add does. Each run
+// starts after a `sync`, into an empty target.
 //
 //   ninja -C build add_bench && build/bench/add_bench
 //   KITRACK_BENCH_MB=100 build/bench/add_bench --benchmark_filter=deflated
@@ -108,7 +109,10 @@ void BM_Bsdtar(benchmark::State &state)
         state.ResumeTiming();
         QProcess p;
         p.start("bsdtar", {"-xf", archive, "-C", target});
-        if (!p.waitForStarted() || !p.waitForFinished(600000) || p.exitCode() != 0)
+        const bool ran = p.waitForStarted() && p.waitForFinished(600000) && p.exitCode() == 0;
+        if (state.range(1))
+            ::sync();  // on disk, as the add leaves its files
+        if (!ran)
         {
             state.SkipWithError("bsdtar failed (scripts/setup installs libarchive-tools)");
             break;
@@ -119,7 +123,7 @@ void BM_Bsdtar(benchmark::State &state)
 }  // namespace
 
 BENCHMARK(BM_Add)->ArgName("deflated")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsdtar)->ArgName("deflated")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsdtar)->ArgNames({"deflated", "sync"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -152,6 +152,8 @@ StagingFolder::File StagingFolder::createFile(const QString &rel)
     f.m_fd = ::openat(m_fd, enc(rel).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (f.m_fd < 0)
         f.m_error = errnoText(errno);
+    else
+        m_files.append(rel);
     return f;
 }
 
@@ -204,10 +206,12 @@ bool StagingFolder::File::finish(qint64 length, qint64 mtimeSeconds, long mtimeN
     }
     const struct timespec times[2] = {{time_t(mtimeSeconds), mtimeNanoseconds},
                                       {time_t(mtimeSeconds), mtimeNanoseconds}};
-    if (::futimens(m_fd, times) != 0 || ::fsync(m_fd) != 0) {
+    if (::futimens(m_fd, times) != 0) {
         m_error = errnoText(errno);
         return false;
     }
+    // Writing back starts now, while the next file is unpacked; commit() waits for it.
+    ::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0) {
@@ -221,6 +225,16 @@ bool StagingFolder::commit(const QString &finalName)
 {
     if (m_fd < 0 || m_committed)
         return false;
+    for (const QString &rel : std::as_const(m_files)) {
+        const int fd = ::openat(m_fd, enc(rel).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) {
+            m_error = errnoText(errno);
+            if (fd >= 0)
+                ::close(fd);
+            return false;
+        }
+        ::close(fd);
+    }
     for (const QString &sub : std::as_const(m_subfolders)) {
         const int fd = ::openat(m_fd, enc(sub).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd >= 0) {

@@ -42,8 +42,9 @@ public:
         ~File();
         bool isOpen() const { return m_fd >= 0; }
         bool writeAt(qint64 offset, const char *data, qint64 size);
-        // Sets the length (for a trailing hole), the modification time, flushes and
-        // closes. False with error() on failure.
+        // Sets the length (for a trailing hole) and the modification time, starts
+        // writing the file back and closes it; commit() flushes it. False with
+        // error() on failure.
         bool finish(qint64 length, qint64 mtimeSeconds, long mtimeNanoseconds);
         QString error() const { return m_error; }
 
@@ -54,7 +55,7 @@ public:
     };
     File createFile(const QString &rel);
 
-    // Flushes every folder made here and the folder itself, renames it to `finalName`
+    // Flushes every file and folder made here and the folder itself, renames it to `finalName`
     // inside the parent (never over an existing item) and flushes the parent. Once
     // committed the folder stays.
     bool commit(const QString &finalName);
@@ -66,6 +67,7 @@ public:
 private:
     QString m_parent, m_name, m_path, m_error;
     QList<QString> m_subfolders;
+    QList<QString> m_files;
     int m_fd = -1;
     bool m_committed = false;
 };
