@@ -80,6 +80,8 @@ struct LayoutCase {
     QStringList expected;  // files below {P}, relative
 };
 
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
 class Layouts : public Library, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(Layouts, SortsEveryFileIntoItsClassFolder)
@@ -233,6 +235,8 @@ struct HostileCase {
     const char *message;    // part of the error; empty: the add succeeds
     QStringList expected;   // library files after the add
 };
+
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
 
 class Hostile : public Library, public ::testing::WithParamInterface<HostileCase> {};
 
