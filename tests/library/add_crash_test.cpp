@@ -73,11 +73,16 @@ TEST(AddCrash, AKilledAddNeverLeavesHalfASet)
             QDir(P + it.key() + "/Pack").removeRecursively();
     };
 
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(runOnce(-1));
-    const int fullMs = int(std::max<qint64>(20, clock.elapsed()));
-    clearSets();
+    // The longest of three whole runs: kill moments spread over all of an add, its
+    // renames at the end included.
+    int fullMs = 20;
+    for (int i = 0; i < 3; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(runOnce(-1));
+        fullMs = std::max(fullMs, int(clock.elapsed()));
+        clearSets();
+    }
 
     QRandomGenerator rng(20261213);
     int whole = 0, absent = 0, killedWithLeftovers = 0;
