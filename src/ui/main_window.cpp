@@ -16,6 +16,10 @@
 #include "sounds.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QMimeData>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -197,6 +201,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     m_sndlist->hide();
 
     buildMenus();
+    setAcceptDrops(true);
 
     for (const TabPlace &t : kTabs)
         m_classes[QLatin1String(t.key)].tab->setPixmap(PictureStore::picture(QLatin1String("n_") + QLatin1String(t.key)));
@@ -321,6 +326,10 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
     menu->setObjectName(QStringLiteral("m_menu"));
+    QAction *add = menu->addAction(QStringLiteral("Add sets..."));
+    add->setObjectName(QStringLiteral("m_add"));
+    connect(add, &QAction::triggered, this, &MainWindow::m_add_Click);
+    menu->addSeparator();
     QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
     reset->setObjectName(QStringLiteral("m_reset"));
     connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
@@ -468,6 +477,45 @@ void MainWindow::m_about_Click()
     AboutBox box(this);
     m_about = &box;
     box.exec();
+}
+
+void MainWindow::m_add_Click()
+{
+    const QStringList files = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Add sets from archives"), QString(),
+        QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz *.txz);;All files (*)"));
+    if (!files.isEmpty() && addSets)
+        addSets(files);
+}
+
+namespace {
+
+QStringList localPaths(const QMimeData *mime)
+{
+    QStringList out;
+    if (mime)
+        for (const QUrl &url : mime->urls())
+            if (url.isLocalFile())
+                out.append(url.toLocalFile());
+    return out;
+}
+
+}  // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!localPaths(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList paths = localPaths(event->mimeData());
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    if (addSets)
+        addSets(paths);
 }
 
 void MainWindow::cmd_apply_Click()

@@ -35,6 +35,7 @@ public:
     std::function<void()> resetAll;        // Reset all, question included
     std::function<void()> applyWalk;       // the walk over every slot
     std::function<void()> showExitWindow;  // the exit window, modal
+    std::function<void(const QStringList &paths)> addSets;  // archives or folders to add
 
     // Windows the close step closes, in this order after the about box: picture
     // store, model dialog, start-up window, first-run window, then the options window.
@@ -63,6 +64,8 @@ public:
     void m_exit_Click();
     void m_help_Click();
     void m_about_Click();
+    // "Add sets...": archives chosen in a file dialog (folders are dropped on the window).
+    void m_add_Click();
     void cmd_apply_Click();
     // A preview button of a sound slot (index in walk order).
     void previewClick(int slot);
@@ -72,6 +75,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Archives and folders dropped on the window are added as sets.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     struct ClassControls {

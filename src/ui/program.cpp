@@ -2,6 +2,9 @@
 
 #include "apply/apply.h"
 #include "apply/backup.h"
+#include "catalogue/paths.h"
+#include "library/adder.h"
+#include "ui/add_dialog.h"
 #include "ui/first_run_window.h"
 
 #include <QPushButton>
@@ -54,6 +57,9 @@ Program::Program(const QString &ownFolder)
             openExitWindow();
     };
     splash.showFirstRunWindow = [this] { showFirstRunWindow(); };
+    main.addSets = [this](const QStringList &paths) { addSetsFromPaths(&main, session, paths); };
+    // Staging folders of an add that was killed on the way go at the next start.
+    library::sweepLeftovers(withTrailingSep(ownFolder));
 }
 
 Program::~Program() = default;

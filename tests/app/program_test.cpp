@@ -150,3 +150,13 @@ TEST_F(ProgramRoad, WithoutSettingsTheFirstRunWindowTakesOver)
     EXPECT_TRUE(programEnding());
     EXPECT_FALSE(tree::exists(inst.P() + "kitrack.ini"));
 }
+
+TEST_F(ProgramRoad, StagingLeftByAKilledAddGoesAtTheNextStartAndAddedSetsAreOfferedThere)
+{
+    tree::writeFile(inst.P(), "m4/.kitrack-add-00000000deadbeef/v_m4.mdl", "half a set");
+    auto program = startProgram();
+    EXPECT_FALSE(tree::exists(inst.P() + "m4/.kitrack-add-00000000deadbeef"));
+    // The menu's first item adds through the same road as a drop.
+    ASSERT_TRUE(program->main.addSets);
+    program->main.close();
+}

@@ -30,7 +30,7 @@ QStringList entries(const QString &folder)
 // What the unpacked folder must hold, relative, folders with a trailing separator.
 QStringList expectedTree()
 {
-    QStringList out = {"kitrack", "kitrack-defaults", "readme.txt"};
+    QStringList out = {"kitrack", "kitrack-add", "kitrack-defaults", "readme.txt"};
     for (const QString &folder : classFolders()) {
         out.append(folder + "/");
         out.append(folder + "/VTM Default/");
@@ -70,7 +70,7 @@ TEST(Install, LaysOutThePortableProgramFolder)
 
     const QString P = withTrailingSep(prefix.path());
     EXPECT_EQ(treeOf(P), expectedTree());
-    for (const char *exe : {"kitrack", "kitrack-defaults"})
+    for (const char *exe : {"kitrack", "kitrack-add", "kitrack-defaults"})
         EXPECT_TRUE(QFileInfo(P + exe).isExecutable()) << exe;
     EXPECT_EQ(tree::readFile(P + kReadmeFileName), tree::readFile(kBuild + "/readme.txt"));
 

@@ -1,0 +1,135 @@
+// Adding a set from a large archive beside `bsdtar -xf` of the same archive.
+//
+// The archive holds a pack of ten model files, KITRACK_BENCH_MB megabytes in all (500
+// unless set), once stored and once deflated. The add lists the archive, sorts it and
+// writes every file through its staging folder (each file flushed to disk); bsdtar
+// unpacks the same archive into an empty folder without flushing (sync:0), and with a
+// `sync` after it (sync:1), which puts its files on disk as the add does. Each run
+// starts after a `sync`, into an empty target.
+//
+//   ninja -C build add_bench && build/bench/add_bench
+//   KITRACK_BENCH_MB=100 build/bench/add_bench --benchmark_filter=deflated
+
+#include "catalogue/catalogue.h"
+#include "library/adder.h"
+#include "support/archives.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+using namespace kt;
+
+struct Fixture {
+    QTemporaryDir temp;
+    QString P, stored, deflated;
+
+    Fixture()
+    {
+        const QByteArray env = qgetenv("KITRACK_BENCH_MB");
+        const qint64 total = qint64(env.isEmpty() ? 500 : env.toInt()) << 20;
+        P = temp.path() + "/kitrack/";
+        for (const QString &c : classFolders())
+            QDir().mkpath(P + c + "/VTM Default");
+        // Ten model files of three classes; bytes that deflate to about half.
+        const QStringList names = {"v_m4.mdl",    "w_m4.mdl",    "p_m4.mdl",   "p_m4_nv.mdl", "v_knife.mdl",
+                                   "w_knife.mdl", "p_knife.mdl", "v_hkmp5.mdl", "w_hkmp5.mdl", "p_hkmp5.mdl"};
+        std::mt19937 rng(7);
+        QList<test::ArchiveItem> items;
+        for (const QString &n : names) {
+            QByteArray b(int(total / names.size()), Qt::Uninitialized);
+            for (char &c : b)
+                c = char('a' + (rng() & 15));
+            items.append(test::file("Big Pack/" + n, b));
+        }
+        stored = temp.path() + "/stored.zip";
+        deflated = temp.path() + "/deflated.zip";
+        test::writeArchive(stored, "zip-stored", items);
+        test::writeArchive(deflated, "zip", items);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+const QString &archiveOf(const benchmark::State &state)
+{
+    return state.range(0) == 0 ? fixture().stored : fixture().deflated;
+}
+
+void BM_Add(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString archive = archiveOf(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString &c : classFolders())
+            QDir(f.P + c + "/Big Pack").removeRecursively();
+        ::sync();
+        state.ResumeTiming();
+        library::Inspection in = library::inspect(f.P, archive);
+        QList<library::NewSet> sets = library::groupSets(in.plan);
+        library::nameSets(sets, QStringLiteral("Big Pack"));
+        const library::AddResult r = library::addSets(f.P, in, sets);
+        if (!r.ok() || r.added.size() != 3) {
+            const std::string why = (in.error + r.error).toStdString();
+            std::fprintf(stderr, "add failed: %s\n", why.c_str());
+            state.SkipWithError("the add failed");
+            break;
+        }
+    }
+
+}
+
+void BM_Bsdtar(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const QString archive = archiveOf(state);
+    const QString target = f.temp.path() + "/bsdtar";
+    for (auto _ : state) {
+        state.PauseTiming();
+        QDir(target).removeRecursively();
+        QDir().mkpath(target);
+        ::sync();
+        state.ResumeTiming();
+        QProcess p;
+        p.start("bsdtar", {"-xf", archive, "-C", target});
+        const bool ran = p.waitForStarted() && p.waitForFinished(600000) && p.exitCode() == 0;
+        if (state.range(1))
+            ::sync();  // on disk, as the add leaves its files
+        if (!ran)
+        {
+            state.SkipWithError("bsdtar failed (scripts/setup installs libarchive-tools)");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_Add)->ArgName("deflated")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsdtar)->ArgNames({"deflated", "sync"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

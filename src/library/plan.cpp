@@ -1,0 +1,372 @@
+#include "plan.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+
+namespace kt::library {
+
+namespace {
+
+const QLatin1String kSoundSub("sound/");
+const QLatin1String kSpritesSub("sprites/");
+
+// Every game file name of the catalogue, lower case, with what it is to the library.
+const QHash<QString, GameFile> &gameFiles()
+{
+    static const QHash<QString, GameFile> table = [] {
+        QHash<QString, GameFile> t;
+        auto add = [&t](const QString &name, FileRole role, const WeaponClass *cls, const QString &caption) {
+            const QString key = name.toLower();
+            if (!t.contains(key))
+                t.insert(key, GameFile{key, role, cls, caption});
+        };
+        for (const WeaponClass &c : classes()) {
+            for (const Slot *s : c.modelSlots())
+                add(s->file, FileRole::Model, &c, slotCaption(s->code));
+            for (const Companion &comp : c.companions)
+                add(comp.name, FileRole::Companion, &c, QStringLiteral("World model companion"));
+            add(c.spriteDescription, FileRole::Sprite, &c, QStringLiteral("HUD sprite"));
+            add(c.spriteFile, FileRole::Sprite, &c, QStringLiteral("HUD sprite"));
+        }
+        for (const Slot &s : allSlots())
+            if (s.isSound()) {
+                QString caption = slotCaption(s.code);  // "Regular Sound:" on the main window
+                if (caption.endsWith(QLatin1Char(':')))
+                    caption.chop(1);
+                add(s.file, FileRole::Sound, nullptr, caption);
+            }
+        return t;
+    }();
+    return table;
+}
+
+bool isSubfolderName(const QString &name)
+{
+    return name.compare(QLatin1String("sound"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("sounds"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("sprites"), Qt::CaseInsensitive) == 0;
+}
+
+// The folder a file belongs to: its own folder, or the one above a sound or sprites
+// folder, as a set keeps its sounds and sprites.
+QStringList homeOf(const Entry &e)
+{
+    QStringList f = e.folders;
+    if (!f.isEmpty() && isSubfolderName(f.last()))
+        f.removeLast();
+    return f;
+}
+
+// The class folder that a folder name names: a class folder (m4) or a sound folder
+// (ithaca, sniper). Empty when it names none.
+QString classFolderNamedBy(const QString &folderName)
+{
+    const QList<const WeaponClass *> direct = classesByFolder(folderName);
+    if (!direct.isEmpty())
+        return direct.first()->classFolder;
+    const QString viaSound = classFolderForSoundFolder(folderName);
+    const QList<const WeaponClass *> bySound = classesByFolder(viaSound);
+    return bySound.isEmpty() ? QString() : bySound.first()->classFolder;
+}
+
+// The class of a class folder that has the sound slot (beretta, not akimbo).
+const Slot *soundSlotOf(const QString &classFolder, bool silenced)
+{
+    for (const WeaponClass *c : classesByFolder(classFolder))
+        if (const Slot *s = c->slot(silenced ? SlotCode::SL : SlotCode::S))
+            return s;
+    return nullptr;
+}
+
+const QString &silencedSoundName()
+{
+    static const QString name = [] {
+        for (const Slot &s : allSlots())
+            if (s.code == SlotCode::SL)
+                return s.file;
+        return QString();
+    }();
+    return name;
+}
+
+const QStringList kArchiveExtensions = {
+    QStringLiteral(".zip"), QStringLiteral(".7z"),  QStringLiteral(".rar"), QStringLiteral(".tar"),
+    QStringLiteral(".gz"),  QStringLiteral(".tgz"), QStringLiteral(".bz2"), QStringLiteral(".tbz2"),
+    QStringLiteral(".tbz"), QStringLiteral(".xz"),  QStringLiteral(".txz"), QStringLiteral(".zst"),
+    QStringLiteral(".lzma"),
+};
+
+// A text made into a set name: separators and control characters become blanks,
+// leading dots and blanks go; "" when nothing usable is left.
+QString cleanName(QString s)
+{
+    for (QChar &c : s)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+            c = QLatin1Char(' ');
+    s = s.simplified();
+    while (s.startsWith(QLatin1Char('.')))
+        s = s.mid(1).trimmed();
+    s.replace(QLatin1String(".."), QLatin1String("."));
+    if (!checkSetName(s).isEmpty())
+        return QString();
+    return s;
+}
+
+}  // namespace
+
+const GameFile *gameFileByName(const QString &fileName)
+{
+    const auto &t = gameFiles();
+    auto it = t.constFind(fileName.toLower());
+    return it == t.constEnd() ? nullptr : &*it;
+}
+
+Plan makePlan(const QString &source, const QString &sourceName, bool folder, const QList<Entry> &entries)
+{
+    Plan plan;
+    plan.source = source;
+    plan.sourceName = sourceName;
+    plan.entries = entries;
+
+    // Which class folders' models each archive folder holds, for sounds beside them.
+    QHash<QString, QSet<QString>> modelsIn;
+    for (const Entry &e : entries) {
+        if (e.kind != EntryKind::File)
+            continue;
+        const GameFile *g = gameFileByName(e.name);
+        if (g && g->cls && g->role != FileRole::Sprite)
+            modelsIn[homeOf(e).join(QLatin1Char('/'))].insert(g->cls->classFolder);
+    }
+
+    for (int i = 0; i < entries.size(); ++i) {
+        const Entry &e = entries[i];
+        switch (e.kind) {
+        case EntryKind::Folder:
+            continue;
+        case EntryKind::Link:
+            plan.skipped.append({e.path, QStringLiteral("a link")});
+            continue;
+        case EntryKind::Special:
+            plan.skipped.append({e.path, QStringLiteral("not a plain file")});
+            continue;
+        case EntryKind::File:
+            break;
+        }
+        const GameFile *g = gameFileByName(e.name);
+        if (!g) {
+            plan.skipped.append({e.path, QStringLiteral("not a game file name")});
+            continue;
+        }
+        Placement p;
+        p.entry = i;
+        p.slotCaption = g->slotCaption;
+        p.home = homeOf(e).join(QLatin1Char('/'));
+        if (g->role != FileRole::Sound) {
+            p.classFolder = g->cls->classFolder;
+            p.className = g->cls->displayName;
+            p.relTarget = (g->role == FileRole::Sprite ? QString(kSpritesSub) : QString()) + g->name;
+            plan.placements.append(p);
+            continue;
+        }
+        p.sound = true;
+        p.silenced = g->name == silencedSoundName();
+        p.relTarget = QString(kSoundSub) + g->name;
+        // A folder on the path that names a class, nearest first.
+        QString cls;
+        for (int f = e.folders.size() - 1; f >= 0 && cls.isEmpty(); --f)
+            cls = classFolderNamedBy(e.folders[f]);
+        if (cls.isEmpty()) {
+            const QSet<QString> beside = modelsIn.value(p.home);
+            if (beside.size() == 1)
+                cls = *beside.cbegin();
+        }
+        if (!cls.isEmpty() && !soundSlotOf(cls, p.silenced)) {
+            plan.skipped.append({e.path, QStringLiteral("the ") + cls + QStringLiteral(" class has no ") +
+                                             (p.silenced ? QStringLiteral("silenced sound") : QStringLiteral("fire sound"))});
+            continue;
+        }
+        placeSound(p, cls);
+        plan.placements.append(p);
+    }
+    plan.proposedName = proposeName(sourceName, folder, entries);
+    return plan;
+}
+
+QStringList soundChoices(const Placement &p)
+{
+    QStringList out;
+    for (const QString &folder : classFolders())
+        if (soundSlotOf(folder, p.silenced))
+            out.append(folder);
+    return out;
+}
+
+void placeSound(Placement &p, const QString &classFolder)
+{
+    p.classFolder = classFolder;
+    const Slot *s = classFolder.isEmpty() ? nullptr : soundSlotOf(classFolder, p.silenced);
+    p.className = s ? s->cls->displayName : QString();
+}
+
+QList<NewSet> groupSets(const Plan &plan)
+{
+    // Per class folder: which homes hold each target.
+    QMap<QString, QMap<QString, QStringList>> homesOf;  // class -> target -> homes
+    for (const Placement &p : plan.placements) {
+        if (p.classFolder.isEmpty())
+            continue;
+        QStringList &homes = homesOf[p.classFolder][p.relTarget];
+        if (!homes.contains(p.home))
+            homes.append(p.home);
+    }
+    QList<NewSet> sets;
+    for (const QString &classFolder : classFolders()) {
+        if (!homesOf.contains(classFolder))
+            continue;
+        QStringList variantHomes;
+        for (const QStringList &homes : std::as_const(homesOf[classFolder]))
+            if (homes.size() > 1)
+                for (const QString &h : homes)
+                    if (!variantHomes.contains(h))
+                        variantHomes.append(h);
+        std::sort(variantHomes.begin(), variantHomes.end(),
+                  [](const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; });
+
+        // Variant names: each home's path below the folder all variants share.
+        QStringList common;
+        if (!variantHomes.isEmpty()) {
+            common = variantHomes.first().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            for (const QString &h : std::as_const(variantHomes)) {
+                const QStringList parts = h.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+                int n = 0;
+                while (n < common.size() && n < parts.size() && common[n] == parts[n])
+                    ++n;
+                common = common.mid(0, n);
+            }
+        }
+        auto variantName = [&common](const QString &home) {
+            return home.split(QLatin1Char('/'), Qt::SkipEmptyParts).mid(common.size()).join(QStringLiteral(" - "));
+        };
+
+        const QList<QString> homes = variantHomes.isEmpty() ? QList<QString>{QString()} : variantHomes;
+        for (const QString &home : homes) {
+            NewSet set;
+            set.classFolder = classFolder;
+            set.variant = variantHomes.isEmpty() ? QString() : variantName(home);
+            QSet<QString> targets;
+            // The variant's own files first, then the files every variant shares.
+            for (int pass = 0; pass < 2; ++pass)
+                for (int i = 0; i < plan.placements.size(); ++i) {
+                    const Placement &p = plan.placements[i];
+                    if (p.classFolder != classFolder)
+                        continue;
+                    const bool own = variantHomes.isEmpty() || p.home == home;
+                    const bool shared = !variantHomes.isEmpty() && !variantHomes.contains(p.home);
+                    if ((pass == 0 && !own) || (pass == 1 && !shared))
+                        continue;
+                    if (targets.contains(p.relTarget))
+                        continue;  // the same name twice in one folder: the first counts
+                    targets.insert(p.relTarget);
+                    set.placements.append(i);
+                }
+            sets.append(set);
+        }
+    }
+    return sets;
+}
+
+void nameSets(QList<NewSet> &sets, const QString &base)
+{
+    for (NewSet &s : sets)
+        s.name = s.variant.isEmpty() ? base : base + QStringLiteral(" - ") + s.variant;
+}
+
+QString checkSetName(const QString &name)
+{
+    if (name.trimmed().isEmpty())
+        return QStringLiteral("The name is blank.");
+    if (name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return QStringLiteral("The name may not hold / or \\.");
+    if (name.contains(QLatin1String("..")))
+        return QStringLiteral("The name may not hold \"..\".");
+    if (name.startsWith(QLatin1Char('.')))
+        return QStringLiteral("The name may not start with a dot.");
+    if (name.trimmed().compare(kDefaultSetName, Qt::CaseInsensitive) == 0)
+        return QStringLiteral("\"") + kDefaultSetName + QStringLiteral("\" is the standard set's name.");
+    for (const QChar c : name)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("The name may not hold control characters.");
+    if (name != name.trimmed())
+        return QStringLiteral("The name may not start or end with a blank.");
+    if (name.toUtf8().size() > 255)
+        return QStringLiteral("The name is too long.");
+    return QString();
+}
+
+QString proposeName(const QString &sourceName, bool folder, const QList<Entry> &entries)
+{
+    QString base = sourceName;
+    for (bool stripped = !folder; stripped;) {
+        stripped = false;
+        for (const QString &ext : kArchiveExtensions)
+            if (base.size() > ext.size() && base.endsWith(ext, Qt::CaseInsensitive)) {
+                base.chop(ext.size());
+                stripped = true;
+            }
+    }
+    const QString cleaned = cleanName(base);
+    if (!cleaned.isEmpty())
+        return cleaned;
+    // An archive whose name gives nothing usable: the one top folder it keeps
+    // everything in, when there is one.
+    QString top;
+    bool one = !folder && !entries.isEmpty();
+    for (const Entry &e : entries) {
+        const QString first = e.folders.isEmpty() ? (e.kind == EntryKind::Folder ? e.name : QString()) : e.folders.first();
+        if (first.isEmpty() || (!top.isEmpty() && first != top)) {
+            one = false;
+            break;
+        }
+        top = first;
+    }
+    const QString fromTop = one ? cleanName(top) : QString();
+    return fromTop.isEmpty() ? QStringLiteral("New set") : fromTop;
+}
+
+bool nameTaken(const QString &P, const QString &classFolder, const QString &name)
+{
+    const QString dir = paths::classDir(P, classFolder);
+    for (const fs::Item &item : fs::listItems(dir, fs::Filter::Directory))
+        if (item.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    // A plain file of that name is in the way as well.
+    return !fs::storedName(dir + name, fs::Filter::Directory).isEmpty();
+}
+
+QString firstFreeBase(const QString &P, const QList<NewSet> &sets, const QString &base)
+{
+    auto free = [&](const QString &candidate) {
+        QList<NewSet> named = sets;
+        nameSets(named, candidate);
+        for (const NewSet &s : named)
+            if (nameTaken(P, s.classFolder, s.name))
+                return false;
+        return true;
+    };
+    if (free(base))
+        return base;
+    for (int n = 2;; ++n) {
+        const QString candidate = base + QStringLiteral(" (%1)").arg(n);
+        if (free(candidate))
+            return candidate;
+    }
+}
+
+}  // namespace kt::library

@@ -1,0 +1,338 @@
+#include "reader.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <memory>
+
+namespace kt::library {
+
+namespace {
+
+struct ArchiveCloser {
+    void operator()(archive *a) const { archive_read_free(a); }
+};
+using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// Only the formats players meet, and only filters built into the library: nothing
+// here may start another program to read an archive.
+ArchivePtr openArchive(const QString &path, QString *error)
+{
+    ArchivePtr a(archive_read_new());
+    archive_read_support_filter_gzip(a.get());
+    archive_read_support_filter_bzip2(a.get());
+    archive_read_support_filter_xz(a.get());
+    archive_read_support_filter_lzma(a.get());
+    archive_read_support_filter_zstd(a.get());
+    archive_read_support_format_zip(a.get());
+    archive_read_support_format_7zip(a.get());
+    archive_read_support_format_rar(a.get());
+    archive_read_support_format_rar5(a.get());
+    archive_read_support_format_tar(a.get());
+    archive_read_support_format_empty(a.get());
+    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 256 * 1024) != ARCHIVE_OK) {
+        *error = QString::fromLocal8Bit(archive_error_string(a.get()));
+        return nullptr;
+    }
+    return a;
+}
+
+QString errorOf(archive *a)
+{
+    const char *s = archive_error_string(a);
+    return s ? QString::fromLocal8Bit(s) : QString();
+}
+
+bool looksLikePassword(const QString &message)
+{
+    return message.contains(QLatin1String("assphrase"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("encrypt"), Qt::CaseInsensitive);
+}
+
+// An error while reading: a password question, a format nobody recognised, or damage.
+ReadResult readFailure(archive *a, bool firstHeader)
+{
+    const QString message = errorOf(a);
+    if (looksLikePassword(message) || archive_read_has_encrypted_entries(a) > 0)
+        return {ReadError::Password, message};
+    if (firstHeader && message.contains(QLatin1String("Unrecognized archive format"), Qt::CaseInsensitive))
+        return {ReadError::NotArchive, message};
+    return {ReadError::Damaged, message};
+}
+
+QString entryPath(archive_entry *e)
+{
+    if (const char *utf8 = archive_entry_pathname_utf8(e))
+        return QString::fromUtf8(utf8);
+    if (const char *raw = archive_entry_pathname(e))
+        return QString::fromLocal8Bit(raw);
+    return QString();
+}
+
+Entry entryOf(archive_entry *e, int index)
+{
+    Entry out;
+    out.index = index;
+    out.path = entryPath(e);
+    splitEntryPath(out.path, &out.folders, &out.name);
+    const mode_t type = archive_entry_filetype(e);
+    if (archive_entry_hardlink(e) || type == AE_IFLNK)
+        out.kind = EntryKind::Link;
+    else if (type == AE_IFDIR)
+        out.kind = EntryKind::Folder;
+    else if (type == AE_IFREG)
+        out.kind = EntryKind::File;
+    else
+        out.kind = EntryKind::Special;
+    if (archive_entry_size_is_set(e))
+        out.size = archive_entry_size(e);
+    if (archive_entry_mtime_is_set(e)) {
+        out.mtime = archive_entry_mtime(e);
+        out.mtimeNsec = archive_entry_mtime_nsec(e);
+    }
+    out.encrypted = archive_entry_is_encrypted(e);
+    return out;
+}
+
+QString sizeText(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 0) + QStringLiteral(" MB"); }
+
+}  // namespace
+
+void splitEntryPath(const QString &path, QStringList *folders, QString *name)
+{
+    QString p = path;
+    p.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    parts.removeAll(QStringLiteral("."));
+    parts.removeAll(QStringLiteral(".."));
+    // A drive letter ("C:") says where the author kept the file, nothing more.
+    if (!parts.isEmpty() && parts.first().size() == 2 && parts.first()[1] == QLatin1Char(':'))
+        parts.removeFirst();
+    *name = parts.isEmpty() ? QString() : parts.takeLast();
+    *folders = parts;
+}
+
+Source::Source(const QString &path, Limits limits) : m_path(path), m_limits(limits)
+{
+    const QFileInfo info(path);
+    m_folder = info.isDir();
+}
+
+QString Source::displayName() const
+{
+    QString p = m_path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return QFileInfo(p).fileName();
+}
+
+ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
+{
+    entries.clear();
+    if (m_folder)
+        return listFolder(entries);
+    const QFileInfo info(m_path);
+    if (!info.isFile())
+        return {ReadError::NotFound, m_path};
+    QString error;
+    ArchivePtr a = openArchive(m_path, &error);
+    if (!a)
+        return {QFileInfo(m_path).isReadable() ? ReadError::NotArchive : ReadError::NotFound, error};
+    const qint64 total = info.size();
+    qint64 unpacked = 0;
+    archive_entry *e = nullptr;
+    for (int index = 0;; ++index) {
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF)
+            break;
+        if (r < ARCHIVE_WARN)
+            return readFailure(a.get(), index == 0);
+        if (index >= m_limits.maxEntries)
+            return {ReadError::TooMany, QString::number(m_limits.maxEntries)};
+        Entry entry = entryOf(e, index);
+        if (entry.kind == EntryKind::File && entry.size > 0) {
+            if (entry.size > m_limits.maxFileBytes)
+                return {ReadError::TooLarge, entry.path + QStringLiteral(" (") + sizeText(entry.size) + QLatin1Char(')')};
+            unpacked += entry.size;
+            if (unpacked > m_limits.maxTotalBytes)
+                return {ReadError::TooLarge, QStringLiteral("more than ") + sizeText(m_limits.maxTotalBytes) +
+                                                 QStringLiteral(" unpacked")};
+        }
+        entries.append(entry);
+        if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
+            return {ReadError::Cancelled, {}};
+    }
+    if (archive_read_has_encrypted_entries(a.get()) > 0) {
+        // The format marks some entries as encrypted without saying which.
+        bool any = false;
+        for (const Entry &en : entries)
+            any = any || en.encrypted;
+        if (!any)
+            for (Entry &en : entries)
+                en.encrypted = en.kind == EntryKind::File;
+    }
+    return {};
+}
+
+ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Progress &progress)
+{
+    if (m_folder)
+        return extractFolder(wanted, sink, progress);
+    QString error;
+    ArchivePtr a = openArchive(m_path, &error);
+    if (!a)
+        return {ReadError::NotFound, error};
+    const qint64 total = QFileInfo(m_path).size();
+    qint64 written = 0;
+    int left = wanted.size();
+    archive_entry *e = nullptr;
+    for (int index = 0; left > 0; ++index) {
+        const int r = archive_read_next_header(a.get(), &e);
+        if (r == ARCHIVE_EOF)
+            return {ReadError::Damaged, QStringLiteral("entries are missing on the second reading")};
+        if (r < ARCHIVE_WARN)
+            return readFailure(a.get(), false);
+        if (!wanted.contains(index))
+            continue;
+        --left;
+        const Entry entry = entryOf(e, index);
+        if (entry.kind != EntryKind::File)
+            return {ReadError::Damaged, entry.path};
+        if (entry.encrypted)
+            return {ReadError::Password, entry.path};
+        if (!sink.begin(entry))
+            return {ReadError::WriteFailed, entry.path};
+        qint64 length = 0;
+        for (;;) {
+            const void *buf = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int d = archive_read_data_block(a.get(), &buf, &size, &offset);
+            if (d == ARCHIVE_EOF)
+                break;
+            if (d < ARCHIVE_WARN)
+                return readFailure(a.get(), false);
+            const qint64 end = qint64(offset) + qint64(size);
+            if (end > m_limits.maxFileBytes)
+                return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
+                                                 sizeText(m_limits.maxFileBytes) + QLatin1Char(')')};
+            written += qint64(size);
+            if (written > m_limits.maxTotalBytes)
+                return {ReadError::TooLarge,
+                        QStringLiteral("more than ") + sizeText(m_limits.maxTotalBytes) + QStringLiteral(" unpacked")};
+            if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
+                return {ReadError::WriteFailed, entry.path};
+            length = std::max(length, end);
+            if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
+                return {ReadError::Cancelled, {}};
+        }
+        if (entry.size > length)
+            length = std::min(entry.size, m_limits.maxFileBytes);
+        if (!sink.end(entry, length))
+            return {ReadError::WriteFailed, entry.path};
+    }
+    if (progress)
+        progress(total, total);
+    return {};
+}
+
+ReadResult Source::listFolder(QList<Entry> &entries)
+{
+    m_folderFiles.clear();
+    const QString root = QDir(m_path).absolutePath();
+    if (!QFileInfo(root).isReadable())
+        return {ReadError::NotFound, m_path};
+    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    qint64 unpacked = 0;
+    while (it.hasNext()) {
+        const QString full = it.next();
+        const QFileInfo info = it.fileInfo();
+        const int index = int(entries.size());
+        if (index >= m_limits.maxEntries)
+            return {ReadError::TooMany, QString::number(m_limits.maxEntries)};
+        Entry entry;
+        entry.index = index;
+        entry.path = full.mid(root.size() + 1);
+        splitEntryPath(entry.path, &entry.folders, &entry.name);
+        // Links are never followed, into a folder or to a file.
+        if (info.isSymLink())
+            entry.kind = EntryKind::Link;
+        else if (info.isDir())
+            entry.kind = EntryKind::Folder;
+        else if (info.isFile())
+            entry.kind = EntryKind::File;
+        else
+            entry.kind = EntryKind::Special;
+        if (entry.kind == EntryKind::File) {
+            entry.size = info.size();
+            const qint64 ms = info.lastModified().toMSecsSinceEpoch();
+            entry.mtime = ms / 1000;
+            entry.mtimeNsec = long(ms % 1000) * 1000000L;
+            if (entry.size > m_limits.maxFileBytes)
+                return {ReadError::TooLarge, entry.path + QStringLiteral(" (") + sizeText(entry.size) + QLatin1Char(')')};
+            unpacked += entry.size;
+            if (unpacked > m_limits.maxTotalBytes)
+                return {ReadError::TooLarge, QStringLiteral("more than ") + sizeText(m_limits.maxTotalBytes)};
+        }
+        entries.append(entry);
+        m_folderFiles.append(full);
+    }
+    return {};
+}
+
+ReadResult Source::extractFolder(const QSet<int> &wanted, const Sink &sink, const Progress &progress)
+{
+    qint64 total = 0, done = 0;
+    QList<int> order(wanted.cbegin(), wanted.cend());
+    std::sort(order.begin(), order.end());
+    for (int i : order)
+        total += QFileInfo(m_folderFiles.value(i)).size();
+    QByteArray buf(1 << 20, Qt::Uninitialized);
+    for (int i : order) {
+        const QString full = m_folderFiles.value(i);
+        const QFileInfo info(full);
+        if (info.isSymLink() || !info.isFile())
+            return {ReadError::NotFound, full};
+        QList<Entry> one;
+        Entry entry;
+        entry.index = i;
+        entry.path = full;
+        splitEntryPath(full, &entry.folders, &entry.name);
+        entry.size = info.size();
+        const qint64 ms = info.lastModified().toMSecsSinceEpoch();
+        entry.mtime = ms / 1000;
+        entry.mtimeNsec = long(ms % 1000) * 1000000L;
+        QFile f(full);
+        if (!f.open(QIODevice::ReadOnly))
+            return {ReadError::NotFound, full + QStringLiteral(" (") + f.errorString() + QLatin1Char(')')};
+        if (!sink.begin(entry))
+            return {ReadError::WriteFailed, full};
+        qint64 offset = 0;
+        for (;;) {
+            const qint64 n = f.read(buf.data(), buf.size());
+            if (n < 0)
+                return {ReadError::Damaged, full + QStringLiteral(" (") + f.errorString() + QLatin1Char(')')};
+            if (n == 0)
+                break;
+            if (offset + n > m_limits.maxFileBytes)
+                return {ReadError::TooLarge, full};
+            if (!sink.block(buf.constData(), n, offset))
+                return {ReadError::WriteFailed, full};
+            offset += n;
+            done += n;
+            if (progress && !progress(done, total))
+                return {ReadError::Cancelled, {}};
+        }
+        if (!sink.end(entry, offset))
+            return {ReadError::WriteFailed, full};
+    }
+    return {};
+}
+
+}  // namespace kt::library

@@ -1,0 +1,300 @@
+#include "add_dialog.h"
+
+#include "catalogue/catalogue.h"
+#include "library/offer.h"
+#include "look.h"
+#include "message_box.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace kt::ui {
+
+namespace {
+
+std::function<bool(AddDialog &)> g_nextAnswer;
+
+enum Column { ClassCol, SlotCol, FileCol, SizeCol, SetCol, ColumnCount };
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return QStringLiteral("?");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < (1 << 20))
+        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(bytes / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
+QString classNameOf(const QString &classFolder)
+{
+    const QList<const WeaponClass *> cls = classesByFolder(classFolder);
+    return cls.isEmpty() ? classFolder : cls.first()->displayName;
+}
+
+QTableWidgetItem *cell(const QString &text, bool grey = false)
+{
+    auto *item = new QTableWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    if (grey)
+        item->setForeground(QColor(110, 110, 110));
+    return item;
+}
+
+}  // namespace
+
+void AddDialog::setNextAnswer(std::function<bool(AddDialog &)> answer) { g_nextAnswer = std::move(answer); }
+
+AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget *parent)
+    : QDialog(parent), m_P(P), m_in(inspection)
+{
+    setObjectName(QStringLiteral("adddlg"));
+    setWindowTitle(QStringLiteral("Add sets"));
+    setModal(true);
+    auto *layout = new QVBoxLayout(this);
+
+    const library::Plan &plan = m_in.plan;
+    auto *source = new QLabel(QStringLiteral("Adding from \"") + plan.sourceName +
+                                  QStringLiteral("\". Files are sorted into the class folders by their game file "
+                                                 "names; nothing is written until you press Add."),
+                              this);
+    source->setObjectName(QStringLiteral("l_source"));
+    source->setWordWrap(true);
+    layout->addWidget(source);
+
+    auto *nameRow = new QHBoxLayout;
+    auto *nameLabel = new QLabel(QStringLiteral("Set name:"), this);
+    m_name = new QLineEdit(this);
+    m_name->setObjectName(QStringLiteral("txt_name"));
+    nameLabel->setBuddy(m_name);
+    m_propose = new QPushButton(this);
+    m_propose->setObjectName(QStringLiteral("cmd_propose"));
+    m_propose->setAutoDefault(false);
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(m_name, 1);
+    nameRow->addWidget(m_propose);
+    layout->addLayout(nameRow);
+
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("l_check"));
+    m_note->setWordWrap(true);
+    layout->addWidget(m_note);
+
+    m_table = new QTableWidget(0, ColumnCount, this);
+    m_table->setObjectName(QStringLiteral("tbl_files"));
+    m_table->setHorizontalHeaderLabels(
+        {QStringLiteral("Class"), QStringLiteral("Slot"), QStringLiteral("File"), QStringLiteral("Size"),
+         QStringLiteral("New set")});
+    m_table->verticalHeader()->hide();
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int i = 0; i < plan.placements.size(); ++i) {
+        const library::Placement &p = plan.placements[i];
+        const library::Entry &e = plan.entries[p.entry];
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        if (p.classFolder.isEmpty()) {
+            // A fire sound no folder name placed: the player says whose it is.
+            auto *box = new QComboBox(m_table);
+            box->setObjectName(QStringLiteral("snd_%1").arg(m_soundBoxes.size()));
+            box->addItem(QStringLiteral("Skip (choose a class)"), QString());
+            for (const QString &folder : library::soundChoices(p))
+                box->addItem(classNameOf(folder), folder);
+            connect(box, &QComboBox::currentIndexChanged, this, [this, box, i] {
+                library::placeSound(m_in.plan.placements[i], box->currentData().toString());
+                refresh();
+            });
+            m_table->setCellWidget(row, ClassCol, box);
+            m_soundBoxes.append(box);
+            m_soundRows.append(i);
+        } else {
+            m_table->setItem(row, ClassCol, cell(p.className));
+        }
+        m_table->setItem(row, SlotCol, cell(p.slotCaption));
+        m_table->setItem(row, FileCol, cell(e.path));
+        m_table->setItem(row, SizeCol, cell(sizeText(e.size)));
+        m_table->setItem(row, SetCol, cell(QString()));
+    }
+    for (const library::Skipped &s : plan.skipped) {
+        const int row = m_table->rowCount();
+        m_table->insertRow(row);
+        m_table->setItem(row, ClassCol, cell(QString(), true));
+        m_table->setItem(row, SlotCol, cell(QStringLiteral("skipped"), true));
+        m_table->setItem(row, FileCol, cell(s.path, true));
+        m_table->setItem(row, SizeCol, cell(QString(), true));
+        m_table->setItem(row, SetCol, cell(s.reason, true));
+    }
+    m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setStretchLastSection(true);
+    layout->addWidget(m_table, 1);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_add = buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole);
+    m_add->setObjectName(QStringLiteral("cmd_add"));
+    QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cmd_cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+
+    // The proposed name; when a class folder holds it already, the note says so and
+    // the button offers the first free "name (N)".
+    m_name->setText(plan.proposedName);
+    connect(m_name, &QLineEdit::textChanged, this, &AddDialog::refresh);
+    connect(m_propose, &QPushButton::clicked, this, [this] { m_name->setText(m_proposal); });
+    refresh();
+
+    resize(760, 420);
+}
+
+void AddDialog::refresh()
+{
+    const QString name = m_name->text();
+    m_sets = library::groupSets(m_in.plan);
+    library::nameSets(m_sets, name);
+
+    QString problem = library::checkSetName(name);
+    m_proposal.clear();
+    if (problem.isEmpty()) {
+        for (const library::NewSet &s : std::as_const(m_sets))
+            if (library::nameTaken(m_P, s.classFolder, s.name)) {
+                m_proposal = library::firstFreeBase(m_P, m_sets, name);
+                problem = QStringLiteral("The class folder ") + s.classFolder + QStringLiteral(" already has a set \"") +
+                          s.name + QStringLiteral("\"; sets are never merged or overwritten. Proposed: \"") +
+                          m_proposal + QStringLiteral("\".");
+                break;
+            }
+    }
+    if (problem.isEmpty() && m_sets.isEmpty())
+        problem = QStringLiteral("Nothing is placed yet: choose a class for the sounds below.");
+
+    // The new set of every row.
+    QHash<int, QString> setOf;
+    for (const library::NewSet &s : std::as_const(m_sets))
+        for (int i : s.placements)
+            setOf.insert(i, s.classFolder + QLatin1Char('/') + s.name);
+    for (int i = 0; i < m_in.plan.placements.size(); ++i)
+        if (QTableWidgetItem *item = m_table->item(i, SetCol))
+            item->setText(setOf.value(i, QStringLiteral("(not added)")));
+
+    QPalette pal = m_note->palette();
+    pal.setColor(QPalette::WindowText, problem.isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
+    m_note->setPalette(pal);
+    if (problem.isEmpty()) {
+        QStringList names;
+        for (const library::NewSet &s : std::as_const(m_sets))
+            names.append(s.classFolder + QLatin1Char('/') + s.name);
+        m_note->setText(QStringLiteral("New sets: ") + names.join(QStringLiteral(", ")));
+    } else {
+        m_note->setText(problem);
+    }
+    m_propose->setVisible(!m_proposal.isEmpty());
+    m_propose->setText(QStringLiteral("Use \"") + m_proposal + QStringLiteral("\""));
+    m_add->setEnabled(problem.isEmpty());
+}
+
+int AddDialog::run()
+{
+    if (g_nextAnswer) {
+        const auto answer = std::exchange(g_nextAnswer, nullptr);
+        const bool add = answer(*this) && m_add->isEnabled();
+        setResult(add ? Accepted : Rejected);
+        return result();
+    }
+    return exec();
+}
+
+namespace {
+
+// A progress dialog that shows itself only when the work takes longer than half a
+// second; its Cancel stops the add.
+class Progress {
+public:
+    Progress(QWidget *parent, const QString &text) : m_dialog(text, QStringLiteral("Cancel"), 0, 1000, parent)
+    {
+        m_dialog.setObjectName(QStringLiteral("addprogress"));
+        m_dialog.setWindowTitle(QStringLiteral("Adding sets"));
+        m_dialog.setWindowModality(Qt::WindowModal);
+        m_dialog.setMinimumDuration(500);
+        m_dialog.setAutoClose(false);
+        m_dialog.setAutoReset(false);
+        m_dialog.setValue(0);
+    }
+    library::Progress callback()
+    {
+        return [this](qint64 done, qint64 total) {
+            const int v = total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0;
+            if (v != m_dialog.value())
+                m_dialog.setValue(v);
+            else
+                QCoreApplication::processEvents();
+            return !m_dialog.wasCanceled();
+        };
+    }
+    void finish() { m_dialog.close(); }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+}  // namespace
+
+void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &paths)
+{
+    QStringList added, failed;
+    for (const QString &path : paths) {
+        library::Inspection in;
+        {
+            Progress progress(parent, QStringLiteral("Reading ") + path + QStringLiteral("..."));
+            in = library::inspect(session.P(), path, progress.callback());
+            progress.finish();
+        }
+        if (!in.ok()) {
+            MessageBox::show(parent, QStringLiteral("Error"), in.error, MessageIcon::Critical, QMessageBox::Ok);
+            failed.append(in.plan.sourceName);
+            continue;
+        }
+        AddDialog dialog(session.P(), in, parent);
+        if (dialog.run() != QDialog::Accepted)
+            continue;
+        library::AddResult r;
+        {
+            Progress progress(parent, QStringLiteral("Adding the sets of ") + in.plan.sourceName + QStringLiteral("..."));
+            r = library::addSets(session.P(), in, dialog.sets(), progress.callback());
+            progress.finish();
+        }
+        if (!r.ok()) {
+            MessageBox::show(parent, QStringLiteral("Error"), r.error, MessageIcon::Critical, QMessageBox::Ok);
+            failed.append(in.plan.sourceName);
+            continue;
+        }
+        for (const library::AddedSet &a : r.added) {
+            library::offerNewSet(session, a.classFolder, a.name);
+            added.append(QStringLiteral("%1/%2 (%3 %4)")
+                             .arg(a.classFolder, a.name)
+                             .arg(a.files)
+                             .arg(a.files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
+        }
+    }
+    if (added.isEmpty())
+        return;
+    QString text = QStringLiteral("Added:\n") + added.join(QLatin1Char('\n')) +
+                   QStringLiteral("\n\nThe new sets are in their selectors now; choose them and press Apply to "
+                                  "install them.");
+    if (!failed.isEmpty())
+        text += QStringLiteral("\n\nNot added: ") + failed.join(QStringLiteral(", "));
+    MessageBox::show(parent, QStringLiteral("Sets added"), text, MessageIcon::Information, QMessageBox::Ok);
+}
+
+}  // namespace kt::ui

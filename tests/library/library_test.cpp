@@ -1,0 +1,442 @@
+// Adding sets from archives and folders: what goes where, what is refused, and that a
+// refused, failed or cancelled add leaves nothing behind.
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "library/adder.h"
+#include "library/offer.h"
+#include "startup/detection.h"
+#include "startup/model_scan.h"
+#include "startup/sound_scan.h"
+#include "startup/scan_fixture.h"
+#include "platform/staging.h"
+#include "support/archives.h"
+#include "support/tree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+
+using namespace kt;
+using namespace kt::library;
+using kt::test::ArchiveItem;
+using kt::test::file;
+using kt::test::writeArchive;
+
+namespace {
+
+// A program folder with its class folders below a dot folder and a blank, and a
+// downloads folder beside it.
+class Library : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        root = temp.path() + "/.local/share/My Games/";
+        P = root + "kitrack/";
+        downloads = root + "Downloads/";
+        QDir().mkpath(downloads);
+        for (const QString &c : classFolders())
+            tree::makeDirs(P, c + "/VTM Default");
+    }
+
+    // Inspects, groups, names after the proposal (or `name`) and adds.
+    AddResult add(const QString &source, const QString &name = QString())
+    {
+        Inspection in = inspect(P, source);
+        if (!in.ok())
+            return AddResult{{}, in.error, false};
+        QList<NewSet> sets = groupSets(in.plan);
+        nameSets(sets, name.isEmpty() ? in.plan.proposedName : name);
+        return addSets(P, in, sets);
+    }
+
+    QStringList library() const
+    {
+        QStringList files = tree::allFiles(P);
+        files.removeIf([](const QString &f) { return f.contains("VTM Default"); });
+        return files;
+    }
+
+    QTemporaryDir temp;
+    QString root, P, downloads;
+};
+
+QByteArray bytes(const char *tag) { return QByteArray(tag) + QByteArray(100, '#'); }
+
+}  // namespace
+
+// ------------------------------------------------------------------ layouts
+
+struct LayoutCase {
+    const char *name;
+    const char *archive;  // file name in Downloads
+    const char *format;
+    QList<ArchiveItem> items;
+    QStringList expected;  // files below {P}, relative
+};
+
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
+class Layouts : public Library, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(Layouts, SortsEveryFileIntoItsClassFolder)
+{
+    const LayoutCase &c = GetParam();
+    const QString archive = downloads + c.archive;
+    writeArchive(archive, c.format, c.items);
+    const AddResult r = add(archive);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    QStringList expected = c.expected;
+    expected.sort();
+    EXPECT_EQ(library(), expected);
+    // Every file keeps its bytes and the archive's time.
+    for (const ArchiveItem &item : c.items)
+        for (const QString &f : c.expected)
+            if (item.kind == ArchiveItem::File &&
+                f.section('/', -1).compare(item.path.section('/', -1), Qt::CaseInsensitive) == 0 &&
+                tree::readFile(P + f) == item.content)
+                EXPECT_EQ(tree::mtimeOf(P + f), item.mtime) << f.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, Layouts,
+    ::testing::Values(
+        LayoutCase{"flat_zip", "Desert M4.zip", "zip",
+                   {file("v_m4.mdl", bytes("v")), file("w_m4T.mdl", bytes("wt"), 1650000100),
+                    file("fire.wav", bytes("s")), file("readme.txt", "read me")},
+                   {"m4/Desert M4/v_m4.mdl", "m4/Desert M4/w_m4t.mdl", "m4/Desert M4/sound/fire.wav"}},
+        LayoutCase{"nested_mixed_case_targz", "Chrome.tar.gz", "tar.gz",
+                   {file("Chrome/models/V_Beretta.MDL", bytes("vb")), file("Chrome/models/v_AKIMBOB.mdl", bytes("va")),
+                    file("Chrome/Sprites/WEAPON_BERETTA.TXT", bytes("hud")),
+                    file("Chrome/models/Sound/SL_FIRE.WAV", bytes("sl"))},
+                   {"beretta/Chrome/v_beretta.mdl", "beretta/Chrome/v_akimbob.mdl",
+                    "beretta/Chrome/sprites/weapon_beretta.txt", "beretta/Chrome/sound/sl_fire.wav"}},
+        LayoutCase{"sound_folders_7z", "loud.7z", "7z",
+                   {file("sound/m4/fire.wav", bytes("m4")), file("sound/sniper/sl_fire.wav", bytes("sn"))},
+                   {"m4/loud/sound/fire.wav", "msg90/loud/sound/sl_fire.wav"}},
+        LayoutCase{"pack_of_three_tarxz", "Pack.tar.xz", "tar.xz",
+                   {file("knife/v_knife.mdl", bytes("k")), file("ithaca/v_ithaca.mdl", bytes("i")),
+                    file("ithaca/fire.wav", bytes("if")), file("p_357.mdl", bytes("a"))},
+                   {"knife/Pack/v_knife.mdl", "shotgun/Pack/v_ithaca.mdl", "shotgun/Pack/sound/fire.wav",
+                    "anaconda/Pack/p_357.mdl"}},
+        LayoutCase{"variants_zip", "Desert M4.zip", "zip",
+                   {file("Desert M4/scope/v_m4.mdl", bytes("a")), file("Desert M4/no scope/v_m4.mdl", bytes("b")),
+                    file("Desert M4/w_m4.mdl", bytes("w")), file("Desert M4/fire.wav", bytes("f"))},
+                   {"m4/Desert M4 - scope/v_m4.mdl", "m4/Desert M4 - scope/w_m4.mdl",
+                    "m4/Desert M4 - scope/sound/fire.wav", "m4/Desert M4 - no scope/v_m4.mdl",
+                    "m4/Desert M4 - no scope/w_m4.mdl", "m4/Desert M4 - no scope/sound/fire.wav"}},
+        LayoutCase{"models_beside_sound_tarbz2", "mp5 set.tar.bz2", "tar.bz2",
+                   {file("stuff/v_hkmp5.mdl", bytes("v")), file("stuff/sound/fire.wav", bytes("f"))},
+                   {"mp5/mp5 set/v_hkmp5.mdl", "mp5/mp5 set/sound/fire.wav"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Library, AddsAPlainFolderAndKeepsItsTimes)
+{
+    tree::writeFile(downloads, "Blue Knife/Models/V_KNIFE.mdl", bytes("k"), 1640000000);
+    tree::writeFile(downloads, "Blue Knife/notes.txt", "x");
+    const AddResult r = add(downloads + "Blue Knife");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(library(), QStringList{"knife/Blue Knife/v_knife.mdl"});
+    EXPECT_EQ(tree::mtimeOf(P + "knife/Blue Knife/v_knife.mdl"), 1640000000);
+}
+
+TEST_F(Library, ArchivesFromTheZipAnd7zProgramsAreRead)
+{
+    for (const char *program : {"zip", "7z"})
+        if (!kt::test::haveProgram(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+    const QString src = temp.path() + "/src/";
+    tree::writeFile(src, "M4 Gold/v_m4.mdl", bytes("g"), 1630000000);
+    ASSERT_EQ(kt::test::runProgram("zip", {"-q", "-r", downloads + "gold.zip", "M4 Gold"}, src), 0);
+    ASSERT_EQ(kt::test::runProgram("7z", {"a", "-bd", downloads + "gold.7z", "M4 Gold"}, src), 0);
+    ASSERT_TRUE(add(downloads + "gold.zip").ok());
+    const AddResult second = add(downloads + "gold.7z", "M4 Gold 7z");
+    ASSERT_TRUE(second.ok()) << second.error.toStdString();
+    EXPECT_EQ(library(), (QStringList{"m4/M4 Gold 7z/v_m4.mdl", "m4/gold/v_m4.mdl"}));
+    EXPECT_EQ(tree::mtimeOf(P + "m4/M4 Gold 7z/v_m4.mdl"), 1630000000);
+}
+
+TEST_F(Library, ASoundNothingPlacesWaitsForItsClass)
+{
+    writeArchive(downloads + "bang.zip", "zip", {file("fire.wav", bytes("f")), file("extra/sl_fire.wav", bytes("s"))});
+    Inspection in = inspect(P, downloads + "bang.zip");
+    ASSERT_TRUE(in.ok());
+    ASSERT_EQ(in.plan.placements.size(), 2);
+    for (const Placement &p : in.plan.placements)
+        EXPECT_TRUE(p.classFolder.isEmpty());
+    EXPECT_TRUE(groupSets(in.plan).isEmpty());
+    // Only classes with the slot are offered: every class with sounds, four with silenced ones.
+    EXPECT_EQ(soundChoices(in.plan.placements[0]).size(), 8);
+    EXPECT_EQ(soundChoices(in.plan.placements[1]),
+              (QStringList{"beretta", "mp5", "msg90", "50cal"}));
+    placeSound(in.plan.placements[0], "handcannon");
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, "Bang");
+    ASSERT_TRUE(addSets(P, in, sets).ok());
+    EXPECT_EQ(library(), QStringList{"handcannon/Bang/sound/fire.wav"});
+}
+
+// ------------------------------------------------------------------ names
+
+TEST(SetNames, AreCheckedLikeTheModelDialogsNames)
+{
+    for (const char *bad : {"", "  ", "a/b", "a\\b", "..", "x..y", ".hidden", "VTM Default", "vtm default", " lead",
+                            "tab\there"})
+        EXPECT_FALSE(checkSetName(QString::fromUtf8(bad)).isEmpty()) << bad;
+    for (const char *good : {"Desert M4", "mac-10", "-- VTM Default --", "Gewehr ü (2)", "a.b"})
+        EXPECT_TRUE(checkSetName(QString::fromUtf8(good)).isEmpty()) << good;
+}
+
+TEST(SetNames, ProposalComesFromTheArchiveNameElseItsOneTopFolder)
+{
+    EXPECT_EQ(proposeName("Desert M4.tar.gz", false, {}), "Desert M4");
+    EXPECT_EQ(proposeName(".hidden..zip", false, {}), "hidden.");
+    EXPECT_EQ(proposeName("VTM Default.zip", false, {}), "New set");
+    Entry top;
+    top.kind = EntryKind::File;
+    top.folders = {"Gold Knife"};
+    top.name = "v_knife.mdl";
+    EXPECT_EQ(proposeName("dl_1234.zip", false, {top}), "dl_1234");
+    EXPECT_EQ(proposeName("VTM Default.zip", false, {top}), "Gold Knife");
+    Entry loose = top;
+    loose.folders = {};
+    EXPECT_EQ(proposeName("VTM Default.zip", false, {top, loose}), "New set");
+    EXPECT_EQ(proposeName("My.Folder", true, {top}), "My.Folder");
+}
+
+TEST_F(Library, ATakenNameIsNeverMergedOrOverwritten)
+{
+    tree::writeFile(P, "m4/Desert M4/v_m4.mdl", "old");
+    tree::makeDirs(P, "m4/desert m4 (2)");
+    writeArchive(downloads + "Desert M4.zip", "zip", {file("v_m4.mdl", bytes("new"))});
+    // Refused as it is, in any letter case.
+    const AddResult refused = add(downloads + "Desert M4.zip", "DESERT M4");
+    EXPECT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error.contains("never merged or overwritten")) << refused.error.toStdString();
+    EXPECT_EQ(tree::readFile(P + "m4/Desert M4/v_m4.mdl"), "old");
+    // The first free "name (N)".
+    Inspection in = inspect(P, downloads + "Desert M4.zip");
+    EXPECT_EQ(firstFreeBase(P, groupSets(in.plan), "Desert M4"), "Desert M4 (3)");
+    EXPECT_EQ(library(), QStringList{"m4/Desert M4/v_m4.mdl"});
+}
+
+// ------------------------------------------------------------------ hostile archives
+
+struct HostileCase {
+    const char *name;
+    const char *archive;
+    const char *format;
+    QList<ArchiveItem> items;
+    const char *message;    // part of the error; empty: the add succeeds
+    QStringList expected;   // library files after the add
+};
+
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.name; }
+
+class Hostile : public Library, public ::testing::WithParamInterface<HostileCase> {};
+
+ArchiveItem linkItem(const QString &path, const QString &target)
+{
+    ArchiveItem i;
+    i.kind = ArchiveItem::Symlink;
+    i.path = path;
+    i.linkTarget = target;
+    return i;
+}
+
+TEST_P(Hostile, EntryPathsLeadNowhereAndRefusalsLeaveNothing)
+{
+    const HostileCase &c = GetParam();
+    const QString archive = downloads + c.archive;
+    QList<ArchiveItem> items = c.items;
+    for (ArchiveItem &i : items)
+        i.path.replace("{root}", root);
+    writeArchive(archive, c.format, items);
+    const QStringList outside = tree::allFiles(temp.path());
+    const AddResult r = add(archive);
+    if (QByteArray(c.message).isEmpty()) {
+        EXPECT_TRUE(r.ok()) << r.error.toStdString();
+    } else {
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.archive))) << "names the archive: " << r.error.toStdString();
+    }
+    EXPECT_EQ(library(), c.expected);
+    // Nothing anywhere else, hidden staging folders included.
+    QStringList now = tree::allFiles(temp.path());
+    for (const QString &f : c.expected)
+        now.removeAll(".local/share/My Games/kitrack/" + f);
+    EXPECT_EQ(now, outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, Hostile,
+    ::testing::Values(
+        HostileCase{"dot_dot_and_absolute", "evil.tar", "tar",
+                    {file("../../v_m4.mdl", bytes("a")), file("{root}x/w_m4.mdl", bytes("b")),
+                     file("C:\\Games\\..\\p_m4.mdl", bytes("c"))},
+                    "",
+                    {"m4/evil/p_m4.mdl", "m4/evil/v_m4.mdl", "m4/evil/w_m4.mdl"}},
+        HostileCase{"link_named_like_a_model", "link.tar.gz", "tar.gz",
+                    {linkItem("v_m4.mdl", "/etc/passwd"), linkItem("sound/fire.wav", "{root}")},
+                    "has the name of a game file", {}},
+        HostileCase{"only_unrecognised_files", "docs.zip", "zip",
+                    {file("readme.txt", "hi"), file("pics/shot.jpg", "jpg")}, "has the name of a game file", {}},
+        HostileCase{"empty_archive", "empty.zip", "zip", {}, "has the name of a game file", {}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Library, AZeroFileOfTwoGibibytesIsRefusedBeforeAnythingIsWritten)
+{
+    // 2 GiB of zeros deflate to a few MB; written by streaming, never held in memory.
+    ArchiveItem bomb;
+    bomb.path = "v_m4.mdl";
+    bomb.zeros = qint64(2) << 30;
+    writeArchive(downloads + "bomb.zip", "zip-fast", {file("w_m4.mdl", bytes("w")), bomb});
+    ASSERT_LT(QFileInfo(downloads + "bomb.zip").size(), qint64(20) << 20);
+    const AddResult r = add(downloads + "bomb.zip");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(r.error.contains("\"bomb.zip\" is too large")) << r.error.toStdString();
+    EXPECT_TRUE(library().isEmpty());
+    EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
+}
+
+TEST_F(Library, LimitsHoldAgainstTheBytesReallyRead)
+{
+    // The archive states a small size; the reader counts what it unpacks as well.
+    writeArchive(downloads + "big.tar", "tar", {file("v_m4.mdl", QByteArray(5000, 'x'))});
+    Limits tiny;
+    tiny.maxFileBytes = 4096;
+    Inspection in = inspect(P, downloads + "big.tar", {}, tiny);
+    EXPECT_FALSE(in.ok());
+    EXPECT_TRUE(in.error.contains("too large")) << in.error.toStdString();
+
+    QList<ArchiveItem> many;
+    for (int i = 0; i < 12; ++i)
+        many.append(file(QString("f%1.txt").arg(i), "x"));
+    writeArchive(downloads + "many.tar", "tar", many);
+    Limits few;
+    few.maxEntries = 10;
+    Inspection crowded = inspect(P, downloads + "many.tar", {}, few);
+    EXPECT_TRUE(crowded.error.contains("100,000 entries")) << crowded.error.toStdString();
+}
+
+TEST_F(Library, PasswordDamageAndStrangeFilesGiveMessagesNamingTheArchive)
+{
+    if (!kt::test::haveProgram("zip"))
+        GTEST_SKIP() << "zip is not installed (scripts/setup installs it)";
+    const QString src = temp.path() + "/src/";
+    tree::writeFile(src, "v_m4.mdl", bytes("secret"));
+    ASSERT_EQ(kt::test::runProgram("zip", {"-q", "-P", "pw", downloads + "locked.zip", "v_m4.mdl"}, src), 0);
+
+    QList<ArchiveItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.append(file(QString("set/v_m4_%1/v_m4.mdl").arg(i), QByteArray(20000, char('a' + i % 26))));
+    writeArchive(downloads + "whole.tar.gz", "tar.gz", items);
+    QByteArray whole = tree::readFile(downloads + "whole.tar.gz");
+    tree::writeFile(downloads, "cut.tar.gz", whole.left(whole.size() / 2));
+    writeArchive(downloads + "whole.zip", "zip", items);
+    whole = tree::readFile(downloads + "whole.zip");
+    tree::writeFile(downloads, "cut.zip", whole.left(whole.size() / 2));
+    tree::writeFile(downloads, "notes.zip", "this is just text, not an archive\n");
+
+    const std::pair<const char *, const char *> cases[] = {
+        {"locked.zip", "is password-protected"},
+        {"cut.tar.gz", "is damaged or incomplete"},
+        {"cut.zip", "is damaged or incomplete"},
+        {"notes.zip", "is not an archive"},
+        {"missing.zip", "Cannot open"},
+    };
+    for (const auto &[name, message] : cases) {
+        const AddResult r = add(downloads + name);
+        EXPECT_FALSE(r.ok()) << name;
+        EXPECT_TRUE(r.error.contains(message) && r.error.contains(name)) << name << ": " << r.error.toStdString();
+    }
+    EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
+}
+
+// ------------------------------------------------------------------ staging
+
+TEST_F(Library, ACancelledAddLeavesNothingBehind)
+{
+    QList<ArchiveItem> items;
+    for (const char *f : {"v_m4.mdl", "w_m4.mdl", "p_m4.mdl", "p_m4_nv.mdl"})
+        items.append(file(f, QByteArray(300000, 'm')));
+    items.append(file("v_knife.mdl", QByteArray(300000, 'k')));
+    writeArchive(downloads + "two.tar", "tar", items);
+    Inspection in = inspect(P, downloads + "two.tar");
+    ASSERT_TRUE(in.ok());
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, "Two");
+    int calls = 0;
+    const AddResult r = addSets(P, in, sets, [&](qint64, qint64) { return ++calls < 3; });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.error.contains("cancelled")) << r.error.toStdString();
+    EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
+    EXPECT_TRUE(tree::allFiles(P + "knife").isEmpty());
+}
+
+TEST_F(Library, StagingLeftByADeadAddGoesWithTheNextAddOneInUseStays)
+{
+    // A staging folder of a process that died: no lock on it.
+    tree::writeFile(P, "m4/.kitrack-add-0123456789abcdef/v_m4.mdl", "half");
+    tree::writeFile(P, "m4/.kitrack-add-0123456789abcdef/sound/fire.wav", "half");
+    // One that a running add holds.
+    fs::StagingFolder live(P + "knife/");
+    ASSERT_TRUE(live.isValid());
+    writeArchive(downloads + "x.zip", "zip", {file("v_m4.mdl", bytes("v"))});
+    ASSERT_TRUE(add(downloads + "x.zip").ok());
+    EXPECT_FALSE(tree::exists(P + "m4/.kitrack-add-0123456789abcdef"));
+    EXPECT_TRUE(QFileInfo(live.path()).isDir());
+    EXPECT_EQ(library(), QStringList{"m4/x/v_m4.mdl"});
+}
+
+// ------------------------------------------------------------------ the running program
+
+
+TEST(OfferNewSet, AppearsAtOnceAndAnInstalledCopyTurnsBlueWithoutSelectionChanges)
+{
+    kt::test::ScanFixture f;
+    // A model of unknown origin is installed; the archive brings the very same file.
+    const QByteArray model(777, 'u');
+    tree::writeFile(f.inst.M(), "models/v_m4.mdl", model, 1655555555);
+    f.inst.addSet("m4", "Alpha", {"v_m4.mdl", "sound/fire.wav"});
+    ScanModels(f.session);
+    ScanSounds(f.session);
+    MarkUnknown(f.session);
+    SelectInstalled(f.session);
+    const int v = f.slot("cur_vm4"), s = f.slot("cur_sm4"), w = f.slot("cur_wm4");
+    ASSERT_EQ(f.board.caption(v), kUnknownCaption);
+    f.board.selectText(v, "Alpha", Qt::CaseSensitive);
+    const QString vSelected = f.board.selectedText(v), sSelected = f.board.selectedText(s);
+    const QString wCaption = f.board.caption(w);
+
+    const QString downloads = f.inst.root() + "Downloads/";
+    tree::makeDirs(downloads, "");
+    writeArchive(downloads + "Zulu.zip", "zip",
+                 {file("v_m4.mdl", model, 1655555555), file("fire.wav", bytes("s")), file("w_m4.mdl", bytes("w"))});
+    Inspection in = inspect(f.inst.P(), downloads + "Zulu.zip");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, in.plan.proposedName);
+    const AddResult r = addSets(f.inst.P(), in, sets);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    const QStringList statuses = f.statuses;
+    for (const AddedSet &a : r.added)
+        offerNewSet(f.session, a.classFolder, a.name);
+
+    EXPECT_TRUE(f.entries("cur_vm4").contains("Zulu"));
+    EXPECT_TRUE(f.entries("cur_wm4").contains("Zulu"));
+    EXPECT_TRUE(f.entries("cur_sm4").contains("Zulu"));
+    EXPECT_FALSE(f.entries("cur_pm4").contains("Zulu"));
+    EXPECT_EQ(f.board.caption(v), "Zulu");
+    EXPECT_EQ(f.board.colour(v), LabelColour::Blue);
+    EXPECT_EQ(f.board.caption(w), wCaption);  // not the installed one
+    EXPECT_EQ(f.board.selectedText(v), vSelected);
+    EXPECT_EQ(f.board.selectedText(s), sSelected);
+    EXPECT_EQ(f.statuses, statuses);  // the start-up window's status line is left alone
+}

@@ -1,0 +1,102 @@
+// kitrack-add: the command line over the library core.
+#include "run_tool.h"
+
+#include "catalogue/catalogue.h"
+#include "support/archives.h"
+#include "support/tree.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kt;
+using kt::test::file;
+using kt::test::runTool;
+
+namespace {
+
+const QString kTool = QStringLiteral(KITRACK_ADD_EXE);
+
+class AddTool : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        P = temp.path() + "/.games/kit rack/";
+        for (const QString &c : classFolders())
+            tree::makeDirs(P, c + "/VTM Default");
+        downloads = temp.path() + "/Down loads/";
+        tree::makeDirs(downloads, "");
+        kt::test::writeArchive(downloads + "Desert M4.zip", "zip",
+                               {file("Desert M4/v_m4.mdl", "view"), file("Desert M4/readme.txt", "hi")});
+    }
+    QStringList library() const
+    {
+        QStringList f = tree::allFiles(P);
+        f.removeIf([](const QString &x) { return x.contains("VTM Default"); });
+        return f;
+    }
+    QTemporaryDir temp;
+    QString P, downloads;
+};
+
+}  // namespace
+
+TEST_F(AddTool, AddsDryRunsAndNeverOverwritesATakenName)
+{
+    const auto dry = runTool(kTool, {"--dry-run", "--program-folder", P, downloads + "Desert M4.zip"});
+    EXPECT_EQ(dry.code, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains("would add m4/Desert M4/v_m4.mdl")) << dry.out.toStdString();
+    EXPECT_TRUE(dry.out.contains("skipped  Desert M4/readme.txt")) << dry.out.toStdString();
+    EXPECT_TRUE(library().isEmpty());
+
+    const auto first = runTool(kTool, {"--program-folder", P, downloads + "Desert M4.zip"});
+    EXPECT_EQ(first.code, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("added    m4/Desert M4  (1 file)")) << first.out.toStdString();
+
+    // The same name again, in another letter case: added beside it as "(2)", and said so.
+    const auto second = runTool(kTool, {"--name", "desert m4", "--program-folder", P, downloads + "Desert M4.zip"});
+    EXPECT_EQ(second.code, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("adding as \"desert m4 (2)\"")) << second.out.toStdString();
+    EXPECT_EQ(library(), (QStringList{"m4/Desert M4/v_m4.mdl", "m4/desert m4 (2)/v_m4.mdl"}));
+}
+
+TEST_F(AddTool, ExitCodesForNothingAddedAndUsageErrors)
+{
+    kt::test::writeArchive(downloads + "docs.tar.gz", "tar.gz", {file("readme.txt", "hi")});
+    const auto nothing = runTool(kTool, {"--program-folder", P, downloads + "docs.tar.gz"});
+    EXPECT_EQ(nothing.code, 1);
+    EXPECT_TRUE(nothing.err.contains("Nothing in \"docs.tar.gz\"")) << nothing.err.toStdString();
+
+    struct Usage {
+        QStringList args;
+        const char *says;
+    };
+    const Usage usages[] = {
+        {{"--program-folder", P}, "give at least one archive"},
+        {{"--bogus", downloads + "Desert M4.zip"}, "unknown option --bogus"},
+        {{"--name", "../up", "--program-folder", P, downloads + "Desert M4.zip"}, "cannot be used"},
+        {{"--program-folder", downloads, downloads + "Desert M4.zip"}, "no Kitrack program folder"},
+        {{"--name"}, "needs a value"},
+    };
+    for (const Usage &u : usages) {
+        const auto r = runTool(kTool, u.args);
+        EXPECT_EQ(r.code, 2) << u.says;
+        EXPECT_TRUE(r.err.contains(u.says)) << r.err.toStdString();
+    }
+    EXPECT_TRUE(library().isEmpty());
+    const auto help = runTool(kTool, {"--help"});
+    EXPECT_EQ(help.code, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: kitrack-add [--name NAME] [--dry-run] [--program-folder DIR]"));
+}
+
+TEST_F(AddTool, DefaultProgramFolderIsTheToolsOwn)
+{
+    // A copy of the tool inside the program folder adds there without being told.
+    ASSERT_TRUE(QFile::copy(kTool, P + "kitrack-add"));
+    QFile::setPermissions(P + "kitrack-add", QFile::permissions(kTool));
+    const auto r = runTool(P + "kitrack-add", {downloads + "Desert M4.zip"}, downloads);
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(library(), (QStringList{"kitrack-add", "m4/Desert M4/v_m4.mdl"}));
+}

@@ -1,0 +1,176 @@
+// "Add sets..." in the window: a dropped archive goes through the add dialog into the
+// library, and the new sets appear in their selectors at once.
+#include "ui_support.h"
+
+#include "catalogue/paths.h"
+#include "startup/detection.h"
+#include "startup/lists.h"
+#include "startup/model_scan.h"
+#include "startup/sound_scan.h"
+#include "support/archives.h"
+#include "support/scripted_dialogs.h"
+#include "support/tree.h"
+#include "ui/add_dialog.h"
+#include "ui/main_window.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QUrl>
+
+using namespace kt;
+using namespace kt::ui;
+using kt::test::file;
+
+namespace {
+
+class AddSetsTest : public kt::test::WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        inst.addDefaultSets();
+        inst.installDefaults();
+        session.programFolder = inst.P();
+        session.board = &board;
+        session.dialogs = &dialogs;
+        session.settings.modFolder = inst.M();
+        reset_models(board);
+        Init_lists(board);
+        ScanModels(session);
+        ScanSounds(session);
+        MarkUnknown(session);
+        SelectInstalled(session);
+        main = std::make_unique<MainWindow>(session);
+        main->addSets = [this](const QStringList &paths) { addSetsFromPaths(main.get(), session, paths); };
+        downloads = inst.root() + "Down loads/";
+        tree::makeDirs(downloads, "");
+    }
+    void TearDown() override
+    {
+        AddDialog::setNextAnswer(nullptr);
+        main.reset();
+        WindowTest::TearDown();
+    }
+    // Drops `paths` on the main window as a file manager does.
+    void drop(const QStringList &paths)
+    {
+        QMimeData mime;
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls.append(QUrl::fromLocalFile(p));
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &dropped);
+    }
+    QStringList items(const QString &selector) const
+    {
+        auto *combo = main->findChild<QComboBox *>(selector);
+        QStringList out;
+        for (int i = 0; i < combo->count(); ++i)
+            out << combo->itemText(i);
+        return out;
+    }
+
+    tree::Installation inst;
+    Board board;
+    kt::test::ScriptedDialogs dialogs;
+    Session session;
+    std::unique_ptr<MainWindow> main;
+    QString downloads;
+};
+
+}  // namespace
+
+TEST_F(AddSetsTest, ADroppedArchiveIsShownThenAddedAndOfferedAtOnce)
+{
+    inst.addSet("m4", "Desert M4", {"v_m4.mdl"});
+    // The installed view model is the very file the archive brings.
+    const QByteArray model(4321, 'd');
+    tree::writeFile(inst.M(), "models/v_m4.mdl", model, 1656666666);
+    kt::test::writeArchive(downloads + "Desert M4.zip", "zip",
+                           {file("Desert M4/v_m4.mdl", model, 1656666666), file("Desert M4/sound/fire.wav", "wave"),
+                            file("Desert M4/readme.txt", "hi")});
+    auto *vm4 = main->findChild<QComboBox *>("list_vm4");
+    const QString selectedBefore = vm4->currentText();
+
+    bool asked = false;
+    AddDialog::setNextAnswer([&](AddDialog &d) {
+        asked = true;
+        // The table: the two files and the skipped readme.
+        EXPECT_EQ(d.table()->rowCount(), 3);
+        EXPECT_EQ(d.table()->item(0, 0)->text(), "M4");
+        EXPECT_EQ(d.table()->item(0, 1)->text(), "View Model");
+        EXPECT_EQ(d.table()->item(2, 1)->text(), "skipped");
+        // The proposed name is taken: the dialog says so and proposes "(2)".
+        EXPECT_EQ(d.nameField()->text(), "Desert M4");
+        EXPECT_FALSE(d.addButton()->isEnabled());
+        EXPECT_TRUE(d.note()->text().contains("never merged or overwritten")) << d.note()->text().toStdString();
+        EXPECT_FALSE(d.proposeButton()->isHidden());
+        // Names are checked as they are typed.
+        d.nameField()->setText("../x");
+        EXPECT_FALSE(d.addButton()->isEnabled());
+        d.nameField()->setText("vtm DEFAULT");
+        EXPECT_FALSE(d.addButton()->isEnabled());
+        d.nameField()->setText("Desert M4");
+        d.proposeButton()->click();
+        EXPECT_EQ(d.nameField()->text(), "Desert M4 (2)");
+        EXPECT_TRUE(d.addButton()->isEnabled());
+        EXPECT_EQ(d.table()->item(0, 4)->text(), "m4/Desert M4 (2)");
+        return true;
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);  // the summary
+    drop({downloads + "Desert M4.zip"});
+    ASSERT_TRUE(asked);
+
+    EXPECT_EQ(tree::readFile(inst.P() + "m4/Desert M4 (2)/v_m4.mdl"), model);
+    EXPECT_TRUE(tree::exists(inst.P() + "m4/Desert M4 (2)/sound/fire.wav"));
+    ASSERT_EQ(MessageBox::answered().size(), 1);
+    EXPECT_EQ(MessageBox::answered()[0].title, "Sets added");
+    EXPECT_TRUE(MessageBox::answered()[0].text.contains("m4/Desert M4 (2) (2 files)"));
+
+    // In the selectors now, the installed copy named in blue, no selection changed.
+    EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
+    EXPECT_TRUE(items("list_sm4").contains("Desert M4 (2)"));
+    EXPECT_EQ(vm4->currentText(), selectedBefore);
+    auto *label = main->findChild<QLabel *>("cur_vm4");
+    EXPECT_EQ(label->text(), "Desert M4 (2)");
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+}
+
+TEST_F(AddSetsTest, ASoundWithoutAClassIsPlacedByItsDropDownAndErrorsNameTheArchive)
+{
+    kt::test::writeArchive(downloads + "boom.tar.gz", "tar.gz", {file("fire.wav", "wave")});
+    AddDialog::setNextAnswer([](AddDialog &d) {
+        EXPECT_FALSE(d.addButton()->isEnabled());  // nothing placed yet
+        EXPECT_EQ(d.soundChoices().size(), 1);
+        QComboBox *box = d.soundChoices()[0];
+        box->setCurrentIndex(box->findData("handcannon"));
+        EXPECT_TRUE(d.addButton()->isEnabled());
+        return true;
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    main->addSets({downloads + "boom.tar.gz"});
+    EXPECT_TRUE(tree::exists(inst.P() + "handcannon/boom/sound/fire.wav"));
+    EXPECT_TRUE(items("list_shc").contains("boom"));
+
+    // Cancel in the dialog writes nothing; a damaged archive gives its message.
+    kt::test::writeArchive(downloads + "knife.zip", "zip", {file("v_knife.mdl", "k")});
+    AddDialog::setNextAnswer([](AddDialog &) { return false; });
+    tree::writeFile(downloads, "broken.7z", "7z\xbc\xaf\x27\x1c garbage");
+    MessageBox::clearAnswered();
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    main->addSets({downloads + "knife.zip", downloads + "broken.7z"});
+    EXPECT_FALSE(tree::exists(inst.P() + "knife/knife"));
+    ASSERT_EQ(MessageBox::answered().size(), 1);
+    EXPECT_EQ(MessageBox::answered()[0].title, "Error");
+    EXPECT_TRUE(MessageBox::answered()[0].text.contains("\"broken.7z\"")) << MessageBox::answered()[0].text.toStdString();
+}

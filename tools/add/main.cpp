@@ -1,0 +1,203 @@
+// kitrack-add: adds sets to the library of a program folder from downloaded archives
+// (zip, 7z, rar, tar) or folders, sorting every file into its class folder by its game
+// file name. The same core as the window's "Add sets..." does the work.
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "library/adder.h"
+#include "platform/files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+namespace {
+
+constexpr int kExitAdded = 0;
+constexpr int kExitNothing = 1;
+constexpr int kExitUsage = 2;
+
+const char *const kHelp =
+    "usage: kitrack-add [--name NAME] [--dry-run] [--program-folder DIR] ARCHIVE_OR_FOLDER...\n"
+    "\n"
+    "Adds the model and sound sets in downloaded archives (zip, 7z, rar, tar, tar.gz,\n"
+    "tar.bz2, tar.xz) or folders to the library of the Kitrack program folder.\n"
+    "Every file whose name is one of the game's file names, in any letter case and\n"
+    "at any depth, goes into its class folder under that name in lower case:\n"
+    "models and their companions beside each other, fire sounds into sound/, HUD\n"
+    "sprites into sprites/. A fire sound goes to the class that a folder on its\n"
+    "path names (such as m4 or sniper) or whose models lie beside it; a sound that\n"
+    "names no class is skipped (the window's \"Add sets...\" asks for it).\n"
+    "\n"
+    "A pack for several weapons gives one set per class under the same name. Where\n"
+    "the same game file lies in several folders of one archive, each folder becomes\n"
+    "its own set, named after the archive and the folder (\"Desert M4 - no scope\").\n"
+    "\n"
+    "  --name NAME            the set name (default: the archive's name without its\n"
+    "                         extensions, or its one top folder). A name a class\n"
+    "                         folder holds already is never merged or overwritten:\n"
+    "                         the set is added as \"NAME (2)\", \"NAME (3)\", ...\n"
+    "  --dry-run              show what would be added, write nothing\n"
+    "  --program-folder DIR   the program folder (default: this tool's own folder)\n"
+    "  --help                 this text\n"
+    "\n"
+    "Nothing of an archive is added when it is damaged, incomplete or password-\n"
+    "protected, holds a file over 1 GiB, more than 4 GiB unpacked or more than\n"
+    "100,000 entries. Links and special files are skipped.\n"
+    "\n"
+    "Exit code 0 when something was added (or, with --dry-run, would be), 1 when\n"
+    "nothing could be, 2 for a usage error.\n";
+
+QTextStream &out()
+{
+    static QTextStream s(stdout);
+    return s;
+}
+
+QTextStream &err()
+{
+    static QTextStream s(stderr);
+    return s;
+}
+
+int usage(const QString &problem)
+{
+    err() << "kitrack-add: " << problem << "\n\n" << kHelp;
+    return kExitUsage;
+}
+
+QString absolute(const QString &arg)
+{
+    return QDir::cleanPath(QDir(kt::fs::currentFolder()).absoluteFilePath(arg));
+}
+
+// A program folder holds the class folders the program ships with.
+bool looksLikeProgramFolder(const QString &P)
+{
+    for (const QString &folder : kt::classFolders())
+        if (kt::fs::isDir(kt::paths::classDir(P, folder)))
+            return true;
+    return false;
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return QStringLiteral("?");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < (1 << 20))
+        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(bytes / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
+// Adds one source; true when a set was added (or would be).
+bool addOne(const QString &P, const QString &sourcePath, const QString &name, bool dryRun)
+{
+    using namespace kt::library;
+    Inspection in = inspect(P, sourcePath);
+    if (!in.ok()) {
+        err() << in.error << "\n";
+        return false;
+    }
+    Plan &plan = in.plan;
+    for (Placement &p : plan.placements)
+        if (p.classFolder.isEmpty())
+            plan.skipped.append({plan.entries[p.entry].path,
+                                 QStringLiteral("a fire sound whose class no folder names (add it in the window to "
+                                                "choose its class)")});
+    QList<NewSet> sets = groupSets(plan);
+    if (sets.isEmpty()) {
+        err() << "Nothing in \"" << plan.sourceName << "\" could be sorted into a class folder; nothing was added.\n";
+        for (const Skipped &s : plan.skipped)
+            out() << "skipped  " << s.path << "  (" << s.reason << ")\n";
+        return false;
+    }
+    const QString wanted = name.isEmpty() ? plan.proposedName : name;
+    const QString problem = checkSetName(wanted);
+    if (!problem.isEmpty()) {
+        err() << "kitrack-add: the set name \"" << wanted << "\" cannot be used: " << problem << "\n";
+        return false;
+    }
+    const QString base = firstFreeBase(P, sets, wanted);
+    nameSets(sets, base);
+    if (base != wanted)
+        out() << "A set named \"" << wanted << "\" exists already; adding as \"" << base << "\" instead.\n";
+
+    for (const NewSet &s : sets)
+        for (int i : s.placements) {
+            const Placement &p = plan.placements[i];
+            const kt::library::Entry &e = plan.entries[p.entry];
+            out() << (dryRun ? "would add " : "adding   ") << s.classFolder << "/" << s.name << "/" << p.relTarget
+                  << "  <- " << e.path << "  (" << p.className << ", " << p.slotCaption << ", " << sizeText(e.size)
+                  << ")\n";
+        }
+    for (const Skipped &s : plan.skipped)
+        out() << "skipped  " << s.path << "  (" << s.reason << ")\n";
+    if (dryRun)
+        return true;
+
+    const AddResult r = addSets(P, in, sets);
+    if (!r.ok()) {
+        err() << r.error << "\n";
+        return false;
+    }
+    for (const AddedSet &a : r.added)
+        out() << "added    " << a.classFolder << "/" << a.name << "  (" << a.files << (a.files == 1 ? " file" : " files")
+              << ")\n";
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString name, programFolder;
+    bool dryRun = false, nameGiven = false;
+    QStringList sources;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            out() << kHelp;
+            return kExitAdded;
+        }
+        if (a == QLatin1String("--dry-run")) {
+            dryRun = true;
+        } else if (a == QLatin1String("--name") || a == QLatin1String("--program-folder")) {
+            if (i + 1 >= args.size())
+                return usage(a + QStringLiteral(" needs a value"));
+            (a == QLatin1String("--name") ? name : programFolder) = args[++i];
+            nameGiven = nameGiven || a == QLatin1String("--name");
+        } else if (a.startsWith(QLatin1String("--name="))) {
+            name = a.mid(7);
+            nameGiven = true;
+        } else if (a.startsWith(QLatin1String("--program-folder="))) {
+            programFolder = a.mid(17);
+        } else if (a == QLatin1String("--")) {
+            sources += args.mid(i + 1);
+            break;
+        } else if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return usage(QStringLiteral("unknown option ") + a);
+        } else {
+            sources.append(a);
+        }
+    }
+    if (sources.isEmpty())
+        return usage(QStringLiteral("give at least one archive or folder"));
+    if (nameGiven) {
+        const QString problem = kt::library::checkSetName(name);
+        if (!problem.isEmpty())
+            return usage(QStringLiteral("the set name \"") + name + QStringLiteral("\" cannot be used: ") + problem);
+    }
+    const QString P =
+        kt::withTrailingSep(programFolder.isEmpty() ? kt::fs::ownFolder() : kt::fs::resolve(absolute(programFolder)));
+    if (!kt::fs::isDir(P) || !looksLikeProgramFolder(P))
+        return usage(QStringLiteral("no Kitrack program folder at ") + P +
+                     QStringLiteral(" (it holds the class folders knife/ to m4/)"));
+
+    bool any = false;
+    for (const QString &s : sources)
+        any = addOne(P, absolute(s), name, dryRun) || any;
+    return any ? kExitAdded : kExitNothing;
+}
