@@ -85,8 +85,8 @@ TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
         QString command;
         QStringList words;
     } cases[] = {
-        {"game/hl.exe", root + "game/hl.exe -game vantor ; rm -rf ~ $(touch " + root + "pwned)",
-         {"-game", "vantor", ";", "rm", "-rf", "~", "$(touch", root + "pwned)"}},
+        {"game/hl.exe", root + "game/hl.exe -game vantor ; rm -rf ~ $(touch pwned)",
+         {"-game", "vantor", ";", "rm", "-rf", "~", "$(touch", "pwned)"}},
         {"upper/HL.EXE", root + "upper/hl.exe -game vantor", {"-game", "vantor"}},
         {"Mixed Case/Hl.exe", root + "mixed case/hl.exe -console", {"-console"}},
         {"my games/game/hl.exe", root + "my games/game/hl.exe -game vantor", {"-game", "vantor"}},
@@ -111,7 +111,8 @@ TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
         EXPECT_EQ(runs[1].folder, folder);
         EXPECT_EQ(runs[1].args, c.words);
     }
-    EXPECT_FALSE(tree::exists(root + "pwned"));
+    for (const QString &rel : tree::allFiles(root))
+        EXPECT_FALSE(rel.endsWith("pwned")) << rel.toStdString();
 
     QString cmd = root + "missing/hl.exe -game vantor";
     EXPECT_THROW(ShellRun(cmd, 4), ShellRunError);
