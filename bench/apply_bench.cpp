@@ -44,9 +44,10 @@ public:
     int messages = 0;
     void showMessage(const QString &, const QString &, MessageIcon) override { ++messages; }
     bool askYesNo(const QString &, const QString &, MessageIcon) override { return true; }
-    void runModelDialog(const QString &, const QString &, const QString &,
-                        const std::function<bool(const QString &)> &) override
+    ModelChoice runModelDialog(const QString &, const QString &, const QString &,
+                               const std::function<bool(const QString &)> &) override
     {
+        return ModelChoice::Overwrite;
     }
 };
 

@@ -163,12 +163,12 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
     return false;
 }
 
-void HandleUnknown(Session &session, const QString &gameFile, const QString &className)
+ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QString &className)
 {
-    session.dialogs->runModelDialog(unknownModelMessage(gameFile, className), proposedUnknownName(className), gameFile,
-                                    [&session, gameFile](const QString &name) {
-                                        return saveUnknownModel(session, name, gameFile);
-                                    });
+    return session.dialogs->runModelDialog(unknownModelMessage(gameFile, className), proposedUnknownName(className),
+                                           gameFile, [&session, gameFile](const QString &name) {
+                                               return saveUnknownModel(session, name, gameFile);
+                                           });
 }
 
 namespace {
@@ -196,8 +196,11 @@ void walkModelSlot(Session &session, const Slot &slot)
 {
     Board &board = *session.board;
     const int i = slot.index;
-    if (board.caption(i) == kUnknownCaption)
-        HandleUnknown(session, slot.file, slot.cls->displayName);
+    // A dismissed dialog is no answer: the player's only copy of the model stays, and
+    // nothing of the slot (its companions included) is copied.
+    if (board.caption(i) == kUnknownCaption &&
+        HandleUnknown(session, slot.file, slot.cls->displayName) == ModelChoice::Keep)
+        return;
 
     bool failed = false;
     const QString text = board.selectedText(i);

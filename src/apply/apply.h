@@ -51,8 +51,9 @@ inline const QString kInvalidDirectoryMessage = QStringLiteral("Invalid director
 bool saveUnknownModel(Session &session, const QString &name, const QString &gameFile);
 
 // Offers to save the installed model {F} before the walk overwrites it; returns when the
-// player has closed the model dialog.
-void HandleUnknown(Session &session, const QString &gameFile, const QString &className);
+// player has closed the model dialog, with Keep when they dismissed it (Escape, the
+// close box): the walk then leaves the slot as it is.
+ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QString &className);
 
 // The walk: every slot in walk order, installing what the selector names where the
 // label says something else. A slot whose install failed keeps its label.

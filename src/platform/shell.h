@@ -13,15 +13,20 @@ enum ShowMode { ShowNormal = 1, ShowMaximized = 3, ShowNoActivate = 4 };
 class Launcher {
 public:
     virtual ~Launcher() = default;
-    // Opens `file` with `parameters` in `workingFolder`. An executable file starts with
-    // the parameters as its arguments; a Windows program (.exe) starts through Wine
-    // when Wine is installed; any other file opens in the desktop's default
-    // application. Gives 32 or more on success, a smaller code on failure (2 file not
-    // found, 5 access denied, 31 nothing to open it with).
+    // Opens `file` (found without regard to letter case, started under its stored name)
+    // with `parameters` in `workingFolder`. A program (a script or binary with execute
+    // rights) starts with the parameters as its arguments; a Windows program (.exe)
+    // starts through Wine when Wine is installed, inside the Wine prefix it lies in
+    // (WINEPREFIX is set to the nearest folder above it holding drive_c and
+    // system.reg); any other file opens in the desktop's default application. Gives
+    // 32 or more on success, a smaller code on failure (2 file not found, 5 access
+    // denied, 31 nothing to open it with).
     virtual int shellOpen(const QString &file, const QString &parameters, const QString &workingFolder,
                           int showMode) = 0;
     // Starts the program named at the head of `commandLine` with the rest as its
-    // arguments (split the way a shell would split words, without running one).
+    // arguments (split the way a shell would split words, without running one). A
+    // program named by its path starts in its own folder, a Windows program through
+    // Wine as above.
     virtual bool startProgram(const QString &commandLine, int showMode, QString *error) = 0;
 };
 

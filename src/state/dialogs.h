@@ -11,6 +11,12 @@ namespace kt {
 
 enum class MessageIcon { None, Critical, Warning, Question, Information };
 
+// How the model dialog ended.
+enum class ModelChoice {
+    Overwrite,  // Overwrite, or a Save that closed the dialog: the walk installs over the model
+    Keep,       // Escape or the close box: the model stays and the walk leaves the slot alone
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -20,10 +26,11 @@ public:
     virtual bool askYesNo(const QString &title, const QString &text, MessageIcon icon) = 0;
     // The modal model dialog for an installed model of unknown origin. `save` runs
     // when the player presses Save with the typed name; it returns true when the
-    // dialog is to close, false to keep it open. Overwrite and the close box end the
-    // dialog without saving.
-    virtual void runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                                const std::function<bool(const QString &name)> &save) = 0;
+    // dialog is to close, false to keep it open. Overwrite ends the dialog without
+    // saving. Only the word Overwrite (or a Save that closed the dialog) lets the walk
+    // replace the model: Escape and the close box keep it.
+    virtual ModelChoice runModelDialog(const QString &message, const QString &proposedName,
+                                       const QString &gameFile, const std::function<bool(const QString &name)> &save) = 0;
 };
 
 // The message shown for every failed copy of a model or sound.

@@ -63,6 +63,7 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
     }
 
     centreOnScreen(this, size);
+    pinInPlace(this);
 }
 
 void ExitWindow::showModally()

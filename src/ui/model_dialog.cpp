@@ -18,7 +18,7 @@ ModelDialog::ModelDialog(QWidget *parent)
                           Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("inputfrm"));
-    setWindowTitle(QString());
+    setWindowTitle(blankWindowTitle());  // no title text, not even the program's name
     setModal(true);
     const QSize size(tw(5265), tw(4320));
     setFixedSize(size);
@@ -81,11 +81,13 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_model->hide();
 
     centreOnScreen(this, size);
+    pinInPlace(this);
 }
 
-void ModelDialog::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                                 const std::function<bool(const QString &)> &save)
+ModelChoice ModelDialog::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                                        const std::function<bool(const QString &)> &save)
 {
+    m_choice = ModelChoice::Keep;  // until the player says Overwrite or saves
     // The message's lines end with CR LF; a label breaks lines at LF.
     QString shown = message;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -98,6 +100,7 @@ void ModelDialog::runModelDialog(const QString &message, const QString &proposed
     m_input->setFocus();
     exec();
     m_saveStep = nullptr;
+    return m_choice;
 }
 
 void ModelDialog::cmd_save_Click()
@@ -107,16 +110,28 @@ void ModelDialog::cmd_save_Click()
     m_inSave = true;
     const bool done = !m_saveStep || m_saveStep(m_input->text());
     m_inSave = false;
-    if (done)
+    if (done) {
+        m_choice = ModelChoice::Overwrite;
         hide();
+    }
 }
 
-void ModelDialog::cmd_overwrite_Click() { hide(); }
+void ModelDialog::cmd_overwrite_Click()
+{
+    m_choice = ModelChoice::Overwrite;
+    hide();
+}
 
 void ModelDialog::closeEvent(QCloseEvent *e)
 {
-    // The close box: the walk goes on as after Overwrite.
+    // The close box is no answer: the model stays and the walk leaves its slot alone.
     e->accept();
+    hide();
+}
+
+void ModelDialog::reject()
+{
+    // Escape: as the close box.
     hide();
 }
 

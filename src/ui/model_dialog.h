@@ -2,6 +2,8 @@
 // The model dialog "inputfrm": asked before Apply overwrites an installed model of
 // unknown origin. The player saves a copy under a name of their own or lets it go.
 
+#include "state/dialogs.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -20,16 +22,18 @@ public:
 
     // Fills the dialog (message, proposed name cut to 25 characters, game file) and
     // shows it modally. Save calls `save` with the name as typed and hides the dialog
-    // when it returns true; when it returns false the dialog stays open. Overwrite and
-    // the close box end it without saving. Returns when the dialog is hidden.
+    // when it returns true; when it returns false the dialog stays open. Overwrite ends
+    // it without saving. Returns when the dialog is hidden: Overwrite after the button
+    // of that name or a Save that closed the dialog, Keep after Escape or the close box.
     // This is what the windows' kt::Dialogs::runModelDialog forwards to.
-    void runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+    ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                         const std::function<bool(const QString &name)> &save);
 
     static constexpr int kMaxNameLength = 25;
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void reject() override;  // Escape
 
 private:
     void cmd_save_Click();
@@ -44,6 +48,7 @@ private:
     QPushButton *m_overwrite;
     std::function<bool(const QString &)> m_saveStep;
     bool m_inSave = false;
+    ModelChoice m_choice = ModelChoice::Keep;
 };
 
 }  // namespace kt::ui

@@ -42,7 +42,7 @@ Program::Program(const QString &ownFolder)
     dialogs.setParentWindow(&main);
     dialogs.modelDialog = [this](const QString &message, const QString &proposedName, const QString &gameFile,
                                  const std::function<bool(const QString &)> &save) {
-        modelDialog.runModelDialog(message, proposedName, gameFile, save);
+        return modelDialog.runModelDialog(message, proposedName, gameFile, save);
     };
     main.setPictureStore(&pictureStore);
     main.setModelDialog(&modelDialog);

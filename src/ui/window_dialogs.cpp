@@ -14,11 +14,10 @@ bool WindowDialogs::askYesNo(const QString &title, const QString &text, MessageI
     return MessageBox::show(m_parent, title, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                                   const std::function<bool(const QString &)> &save)
+ModelChoice WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                                          const std::function<bool(const QString &)> &save)
 {
-    if (modelDialog)
-        modelDialog(message, proposedName, gameFile, save);
+    return modelDialog ? modelDialog(message, proposedName, gameFile, save) : ModelChoice::Keep;
 }
 
 }  // namespace kt::ui

@@ -19,11 +19,11 @@ public:
     void showMessage(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
 
-    // The model dialog. Until the application sets `modelDialog`, an installed model of
-    // unknown origin is overwritten without asking, as if Overwrite had been pressed.
-    void runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                        const std::function<bool(const QString &name)> &save) override;
-    std::function<void(const QString &message, const QString &proposedName, const QString &gameFile,
+    // The model dialog. Until the application sets `modelDialog`, nobody can say
+    // Overwrite: an installed model of unknown origin is kept.
+    ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                               const std::function<bool(const QString &name)> &save) override;
+    std::function<ModelChoice(const QString &message, const QString &proposedName, const QString &gameFile,
                        const std::function<bool(const QString &name)> &save)>
         modelDialog;
 

@@ -1,7 +1,8 @@
 // The whole road through the real windows: start-up on a fixture tree, choose a set,
 // Apply, the exit window, Return, a second Apply, Run, and the next start.
 
-#include "flow_support.h"
+#include "support/window_test.h"
+#include "support/game_stand_in.h"
 #include "support/tree.h"
 #include "ui/exit_window.h"
 #include "ui/first_run_window.h"
@@ -27,11 +28,11 @@ ino_t inodeOf(const QString &path)
 
 QColor colourOf(QLabel *l) { return l->palette().color(QPalette::WindowText); }
 
-class ProgramRoad : public FlowTest {
+class ProgramRoad : public WindowTest {
 protected:
     void SetUp() override
     {
-        FlowTest::SetUp();
+        WindowTest::SetUp();
         inst.addDefaultSets();
         inst.installDefaults();
         inst.addSet("m4", "mac-10", {"v_m4.mdl"});
@@ -56,9 +57,6 @@ protected:
 
 TEST_F(ProgramRoad, ChooseApplyReturnApplyAgainRunAndStartAgain)
 {
-    // The game's program beside the mod folder, as in every installation: with a blank in
-    // its path, the command is split where the existing file ends.
-    tree::writeFile(inst.root(), "game/hl.exe", "stands in for the game");
     auto program = startProgram();
     ui::MainWindow &main = program->main;
     auto *selector = main.findChild<QComboBox *>("list_vm4");
@@ -100,14 +98,19 @@ TEST_F(ProgramRoad, ChooseApplyReturnApplyAgainRunAndStartAgain)
     EXPECT_EQ(modelsCopied, 0);
     EXPECT_EQ(soundsCopied, 12);
 
-    // Run: the game starts from the folder above the mod folder with the command line,
-    // and the program ends through the close step, which writes kitrack.ini.
+    // Run: the game (stored as HL.EXE) starts from the folder above the mod folder with
+    // the command line, through the real launcher, and the program ends through the
+    // close step, which writes kitrack.ini.
+    setLauncher(nullptr);
+    const QString game = inst.root() + "game/HL.EXE";
+    writeGameScript(game);
     whenVisible(exitWindow, [&] { click(exitWindow, "cmdrun"); });
     main.applyButton()->click();
     EXPECT_TRUE(programEnding());
-    ASSERT_FALSE(launcher.calls.isEmpty());
-    EXPECT_EQ(launcher.calls.first(),
-              QString("open|%1hl.exe|-game vantor -console|%2|4").arg(inst.root() + "game/", inst.root() + "game"));
+    const QList<Launch> runs = waitForLaunches(game);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].folder, inst.root() + "game");
+    EXPECT_EQ(runs[0].args, QStringList({"-game", "vantor", "-console"}));
     EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"),
               ("[path=" + inst.M() + "]\r\n[sprites=1]\r\n[commandline=-game vantor -console]").toLocal8Bit());
     program.reset();

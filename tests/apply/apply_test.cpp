@@ -543,6 +543,49 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
     }
 }
 
+// Escape or the close box is no answer: the player's model stays, with everything of its
+// slot, and the walk goes on with the next slot.
+TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
+{
+    inst.addSet("knife", kSet, {"w_knife.mdl", "w_knifet.mdl", "v_knife.mdl"});
+    const struct {
+        const char *what;
+        QStringList answers;  // for the world model's dialog
+    } cases[] = {
+        {"close box at once", {test::ScriptedDialogs::kCloseBox}},
+        {"close box after a refused name", {"", test::ScriptedDialogs::kCloseBox}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tree::writeFile(inst.M(), "models/w_knife.mdl", "hand-made world knife");
+        tree::writeFile(inst.M(), "models/w_knifet.mdl", "hand-made companion");
+        tree::writeFile(inst.M(), "models/v_knife.mdl", "hand-made view knife");
+        tree::writeFile(inst.M(), "models/v_m4.mdl", "hand-made view m4");
+        label("list_vknife", kUnknownCaption, LabelColour::Red);
+        label("list_wknife", kUnknownCaption, LabelColour::Red);
+        label("list_vm4", kUnknownCaption, LabelColour::Red);
+        choose("list_vknife", kSet);
+        choose("list_wknife", kSet);
+        const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        dialogs.shown.clear();
+        // In walk order: the knife's view model (Overwrite), its world model, the M4's
+        // view model (Overwrite).
+        dialogs.modelNames = {{}, c.answers, {}};
+
+        CopyShit(s);
+        EXPECT_EQ(dialogs.count("model"), 3);
+        expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
+        expectLabel("list_vknife", kSet, LabelColour::Blue);
+        EXPECT_EQ(tree::readFile(model("w_knife.mdl")), "hand-made world knife");
+        EXPECT_EQ(tree::readFile(model("w_knifet.mdl")), "hand-made companion");
+        expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
+        EXPECT_EQ(QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before) << "nothing saved";
+        // The walk went on past the knife.
+        expectSame(model("v_m4.mdl"), defaultFile("m4", "v_m4.mdl"));
+        expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
+    }
+}
+
 TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
 {
     tree::writeFile(inst.M(), "models/p_knife.mdl", "hand-made knife");

@@ -1,13 +1,12 @@
 #include "platform/shell.h"
 #include "platform/shellexec.h"
 #include "platform/files.h"
+#include "support/game_stand_in.h"
+#include "support/stand_ins.h"
 #include "support/tree.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -53,45 +52,9 @@ TEST(ShellRunSplit, Cases)
     }
 }
 
-namespace {
-
-class RecordingLauncher : public Launcher {
-public:
-    int openResult = 42;
-    bool startResult = true;
-    QStringList calls;
-    int shellOpen(const QString &file, const QString &params, const QString &folder, int mode) override
-    {
-        calls.append(QString("open|%1|%2|%3|%4").arg(file, params, folder).arg(mode));
-        return openResult;
-    }
-    bool startProgram(const QString &commandLine, int mode, QString *error) override
-    {
-        calls.append(QString("start|%1|%2").arg(commandLine).arg(mode));
-        if (!startResult && error)
-            *error = "no such program";
-        return startResult;
-    }
-};
-
-// Waits for a file to appear and settle, as a detached program writes it.
-QByteArray waitForFile(const QString &path)
-{
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired()) {
-        QByteArray data = tree::readFile(path);
-        if (data.contains("END"))
-            return data;
-        QThread::msleep(20);
-    }
-    return {};
-}
-
-}  // namespace
-
 TEST(ShellRun, FallsBackToPlainStartAndRaisesWhenBothFail)
 {
-    RecordingLauncher rec;
+    test::RecordingLauncher rec;
     setLauncher(&rec);
     QString cmd = "\"/my games/hl.exe\" -game vantor";
     ShellRun(cmd, 4);
@@ -104,38 +67,76 @@ TEST(ShellRun, FallsBackToPlainStartAndRaisesWhenBothFail)
     ShellRun(cmd, 1);
     EXPECT_EQ(rec.calls, QStringList({"open|/games/hl.exe|-console|/games|1", "start|/games/hl.exe -console|1"}));
 
-    rec.startResult = false;
+    rec.startWorks = false;
     cmd = "/nothing/here.exe";
     EXPECT_THROW(ShellRun(cmd, 1), ShellRunError);
     setLauncher(nullptr);
 }
 
-TEST(ShellRun, RealLaunchPassesWordsAsPlainArguments)
+// The real launcher with a stand-in game: the words of the command line arrive as plain
+// arguments (no shell ever sees them), the game is found in any letter case and started
+// under its stored name, and both ways start it in its own folder.
+TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
 {
-    QTemporaryDir tmp;
-    const QString root = tmp.path() + "/";
-    // A stand-in game that records its working folder and arguments.
-    const QString script = "#!/bin/sh\n{ pwd; for a in \"$@\"; do echo \"[$a]\"; done; echo END; } > \"$(dirname \"$0\")/ran.txt\"\n";
-    for (const QString &folder : {QString("game/"), QString("my games/game/")}) {
-        tree::writeFile(root, folder + "hl.exe", script.toLocal8Bit());
-        ::chmod(QFile::encodeName(root + folder + "hl.exe").constData(), 0755);
+    const tree::Installation inst;
+    const QString root = inst.root();
+    const struct {
+        QString game;  // as stored on disk
+        QString command;
+        QStringList words;
+    } cases[] = {
+        {"game/hl.exe", root + "game/hl.exe -game vantor ; rm -rf ~ $(touch pwned)",
+         {"-game", "vantor", ";", "rm", "-rf", "~", "$(touch", "pwned)"}},
+        {"upper/HL.EXE", root + "upper/hl.exe -game vantor", {"-game", "vantor"}},
+        {"Mixed Case/Hl.exe", root + "mixed case/hl.exe -console", {"-console"}},
+        {"my games/game/hl.exe", root + "my games/game/hl.exe -game vantor", {"-game", "vantor"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.game.toStdString());
+        const QString game = root + c.game;
+        const QString folder = game.left(game.lastIndexOf('/'));
+        test::writeGameScript(game);
+        // The shell open, as Run VTM uses it.
+        QString cmd = c.command;
+        ASSERT_NO_THROW(ShellRun(cmd, 4));
+        QList<test::Launch> runs = test::waitForLaunches(game, 1);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].folder, folder);
+        EXPECT_EQ(runs[0].args, c.words);
+        // The plain program start, the fallback: the same, not the process's folder.
+        QString error;
+        ASSERT_TRUE(launcher().startProgram(c.command, 4, &error)) << error.toStdString();
+        runs = test::waitForLaunches(game, 2);
+        ASSERT_EQ(runs.size(), 2);
+        EXPECT_EQ(runs[1].folder, folder);
+        EXPECT_EQ(runs[1].args, c.words);
     }
+    for (const QString &rel : tree::allFiles(root))
+        EXPECT_FALSE(rel.endsWith("pwned")) << rel.toStdString();
 
-    QString cmd = root + "game/hl.exe -game vantor ; rm -rf ~ $(touch " + root + "pwned)";
-    ShellRun(cmd, 4);
-    const QByteArray ran = waitForFile(root + "game/ran.txt");
-    EXPECT_TRUE(ran.startsWith((root + "game\n").toLocal8Bit())) << ran.constData();
-    EXPECT_TRUE(ran.contains("[-game]\n[vantor]\n[;]\n[rm]\n[-rf]\n[~]\n[$(touch")) << ran.constData();
-    EXPECT_FALSE(tree::exists(root + "pwned"));
-
-    // A game folder with a blank: the shell open fails, the plain start finds the program.
-    cmd = root + "my games/game/hl.exe -game vantor";
-    ShellRun(cmd, 4);
-    const QByteArray ran2 = waitForFile(root + "my games/game/ran.txt");
-    EXPECT_TRUE(ran2.contains("[-game]\n[vantor]\nEND")) << ran2.constData();
-
-    cmd = root + "missing/hl.exe -game vantor";
+    QString cmd = root + "missing/hl.exe -game vantor";
     EXPECT_THROW(ShellRun(cmd, 4), ShellRunError);
+}
+
+// A text file that merely carries execute rights (as files copied from some disks do)
+// is a document: the shell open hands it to the desktop's opener rather than running it.
+TEST(ShellRun, ADocumentWithExecuteRightsIsOpenedNotRun)
+{
+    const tree::Installation inst;
+    const QString readme = inst.P() + "readme.txt";
+    tree::writeFile(QString(), readme, "/usr/bin/touch ran\n");
+    ::chmod(QFile::encodeName(readme).constData(), 0755);
+    const QString opener = inst.root() + "bin/xdg-open";  // stands in for the desktop's
+    test::writeGameScript(opener);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(inst.root() + "bin") + ":/usr/bin:/bin");
+    const int result = launcher().shellOpen(readme, QString(), inst.P().chopped(1), 1);
+    qputenv("PATH", path);
+    EXPECT_GE(result, 32);
+    const QList<test::Launch> runs = test::waitForLaunches(opener);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].args, QStringList({readme}));
+    EXPECT_FALSE(tree::exists(inst.P() + "ran"));
 }
 
 int main(int argc, char **argv)

@@ -4,15 +4,16 @@
 
 #include "rig.h"
 
+#include "support/game_stand_in.h"
+#include "support/stand_ins.h"
+
 #include "catalogue/paths.h"
 #include "platform/shell.h"
 #include "platform/shellexec.h"
 #include "ui/exit_window.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -22,46 +23,6 @@ using namespace kt;
 namespace tree = kt::tree;
 
 namespace {
-
-// Writes the working folder, a line end, then every argument ended by a NUL byte.
-const QByteArray kStandIn = "#!/bin/sh\n"
-                            "{ pwd; printf '%s\\0' \"$@\"; } > \"$KITRACK_LAUNCH_LOG.part\"\n"
-                            "mv \"$KITRACK_LAUNCH_LOG.part\" \"$KITRACK_LAUNCH_LOG\"\n";
-
-void writeProgram(const QString &path, const QByteArray &script)
-{
-    tree::writeFile(QString(), path, script);
-    ::chmod(QFile::encodeName(path).constData(), 0755);
-}
-
-struct Launched {
-    QString folder;
-    QStringList args;
-    bool ok = false;
-};
-
-// Waits until the stand-in has written its log (it runs detached).
-Launched waitForLaunch(const QString &log)
-{
-    Launched out;
-    QDeadlineTimer deadline(10000);
-    while (!deadline.hasExpired() && !QFile::exists(log))
-        QThread::msleep(10);
-    const QByteArray data = tree::readFile(log);
-    const qsizetype nl = data.indexOf('\n');
-    if (nl < 0)
-        return out;
-    out.ok = true;
-    out.folder = QString::fromUtf8(data.left(nl));
-    QByteArray rest = data.mid(nl + 1);
-    if (rest.endsWith('\0'))
-        rest.chop(1);
-    if (!rest.isEmpty())
-        for (const QByteArray &a : rest.split('\0'))
-            out.args.append(QString::fromUtf8(a));
-    QFile::remove(log);
-    return out;
-}
 
 QStringList gameFolderNames()
 {
@@ -80,10 +41,8 @@ QStringList gameFolderNames()
 
 TEST(HostileLaunch, GameFoldersWithHostileNames)
 {
-    QTemporaryDir temp;
-    const QString root = withTrailingSep(temp.path());
-    const QString log = root + QStringLiteral("launch.log");
-    qputenv("KITRACK_LAUNCH_LOG", QFile::encodeName(log));
+    const tree::Installation inst;
+    const QString root = inst.root();
     const QString commandLine =
         QStringLiteral("-game vantor +exec \"my cfg.cfg\" ; $(touch pwned) `touch pwned` -console");
     const QStringList words = {"-game", "vantor", "+exec", "my cfg.cfg", ";", "$(touch", "pwned)", "`touch", "pwned`",
@@ -91,54 +50,44 @@ TEST(HostileLaunch, GameFoldersWithHostileNames)
     for (const QString &name : gameFolderNames()) {
         SCOPED_TRACE(name.toStdString());
         const QString game = root + name + QLatin1Char('/');
-        writeProgram(game + kGameExecutable, kStandIn);
+        test::writeGameScript(game + kGameExecutable);
         const QString M = game + QStringLiteral("vantor/");
         tree::makeDirs(M, "models");
         QString command = ui::ExitWindow::gameCommand(M, commandLine);
         ASSERT_NO_THROW(ShellRun(command, ShowNoActivate));
-        const Launched l = waitForLaunch(log);
-        ASSERT_TRUE(l.ok);
-        EXPECT_EQ(l.folder, root + name);
-        EXPECT_EQ(l.args, words);
+        const QList<test::Launch> runs = test::waitForLaunches(game + kGameExecutable);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].folder, root + name);
+        EXPECT_EQ(runs[0].args, words);
     }
     for (const QString &rel : tree::allFiles(root))
         EXPECT_FALSE(rel == "pwned" || rel.endsWith("/pwned")) << rel.toStdString();
     EXPECT_FALSE(QFile::exists(QStringLiteral("pwned")));
-    qunsetenv("KITRACK_LAUNCH_LOG");
 }
 
 // An unquoted folder with a blank: whatever sits at the head before the blank is not
 // what starts.
 TEST(HostileLaunch, AFileAtTheHeadOfAFolderNameIsNotStarted)
 {
-    QTemporaryDir temp;
-    const QString root = withTrailingSep(temp.path());
-    const QString log = root + QStringLiteral("launch.log");
-    qputenv("KITRACK_LAUNCH_LOG", QFile::encodeName(log));
-    writeProgram(root + QStringLiteral("My Games/hl.exe"), kStandIn);
-    writeProgram(root + QStringLiteral("My"), "#!/bin/sh\ntouch \"$KITRACK_LAUNCH_LOG.planted\"\n");
+    const tree::Installation inst;
+    const QString root = inst.root();
+    const QString game = root + QStringLiteral("My Games/hl.exe");
+    test::writeGameScript(game);
+    tree::writeFile(root, "My", "#!/bin/sh\ntouch \"$0.planted\"\n");
+    ::chmod(QFile::encodeName(root + "My").constData(), 0755);
     QString command = ui::ExitWindow::gameCommand(root + QStringLiteral("My Games/vantor/"), "-game vantor");
     ShellRun(command, ShowNoActivate);
-    const Launched l = waitForLaunch(log);
-    ASSERT_TRUE(l.ok);
-    EXPECT_EQ(l.folder, root + QStringLiteral("My Games"));
-    EXPECT_EQ(l.args, QStringList({"-game", "vantor"}));
-    EXPECT_FALSE(QFile::exists(log + ".planted"));
-    qunsetenv("KITRACK_LAUNCH_LOG");
+    const QList<test::Launch> runs = test::waitForLaunches(game);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].folder, root + QStringLiteral("My Games"));
+    EXPECT_EQ(runs[0].args, QStringList({"-game", "vantor"}));
+    EXPECT_FALSE(QFile::exists(root + "My.planted"));
 }
 
 // The readme of a program folder with a blank is opened as one file.
 TEST(HostileLaunch, ReadmeInAFolderWithBlanks)
 {
-    struct Recorder : Launcher {
-        QStringList opened;
-        int shellOpen(const QString &file, const QString &parameters, const QString &folder, int) override
-        {
-            opened.append(file + QLatin1Char('|') + parameters + QLatin1Char('|') + folder);
-            return 42;
-        }
-        bool startProgram(const QString &, int, QString *) override { return false; }
-    } recorder;
+    test::RecordingLauncher recorder;
     QTemporaryDir temp;
     const QString P = withTrailingSep(temp.path()) + QStringLiteral("My Kitrack ; $(x)/");
     tree::writeFile(P, kReadmeFileName, "readme");
@@ -146,8 +95,8 @@ TEST(HostileLaunch, ReadmeInAFolderWithBlanks)
     QString command = paths::readme(P);
     ShellRun(command, ShowNormal);
     setLauncher(nullptr);
-    EXPECT_EQ(recorder.opened,
-              QStringList{P + kReadmeFileName + QStringLiteral("||") + P.left(P.size() - 1)});
+    EXPECT_EQ(recorder.calls,
+              QStringList{"open|" + P + kReadmeFileName + QStringLiteral("||") + P.left(P.size() - 1) + "|1"});
 }
 
 }  // namespace

@@ -13,14 +13,18 @@ bool ScriptedDialogs::askYesNo(const QString &title, const QString &text, Messag
     return yesNo.isEmpty() ? true : yesNo.takeFirst();
 }
 
-void ScriptedDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                                     const std::function<bool(const QString &)> &save)
+ModelChoice ScriptedDialogs::runModelDialog(const QString &message, const QString &proposedName,
+                                            const QString &gameFile, const std::function<bool(const QString &)> &save)
 {
     shown.append({QStringLiteral("model"), QString(), message, MessageIcon::None, proposedName, gameFile});
     const QStringList names = modelNames.isEmpty() ? QStringList() : modelNames.takeFirst();
-    for (const QString &name : names)
+    for (const QString &name : names) {
+        if (name == kCloseBox)
+            return ModelChoice::Keep;
         if (save(name))
-            return;
+            return ModelChoice::Overwrite;
+    }
+    return ModelChoice::Overwrite;
 }
 
 QStringList ScriptedDialogs::messages() const

@@ -24,15 +24,17 @@ public:
     QList<bool> yesNo;
     // For each model dialog, the names to save under, in order; an empty list means
     // Overwrite. Runs out: Overwrite. After the last name, if the dialog is still open
-    // (save returned false), it is ended with Overwrite.
+    // (save returned false), it is ended with Overwrite. kCloseBox in place of a name
+    // ends the dialog there as Escape or the close box does.
     QList<QStringList> modelNames;
+    static inline const QString kCloseBox = QStringLiteral("<close box>");
 
     QList<Shown> shown;
 
     void showMessage(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
-    void runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
-                        const std::function<bool(const QString &)> &save) override;
+    ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
+                               const std::function<bool(const QString &)> &save) override;
 
     // Texts of the message boxes shown, in order.
     QStringList messages() const;

@@ -1,6 +1,6 @@
 // "Add sets..." in the window: a dropped archive goes through the add dialog into the
 // library, and the new sets appear in their selectors at once.
-#include "ui_support.h"
+#include "support/window_test.h"
 
 #include "catalogue/paths.h"
 #include "startup/detection.h"

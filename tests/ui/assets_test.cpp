@@ -1,4 +1,4 @@
-#include "ui_support.h"
+#include "support/window_test.h"
 
 #include "catalogue/catalogue.h"
 #include "ui/look.h"
@@ -124,9 +124,9 @@ TEST_F(SoundsTest, PlayResourceSoundPlaysTheWholeImage)
 {
     PlayResourceSound(kPumpSound);
     PlayResourceSound(kBangSound);
-    ASSERT_EQ(player.images.size(), 2);
-    EXPECT_EQ(player.images[0], readWaveResource(kPumpSound));
-    EXPECT_EQ(player.images[1], readWaveResource(kBangSound));
+    ASSERT_EQ(sound.images.size(), 2);
+    EXPECT_EQ(sound.images[0], readWaveResource(kPumpSound));
+    EXPECT_EQ(sound.images[1], readWaveResource(kBangSound));
 }
 
 TEST_F(SoundsTest, RealPlayerCopesWithoutAudioOrFiles)

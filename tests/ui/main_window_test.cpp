@@ -1,4 +1,4 @@
-#include "ui_support.h"
+#include "support/window_test.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, TabClickShowsTheClassAndKeepsTabPictures)
     }
     main->tabClick("knife");  // again: nothing changes
     EXPECT_TRUE(child("f_knife")->isVisible());
-    EXPECT_TRUE(player.images.isEmpty());
+    EXPECT_TRUE(sound.images.isEmpty());
 }
 
 TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
@@ -201,14 +201,14 @@ TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
         QTest::mouseMove(knife, p);
     EXPECT_TRUE(main->isLit("knife"));
     EXPECT_TRUE(shows(knife, "a_knife"));
-    EXPECT_EQ(player.images, QList<QByteArray>({click}));  // once, on entry
+    EXPECT_EQ(sound.images, QList<QByteArray>({click}));  // once, on entry
 
     // Straight onto the neighbour: it lights, the first goes out, one more click.
     QTest::mouseMove(tab("shotgun"), QPoint(40, 40));
     EXPECT_TRUE(main->isLit("shotgun"));
     EXPECT_FALSE(main->isLit("knife"));
     EXPECT_TRUE(shows(knife, "n_knife"));
-    EXPECT_EQ(player.images.size(), 2);
+    EXPECT_EQ(sound.images.size(), 2);
 
     // Controls keep it lit: the frame, a selector, the headline, the Apply button.
     for (const char *name : {"f_knife", "list_vknife", "headline", "picholder", "cmd_apply", "l_text"})
@@ -222,7 +222,7 @@ TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
     QTest::mouseMove(client, bare);
     EXPECT_FALSE(main->isLit("shotgun"));
     EXPECT_TRUE(shows(tab("shotgun"), "n_shotgun"));
-    EXPECT_EQ(player.images.size(), 2);
+    EXPECT_EQ(sound.images.size(), 2);
 
     // DeActivate keeps the named tab.
     main->tabHover("m4");
@@ -257,31 +257,31 @@ TEST_F(MainWindowTest, PreviewsPlayTheSelectedSetsSoundFile)
         {"cmd_sm4", inst.P() + "m4/VTM Default/sound/fire.wav"},
     };
     for (const auto &c : cases) {
-        player.files.clear();
+        sound.files.clear();
         child<QPushButton>(c.button)->click();
-        EXPECT_EQ(player.files, QStringList({c.path})) << c.button;
+        EXPECT_EQ(sound.files, QStringList({c.path})) << c.button;
     }
 
     // The preview follows the selector at once, applied or not.
     child<QComboBox>("list_sberetta")->setCurrentIndex(board.indexOf(board.slotOfSelector("list_sberetta"), "mac-10", Qt::CaseSensitive));
-    player.files.clear();
+    sound.files.clear();
     child<QPushButton>("cmd_sberetta")->click();
-    EXPECT_EQ(player.files, QStringList({inst.P() + "beretta/mac-10/sound/fire.wav"}));
+    EXPECT_EQ(sound.files, QStringList({inst.P() + "beretta/mac-10/sound/fire.wav"}));
 }
 
 TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
 {
     const QString readme = inst.P() + "readme.txt";
     main->m_help_Click();
-    ASSERT_EQ(launcher.opens.size(), 1);
-    EXPECT_EQ(launcher.opens[0].file, readme);
-    EXPECT_EQ(launcher.opens[0].showMode, 1);
+    EXPECT_EQ(launcher.calls, QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1"}));
     EXPECT_TRUE(MessageBox::answered().isEmpty());
 
+    launcher.calls.clear();
     launcher.openResult = 2;  // the shell cannot open it, nor can it be started
+    launcher.startWorks = false;
     MessageBox::setNextAnswer(QMessageBox::Ok);
     main->m_help_Click();
-    EXPECT_EQ(launcher.starts, QStringList({readme}));
+    EXPECT_EQ(launcher.calls, QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1", "start|" + readme + "|1"}));
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered()[0].title, "Error");
     EXPECT_EQ(MessageBox::answered()[0].text, "Error: unable to load " + readme);
@@ -303,17 +303,21 @@ TEST_F(MainWindowTest, DialogsSpeakThroughMessageBoxes)
     EXPECT_EQ(MessageBox::answered()[0].text, kCopyErrorMessage);
     EXPECT_EQ(MessageBox::answered()[1].title, "Warning!");
 
-    // The model dialog is the application's to give; until then nothing is saved.
+    // The model dialog is the application's to give; until then nothing is saved and
+    // nothing overwritten.
     int saves = 0;
-    dialogs.runModelDialog("msg", "name", "v_m4.mdl", [&](const QString &) { return ++saves > 0; });
+    EXPECT_EQ(dialogs.runModelDialog("msg", "name", "v_m4.mdl", [&](const QString &) { return ++saves > 0; }),
+              ModelChoice::Keep);
     EXPECT_EQ(saves, 0);
     QString seen;
     dialogs.modelDialog = [&](const QString &, const QString &proposed, const QString &,
                               const std::function<bool(const QString &)> &save) {
         seen = proposed;
         save(proposed);
+        return ModelChoice::Overwrite;
     };
-    dialogs.runModelDialog("msg", "mac-10", "v_m4.mdl", [&](const QString &) { return ++saves > 0; });
+    EXPECT_EQ(dialogs.runModelDialog("msg", "mac-10", "v_m4.mdl", [&](const QString &) { return ++saves > 0; }),
+              ModelChoice::Overwrite);
     EXPECT_EQ(seen, "mac-10");
     EXPECT_EQ(saves, 1);
 }

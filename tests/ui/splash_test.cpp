@@ -1,4 +1,4 @@
-#include "ui_support.h"
+#include "support/window_test.h"
 
 #include "catalogue/paths.h"
 #include "state/session.h"

@@ -1,5 +1,6 @@
-#include "flow_support.h"
+#include "support/window_test.h"
 
+#include "support/game_stand_in.h"
 #include "support/tree.h"
 #include "ui/exit_window.h"
 #include "ui/look.h"
@@ -12,7 +13,7 @@ using kt::test::whenVisible;
 
 namespace {
 
-class ExitWindowTest : public kt::test::FlowTest {
+class ExitWindowTest : public kt::test::WindowTest {
 protected:
     // Counts what the window asked of the main window, in order.
     QStringList mainCalls;
@@ -62,13 +63,13 @@ TEST_F(ExitWindowTest, EveryShowingHidesMainAndPlaysPumpThenBangAndReturnReenabl
     ui::ExitWindow w(session, hooks());
     for (int showing = 1; showing <= 2; ++showing) {
         whenVisible(&w, [&] {
-            ASSERT_TRUE(kt::test::waitFor([&] { return sound.played.size() == 2 * showing; }));
+            ASSERT_TRUE(kt::test::waitFor([&] { return sound.images.size() == 2 * showing; }));
             click(&w, "cmdreturn");
         });
         w.showModally();  // returns when Return hides the window
         EXPECT_FALSE(w.isVisible());
     }
-    EXPECT_EQ(sound.played, QList<QByteArray>({shotty(), bang(), shotty(), bang()}));
+    EXPECT_EQ(sound.images, QList<QByteArray>({shotty(), bang(), shotty(), bang()}));
     EXPECT_EQ(mainCalls, QStringList({"hide", "enableApply", "show", "hide", "enableApply", "show"}));
     EXPECT_TRUE(launcher.calls.isEmpty());
 }
@@ -77,7 +78,7 @@ TEST_F(ExitWindowTest, ClosedBySystemActsAsReturn)
 {
     ui::ExitWindow w(session, hooks());
     whenVisible(&w, [&] {
-        ASSERT_TRUE(kt::test::waitFor([&] { return sound.played.size() == 2; }));
+        ASSERT_TRUE(kt::test::waitFor([&] { return sound.images.size() == 2; }));
         w.close();
     });
     w.showModally();
@@ -86,41 +87,44 @@ TEST_F(ExitWindowTest, ClosedBySystemActsAsReturn)
     EXPECT_FALSE(programEnding());
 }
 
+// Run starts the game through the real launcher: a stand-in game under the name the
+// disk has (any letter case), in its own folder, with the command line as its words.
 TEST_F(ExitWindowTest, RunStartsTheGameBesideTheModFolderAndClosesMain)
 {
-    QTemporaryDir tmp;
-    const QString root = tmp.path() + "/";
-    tree::writeFile(root, "my games/game/hl.exe", "game");
-    tree::writeFile(root, "game/hl.exe", "game");
+    setLauncher(nullptr);
+    const tree::Installation inst;  // where the fixtures' games live
+    const QString root = inst.root();
     struct Case {
-        QString modFolder, commandLine;
-        QStringList calls;
+        QString game, storedName, commandLine;
+        QStringList words;
     };
     const QList<Case> cases = {
-        {root + "game/vantor/", "-game vantor -console",
-         {"open|" + root + "game/hl.exe|-game vantor -console|" + root + "game|4"}},
+        {"game/", "HL.EXE", "-game vantor -console", {"-game", "vantor", "-console"}},
         // An empty command line: the command ends with "hl.exe " and has no parameters.
-        {root + "game/vantor/", "", {"open|" + root + "game/hl.exe||" + root + "game|4"}},
-        // A blank in the game folder: the whole path of hl.exe is opened, in its folder.
-        {root + "my games/game/vantor/", "-game vantor",
-         {"open|" + root + "my games/game/hl.exe|-game vantor|" + root + "my games/game|4"}},
-        // A mod folder at the top of the file system: the game folder is the root.
-        {"/vantor/", "-game vantor", {"open|/hl.exe|-game vantor|/|4", "start|/hl.exe -game vantor|4"}},
+        {"empty/", "hl.exe", "", {}},
+        // A blank in the game folder, nobody quoting it.
+        {"my games/game/", "Hl.exe", "-game vantor", {"-game", "vantor"}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.modFolder.toStdString() + " | " + c.commandLine.toStdString());
+        SCOPED_TRACE((c.game + c.storedName).toStdString());
         kt::test::freshStart();
-        launcher.calls.clear();
         mainCalls.clear();
-        session.settings.modFolder = c.modFolder;
+        const QString game = root + c.game;
+        kt::test::writeGameScript(game + c.storedName);
+        tree::makeDirs(game, "vantor/models");
+        session.settings.modFolder = game + "vantor/";
         session.settings.commandLine = c.commandLine;
         ui::ExitWindow w(session, hooks());
         whenVisible(&w, [&] { click(&w, "cmdrun"); });
         w.showModally();
-        EXPECT_EQ(launcher.calls, c.calls);
+        const QList<kt::test::Launch> runs = kt::test::waitForLaunches(game + c.storedName);
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].folder, root + c.game.chopped(1));
+        EXPECT_EQ(runs[0].args, c.words);
         EXPECT_EQ(mainCalls.last(), "close");
         EXPECT_EQ(mainCalls.count("close"), 1);
         EXPECT_FALSE(mainCalls.contains("show"));
+        EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
     }
     EXPECT_EQ(ui::ExitWindow::gameCommand("/vantor/", "-x"), "/hl.exe -x");
     EXPECT_EQ(ui::ExitWindow::gameCommand("/g/vantor/", ""), "/g/hl.exe ");
@@ -128,8 +132,10 @@ TEST_F(ExitWindowTest, RunStartsTheGameBesideTheModFolderAndClosesMain)
 
 TEST_F(ExitWindowTest, RunThatCannotStartTheGameSaysSoAndStaysUp)
 {
-    launcher.startWorks = false;
-    session.settings.modFolder = "/nowhere/game/vantor/";
+    setLauncher(nullptr);
+    const tree::Installation inst;  // and no hl.exe in its game folder
+    const QString game = inst.root() + "game/";
+    session.settings.modFolder = game + "vantor/";
     session.settings.commandLine = "-game vantor";
     ui::ExitWindow w(session, hooks());
     ui::MessageBox::setNextAnswer(QMessageBox::Ok);
@@ -145,7 +151,7 @@ TEST_F(ExitWindowTest, RunThatCannotStartTheGameSaysSoAndStaysUp)
     const ui::ShownBox box = ui::MessageBox::answered().first();
     EXPECT_EQ(box.title, "Error");
     EXPECT_EQ(box.icon, MessageIcon::Critical);
-    EXPECT_TRUE(box.text.contains("/nowhere/game/hl.exe -game vantor")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(game + "hl.exe -game vantor")) << box.text.toStdString();
     EXPECT_FALSE(mainCalls.contains("close"));
     EXPECT_EQ(mainCalls.last(), "show");
     EXPECT_FALSE(programEnding());

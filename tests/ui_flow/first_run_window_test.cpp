@@ -1,4 +1,4 @@
-#include "flow_support.h"
+#include "support/window_test.h"
 
 #include "settings/settings.h"
 #include "support/tree.h"
@@ -25,7 +25,7 @@ const QString kFirstText =
 const QString kReadmeText = "Opening the readme.txt.... Please read it before using Kitrack! When you're done "
                             "reading, execute kitrack.exe again.";
 
-class FirstRunTest : public kt::test::FlowTest {
+class FirstRunTest : public kt::test::WindowTest {
 public:
     QTemporaryDir tmp;
     QString root, P, game, mod;
@@ -40,14 +40,14 @@ public:
 
     void SetUp() override
     {
-        FlowTest::SetUp();
+        WindowTest::SetUp();
         root = tmp.path() + "/";
         P = root + "kitrack/";
-        game = root + "Games/Half Life/";
+        game = root + "Games/Game/";
         mod = game + "VanTor";  // the modification's folder in mixed case
         tree::makeDirs(root, "kitrack");
-        tree::makeDirs(root, "Games/Half Life/VanTor/models");
-        tree::makeDirs(root, "Games/Half Life/valve");
+        tree::makeDirs(root, "Games/Game/VanTor/models");
+        tree::makeDirs(root, "Games/Game/base");
         tree::writeFile(P, "readme.txt", "read me");
         session.programFolder = P;
         session.firstRun = true;
@@ -63,7 +63,7 @@ public:
         window.reset();
         QDir::setCurrent(oldCurrent);
         qputenv("HOME", oldHome);
-        FlowTest::TearDown();
+        WindowTest::TearDown();
     }
 
     // The window as start-up shows it, with the process's current folder at `start`.
@@ -234,7 +234,7 @@ TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
     QStringList entries;
     for (int i = 0; i < dir()->count(); ++i)
         entries << dir()->item(i)->text().trimmed();
-    EXPECT_EQ(entries, QStringList({QDir::cleanPath(game), "..", "valve", "VanTor"}));
+    EXPECT_EQ(entries, QStringList({QDir::cleanPath(game), "..", "base", "VanTor"}));
 
     // A highlighted folder is not the current one.
     QTest::mouseClick(dir()->viewport(), Qt::LeftButton, {}, dir()->visualItemRect(entry("VanTor")).center());
@@ -285,6 +285,7 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
         ui::MessageBox::clearAnswered();
         tree::writeFile(P, "kitrack.ini", "");
         QFile::remove(P + "kitrack.ini");
+        launcher.openResult = readmeOpens ? 42 : 2;
         launcher.startWorks = readmeOpens;
         if (!readmeOpens) {
             QFile::remove(P + "readme.txt");

@@ -1,11 +1,13 @@
-#include "flow_support.h"
+#include "support/window_test.h"
 
+#include "ui/exit_window.h"
 #include "ui/look.h"
 #include "ui/model_dialog.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QWindow>
 
 using namespace kt;
 using kt::test::click;
@@ -20,7 +22,7 @@ QString messageFor(const QString &K, const QString &F)
            "press Overwrite.";
 }
 
-class ModelDialogTest : public kt::test::FlowTest {
+class ModelDialogTest : public kt::test::WindowTest {
 protected:
     ui::ModelDialog dialog;
     QStringList saved;  // names handed to the save step
@@ -95,16 +97,71 @@ TEST_F(ModelDialogTest, SaveHidesOnlyWhenTheSaveStepSucceeds)
     EXPECT_EQ(saved, QStringList({"a name that is far too lo", " spaced  "}));  // not trimmed
 }
 
-TEST_F(ModelDialogTest, CloseBoxEndsWithoutSaving)
+// Only the word Overwrite, or a Save that closed the dialog, lets the walk replace the
+// model; Escape and the close box keep it.
+TEST_F(ModelDialogTest, OnlyOverwriteOrASaveLetTheModelGo)
 {
-    whenVisible(&dialog, [&] { dialog.close(); });
-    dialog.runModelDialog(messageFor("Knife", "p_knife.mdl"), "Unknown Knife", "p_knife.mdl",
-                          [&](const QString &name) {
-                              saved << name;
-                              return true;
-                          });
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(saved.isEmpty());
+    const struct {
+        const char *how;
+        std::function<void()> act;
+        ModelChoice choice;
+        QStringList saved;
+        bool staysUp = false;  // the act alone does not end the dialog (closed after it)
+    } cases[] = {
+        {"close box", [&] { dialog.close(); }, ModelChoice::Keep, {}},
+        {"Escape", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }, ModelChoice::Keep, {}},
+        {"Escape in the name field", [&] { QTest::keyClick(input(), Qt::Key_Escape); }, ModelChoice::Keep, {}},
+        {"Enter in the name field", [&] { QTest::keyClick(input(), Qt::Key_Return); }, ModelChoice::Keep, {}, true},
+        {"Overwrite", [&] { click(&dialog, "cmd_overwrite"); }, ModelChoice::Overwrite, {}},
+        {"Save", [&] { click(&dialog, "cmd_save"); }, ModelChoice::Overwrite, {"Unknown Knife"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        saved.clear();
+        bool stillUp = false;
+        whenVisible(&dialog, [&] {
+            c.act();
+            stillUp = dialog.isVisible();
+            if (stillUp)
+                dialog.close();
+        });
+        const ModelChoice choice =
+            dialog.runModelDialog(messageFor("Knife", "p_knife.mdl"), "Unknown Knife", "p_knife.mdl",
+                                  [&](const QString &name) {
+                                      saved << name;
+                                      return true;
+                                  });
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(stillUp, c.staysUp);
+        EXPECT_EQ(choice, c.choice);
+        EXPECT_EQ(saved, c.saved);
+    }
+}
+
+// Neither the model dialog nor the exit window can be moved: a move by the window
+// system (as a window manager makes when the player drags it) is undone. The dialog's
+// title is blank.
+TEST_F(ModelDialogTest, WindowsStayWhereTheyAreAndTheDialogHasNoTitle)
+{
+    EXPECT_TRUE(dialog.windowTitle().trimmed().isEmpty());
+    Session session;
+    ui::ExitWindow exitWindow(session, {});
+    for (QWidget *w : {static_cast<QWidget *>(&dialog), static_cast<QWidget *>(&exitWindow)}) {
+        SCOPED_TRACE(w->objectName().toStdString());
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        const QPoint home = w->pos();
+        QList<QPoint> seen;  // every place the window was moved to
+        kt::test::EventWatch watch(w, QEvent::Move, [&] { seen.append(w->pos()); });
+        w->windowHandle()->setFramePosition(home + QPoint(40, 25));
+        EXPECT_TRUE(kt::test::waitFor([&] { return seen.contains(home + QPoint(40, 25)); }))
+            << "the window system's move never arrived";
+        EXPECT_TRUE(kt::test::waitFor([&] { return w->pos() == home; }));
+        // A second drag is undone the same way.
+        w->windowHandle()->setFramePosition(home - QPoint(30, 30));
+        EXPECT_TRUE(kt::test::waitFor([&] { return seen.contains(home - QPoint(30, 30)) && w->pos() == home; }));
+        w->hide();
+    }
 }
 
 }  // namespace

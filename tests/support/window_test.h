@@ -1,15 +1,15 @@
 #pragma once
-// Shared pieces of the window tests: a recording sound player and launcher, waits on
-// conditions, and a fresh start after the program was ended.
+// What every window test shares: the recording stand-ins installed, quick pauses, no
+// queued answers, waits on conditions, and a fresh start after the program was ended.
 
 #include "platform/delay.h"
 #include "platform/files.h"
-#include "platform/shell.h"
-#include "platform/sound.h"
+#include "support/stand_ins.h"
 #include "ui/message_box.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
+#include <QEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -23,33 +23,6 @@
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace kt::test {
-
-class RecordingSound : public SoundPlayer {
-public:
-    QList<QByteArray> played;
-    void playFile(const QString &path) override { played.append(path.toUtf8()); }
-    void playMemory(const QByteArray &wave) override { played.append(wave); }
-    void stop() override {}
-};
-
-// Opens only files that exist; the plain start succeeds unless told otherwise.
-class RecordingLauncher : public Launcher {
-public:
-    bool startWorks = true;
-    QStringList calls;
-    int shellOpen(const QString &file, const QString &params, const QString &folder, int mode) override
-    {
-        calls.append(QStringLiteral("open|%1|%2|%3|%4").arg(file, params, folder).arg(mode));
-        return fs::isFile(file) ? 42 : 2;
-    }
-    bool startProgram(const QString &commandLine, int mode, QString *error) override
-    {
-        calls.append(QStringLiteral("start|%1|%2").arg(commandLine).arg(mode));
-        if (!startWorks && error)
-            *error = QStringLiteral("no such program");
-        return startWorks;
-    }
-};
 
 inline bool waitFor(const std::function<bool()> &condition, int ms = 5000)
 {
@@ -80,26 +53,48 @@ inline void click(QWidget *window, const char *name)
     b->click();
 }
 
+// Calls `seen` for every event of `type` that reaches `watched`, while it lives.
+class EventWatch : public QObject {
+public:
+    EventWatch(QObject *watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
+
 // After endProgram() every event loop refuses to start; one short run of the
 // application's own loop clears that, so the next case starts afresh.
 inline void freshStart()
 {
     resetProgramEnding();
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
 }
 
 // Every case: quick pauses, recorded sounds and launches, no queued answers.
-class FlowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QApplication::setQuitOnLastWindowClosed(false);
         freshStart();
         setDelayScale(0.01);
         setSoundPlayer(&sound);
         setLauncher(&launcher);
         ui::MessageBox::clearAnswers();
         ui::MessageBox::clearAnswered();
+        fs::clearFaults();
     }
     void TearDown() override
     {
@@ -109,6 +104,7 @@ protected:
         setLauncher(nullptr);
         fs::clearFaults();
         freshStart();
+        setDelayScale(1.0);
     }
     RecordingSound sound;
     RecordingLauncher launcher;
