@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 using namespace kt;
 
 namespace {
@@ -184,11 +186,13 @@ private:
 void printRatios(const Capture &c)
 {
     const auto figure = [&](const char *bench, int sets) {
-        const auto it = c.medianMs.find(std::string(bench) + "/" + std::to_string(sets) + "/manual_time");
-        if (it != c.medianMs.end())
-            return it->second;
-        const auto plain = c.medianMs.find(std::string(bench) + "/" + std::to_string(sets));
-        return plain != c.medianMs.end() ? plain->second : -1.0;
+        const std::string name = std::string(bench) + "/" + std::to_string(sets);
+        for (const char *suffix : {"", "/real_time", "/manual_time"}) {
+            const auto it = c.medianMs.find(name + suffix);
+            if (it != c.medianMs.end())
+                return it->second;
+        }
+        return -1.0;
     };
     std::printf("\nStart-up through the main window beside a bare traversal of the same tree, same run "
                 "(medians; the fixed start-up pause skipped):\n");
@@ -219,11 +223,21 @@ long statusKb(const char *field)
     return -1;
 }
 
+// Processor time of this process so far, user and system.
+long cpuMs()
+{
+    rusage u {};
+    ::getrusage(RUSAGE_SELF, &u);
+    return long((u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000);
+}
+
 // A child process: the program as main() makes it, on `ownFolder`, without the fixed
 // pause. Prints one line once the main window is up, then ends at once (no close
 // step: nothing is written).
 int childMain(int argc, char **argv, const QString &ownFolder)
 {
+    QElapsedTimer clock;
+    clock.start();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     QApplication::setQuitOnLastWindowClosed(false);
@@ -231,16 +245,21 @@ int childMain(int argc, char **argv, const QString &ownFolder)
     ui::WavePlayer player;
     setSoundPlayer(&player);
     setDelayScale(0);
+    const qint64 appMs = clock.elapsed();
     ui::Program program(ownFolder);
+    const qint64 builtMs = clock.elapsed();
     const bool up = startUp(program);
-    std::printf("%s rss_kb=%ld hwm_kb=%ld entries=%lld\n", up ? "shown" : "failed", statusKb("VmRSS"),
-                statusKb("VmHWM"), static_cast<long long>(up ? checkShown(program) : -1));
+    const qint64 shownMs = clock.elapsed();
+    std::printf("%s rss_kb=%ld hwm_kb=%ld cpu_ms=%ld entries=%lld app_ms=%lld built_ms=%lld shown_ms=%lld\n",
+                up ? "shown" : "failed", statusKb("VmRSS"), statusKb("VmHWM"), cpuMs(),
+                static_cast<long long>(up ? checkShown(program) : -1), appMs, builtMs, shownMs);
     std::fflush(stdout);
     std::_Exit(up ? 0 : 1);
 }
 
 struct ChildResult {
-    double ms = -1;
+    double ms = -1;     // process start to main window shown, measured by the parent
+    long cpuMs = -1;    // processor time the child had used by then
     long rssKb = -1, hwmKb = -1;
 };
 
@@ -260,12 +279,24 @@ ChildResult runChild(const QString &ownFolder)
     if (!out.startsWith("shown"))
         return {};
     for (const QByteArray &word : out.trimmed().split(' ')) {
-        if (word.startsWith("rss_kb="))
-            r.rssKb = word.mid(7).toLong();
-        else if (word.startsWith("hwm_kb="))
-            r.hwmKb = word.mid(7).toLong();
+        const QList<QByteArray> kv = word.split('=');
+        if (kv.size() != 2)
+            continue;
+        if (kv[0] == "rss_kb")
+            r.rssKb = kv[1].toLong();
+        else if (kv[0] == "hwm_kb")
+            r.hwmKb = kv[1].toLong();
+        else if (kv[0] == "cpu_ms")
+            r.cpuMs = kv[1].toLong();
     }
     return r;
+}
+
+template <typename T>
+T median(std::vector<T> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 void runProcesses(int count)
@@ -273,37 +304,44 @@ void runProcesses(int count)
     if (count <= 0)
         return;
     std::printf("\nWhole processes (this program started again as the program; the fixed start-up pause "
-                "skipped), %d each:\n", count);
-    std::vector<double> times;
-    for (int i = 0; i < count; ++i) {
-        const ChildResult r = runChild(ownFolderOf(bench::library(0)));
-        if (r.ms < 0) {
-            std::printf("  empty library: the child process failed\n");
-            return;
+                "skipped), %d of each:\n", count);
+    for (int sets : {0, 10000}) {
+        std::vector<double> times;
+        std::vector<long> cpu, rss, hwm;
+        for (int i = 0; i < count; ++i) {
+            const ChildResult r = runChild(ownFolderOf(bench::library(sets)));
+            if (r.ms < 0) {
+                std::printf("  %d sets: the child process failed\n", sets);
+                return;
+            }
+            times.push_back(r.ms);
+            cpu.push_back(r.cpuMs);
+            rss.push_back(r.rssKb);
+            hwm.push_back(r.hwmKb);
         }
-        times.push_back(r.ms);
+        const double ms = median(times);
+        const long peak = *std::max_element(hwm.begin(), hwm.end());
+        std::printf("  %5d sets: process start to main window shown %.0f ms (median; fastest %.0f), "
+                    "processor time %ld ms; resident %.1f MB, peak %.1f MB (largest)",
+                    sets, ms, *std::min_element(times.begin(), times.end()), median(cpu),
+                    *std::max_element(rss.begin(), rss.end()) / 1024.0, peak / 1024.0);
+        if (sets == 0)
+            std::printf("%s\n", ms < 300 ? "  (goal < 300 ms: met)" : "  (goal < 300 ms: MISSED)");
+        else
+            std::printf("%s\n", peak < 80 * 1024 ? "  (goal < 80 MB: met)" : "  (goal < 80 MB: MISSED)");
     }
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    std::printf("  empty library, process start to main window shown: median %.0f ms, min %.0f, max %.0f%s\n",
-                median, times.front(), times.back(), median < 300 ? "  (goal < 300 ms: met)" : "  (goal < 300 ms: MISSED)");
+}
 
-    long rss = 0, hwm = 0;
-    double ms = 0;
-    for (int i = 0; i < count; ++i) {
-        const ChildResult r = runChild(ownFolderOf(bench::library(10000)));
-        if (r.ms < 0) {
-            std::printf("  10,000 sets: the child process failed\n");
+// The offscreen platform's notes on what it cannot do are no news here.
+void quietOffscreenNotes()
+{
+    static const QtMessageHandler previous = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+        if (message.contains(QLatin1String("does not support raise")) ||
+            message.contains(QLatin1String("XDG_RUNTIME_DIR")))
             return;
-        }
-        rss = std::max(rss, r.rssKb);
-        hwm = std::max(hwm, r.hwmKb);
-        ms = i == 0 ? r.ms : std::min(ms, r.ms);
-    }
-    std::printf("  10,000 sets, main window up: resident %.1f MB, peak %.1f MB (largest of %d)%s; "
-                "process start to main window shown, fastest: %.0f ms\n",
-                rss / 1024.0, hwm / 1024.0, count, hwm < 80 * 1024 ? "  (goal < 80 MB: met)" : "  (goal < 80 MB: MISSED)",
-                ms);
+        previous(type, context, message);
+    });
 }
 
 }  // namespace
@@ -314,6 +352,7 @@ BENCHMARK(BM_StartupToMainWindow)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    quietOffscreenNotes();
     if (argc == 3 && std::string(argv[1]) == "--child")
         return childMain(argc, argv, QString::fromLocal8Bit(argv[2]));
 
