@@ -16,6 +16,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -533,6 +534,7 @@ TEST_F(MainWindowTest, CloseStepReportsAFailedWriteAndKeepsTheOldFile)
     MessageBox::setNextAnswer(QMessageBox::Ok);
     main->close();
     EXPECT_EQ(tree::readFile(paths::settingsFile(inst.P())), before);
+    EXPECT_EQ(QDir(inst.P()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());  // no temporary file left
     ASSERT_EQ(MessageBox::answered().size(), 1);
     const ShownBox &box = MessageBox::answered()[0];
     EXPECT_EQ(box.title, "Error");
