@@ -17,17 +17,36 @@ Rgb rgbOf(LabelColour c)
     return {0, 0, 0};
 }
 
-Board::Board(QObject *parent) : QObject(parent)
+int SlotEntries::rowCount(const QModelIndex &parent) const
 {
-    clear();
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant SlotEntries::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_entries.size() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return m_entries[index.row()];
+}
+
+Board::Board(QObject *parent) : QObject(parent), m_slots(kSlotCount)
+{
+    for (State &s : m_slots) {
+        s.model = new SlotEntries(this);
+        s.caption = kDefaultCaption;
+    }
 }
 
 void Board::clear()
 {
-    m_slots = QList<State>(kSlotCount);
-    for (State &s : m_slots)
-        s.caption = kDefaultCaption;
     for (int i = 0; i < kSlotCount; ++i) {
+        State &s = m_slots[i];
+        s.model->beginResetModel();
+        s.model->m_entries.clear();
+        s.selected = -1;
+        s.model->endResetModel();
+        s.caption = kDefaultCaption;
+        s.colour = LabelColour::Red;
         emit entriesChanged(i);
         emit labelChanged(i);
     }
@@ -42,14 +61,18 @@ bool lessIgnoringCase(const QString &a, const QString &b) { return QString::comp
 int Board::addEntry(int slot, const QString &text)
 {
     State &s = m_slots[slot];
+    QStringList &entries = s.model->m_entries;
     // After every entry that sorts before it or equal to it, as a sorted list adds. The
     // entries are always in that order, so a binary search finds the place.
-    const qsizetype pos = std::upper_bound(s.entries.cbegin(), s.entries.cend(), text, lessIgnoringCase) - s.entries.cbegin();
-    s.entries.insert(pos, text);
+    const int pos = int(std::upper_bound(entries.cbegin(), entries.cend(), text, lessIgnoringCase) - entries.cbegin());
+    s.model->beginInsertRows(QModelIndex(), pos, pos);
+    entries.insert(pos, text);
+    // The selection moves with its entry before any view hears of the new row.
     if (s.selected >= pos)
         ++s.selected;
+    s.model->endInsertRows();
     emit entriesChanged(slot);
-    return int(pos);
+    return pos;
 }
 
 bool Board::hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) const
@@ -60,7 +83,7 @@ bool Board::hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) cons
 int Board::indexOf(int slot, const QString &text, Qt::CaseSensitivity cs) const
 {
     // Entries equal but for case stand together in the sorted order.
-    const QStringList &e = m_slots[slot].entries;
+    const QStringList &e = entries(slot);
     for (auto it = std::lower_bound(e.cbegin(), e.cend(), text, lessIgnoringCase);
          it != e.cend() && QString::compare(*it, text, Qt::CaseInsensitive) == 0; ++it)
         if (cs == Qt::CaseInsensitive || *it == text)
@@ -71,13 +94,14 @@ int Board::indexOf(int slot, const QString &text, Qt::CaseSensitivity cs) const
 QString Board::selectedText(int slot) const
 {
     const State &s = m_slots[slot];
-    return s.selected >= 0 && s.selected < s.entries.size() ? s.entries[s.selected] : QString();
+    const QStringList &e = s.model->entries();
+    return s.selected >= 0 && s.selected < e.size() ? e[s.selected] : QString();
 }
 
 void Board::select(int slot, int index)
 {
     State &s = m_slots[slot];
-    if (index < -1 || index >= s.entries.size() || s.selected == index)
+    if (index < -1 || index >= s.model->entries().size() || s.selected == index)
         return;
     s.selected = index;
     emit selectionChanged(slot);

@@ -2,7 +2,11 @@
 // The selection board: per slot the selector's sorted entries, the selected entry,
 // and the current label's caption and colour. Scans, detection, the walk and reset
 // all read and write it; the main window shows it and writes a player's choice back.
+// Each slot's entries are also a list model, which the slot's drop-down list shows
+// directly: an added entry is one row inserted at its place, so filling a selector
+// with thousands of sets costs no more than adding them.
 
+#include <QAbstractListModel>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -11,6 +15,23 @@
 namespace kt {
 
 struct Slot;
+class Board;
+
+// The sorted entries of one slot as a list model (display and edit role: the text).
+// Only the board changes it.
+class SlotEntries : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    const QStringList &entries() const { return m_entries; }
+
+private:
+    friend class Board;
+    QStringList m_entries;
+};
 
 enum class LabelColour { Red, Green, Blue };
 
@@ -28,8 +49,12 @@ public:
 
     // Entries, sorted without regard to case; an added entry takes its place and the
     // selection stays on the entry that was selected. Returns the new entry's index.
+    // The slot's model reports the entry as one inserted row; the selection has moved
+    // with its entry by the time the row is reported.
     int addEntry(int slot, const QString &text);
-    const QStringList &entries(int slot) const { return m_slots[slot].entries; }
+    const QStringList &entries(int slot) const { return m_slots[slot].model->entries(); }
+    // The slot's entries as a list model, owned by the board, for a view to show.
+    SlotEntries *model(int slot) const { return m_slots[slot].model; }
     bool hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) const;
     int indexOf(int slot, const QString &text, Qt::CaseSensitivity cs) const;
 
@@ -45,6 +70,7 @@ public:
     void setColour(int slot, LabelColour colour);
 
     // Back to the state of a freshly made window: no entries, "VTM Default" in red.
+    // Each model is reset.
     void clear();
 
     // Convenience look-ups by control name.
@@ -52,13 +78,15 @@ public:
     int slotOfLabel(const QString &labelName) const;
 
 signals:
+    // After an entry was added (or the entries were cleared); views of the model need
+    // not listen, its own signals say where the row went.
     void entriesChanged(int slot);
     void selectionChanged(int slot);
     void labelChanged(int slot);
 
 private:
     struct State {
-        QStringList entries;
+        SlotEntries *model = nullptr;  // child of the board
         int selected = -1;
         QString caption;
         LabelColour colour = LabelColour::Red;

@@ -15,6 +15,7 @@
 #include "settings/settings.h"
 #include "sounds.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -23,9 +24,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 
@@ -105,6 +109,57 @@ FramePlace framePlace(const QString &key)
 }
 
 constexpr int kFrameLeft = 3350, kModelFrameTop = 3360, kModelFrameWidth = 9120;
+
+// Rows an open selector shows; more entries scroll.
+constexpr int kSelectorRows = 12;
+
+// The application's style, except that an open selector is a list of a fixed number of
+// rows below the box. Some styles open it as tall as the screen, over the box, which
+// with thousands of sets measures every one of them first.
+class SelectorStyle : public QProxyStyle {
+public:
+    SelectorStyle() : QProxyStyle(QApplication::style()->name()) {}
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_ComboBox_Popup)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle *selectorStyle()
+{
+    // One for every window, living as long as the application.
+    static QPointer<QStyle> style;
+    if (!style) {
+        style = new SelectorStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+// A selector: a drop-down list without text entry that stays quick with thousands of
+// entries. It never measures its entries for a size (its place is fixed); open, it
+// shows kSelectorRows rows and a scroll bar, laid out as rows of one height. Typing
+// the first letters of a name selects it, open or closed.
+class Selector : public QComboBox {
+public:
+    explicit Selector(QWidget *parent) : QComboBox(parent)
+    {
+        setEditable(false);
+        setStyle(selectorStyle());
+        setMaxVisibleItems(kSelectorRows);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+
+    void showPopup() override
+    {
+        if (auto *list = qobject_cast<QListView *>(view()))
+            list->setUniformItemSizes(true);
+        QComboBox::showPopup();
+    }
+};
 
 QLabel *caption(QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
@@ -210,11 +265,10 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     m_selectedTab = QStringLiteral("knife");
 
     Board *board = m_session.board;
-    connect(board, &Board::entriesChanged, this, &MainWindow::showBoardEntries);
     connect(board, &Board::selectionChanged, this, &MainWindow::showBoardSelection);
     connect(board, &Board::labelChanged, this, &MainWindow::showBoardLabel);
     for (int i = 0; i < Board::kSlotCount; ++i) {
-        showBoardEntries(i);
+        showBoardSelection(i);
         showBoardLabel(i);
     }
 
@@ -244,11 +298,11 @@ void MainWindow::buildFrames(QWidget *client)
     m_labels = QList<QLabel *>(Board::kSlotCount, nullptr);
 
     const auto addSelector = [this](QWidget *parent, const Slot *slot, QRect geometry) {
-        auto *combo = new QComboBox(parent);
+        auto *combo = new Selector(parent);
         combo->setObjectName(slot->selectorName());
-        combo->setEditable(false);
         combo->setGeometry(geometry);
         const int index = slot->index;
+        showSlotEntries(combo, index);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int i) {
             if (!m_syncing)
                 m_session.board->select(index, i);
@@ -354,22 +408,30 @@ void MainWindow::buildMenus()
 
 // ---------------------------------------------------------------- the board on screen
 
-void MainWindow::showBoardEntries(int slot)
+void MainWindow::showSlotEntries(QComboBox *combo, int slot)
 {
-    QComboBox *combo = m_selectors.value(slot);
-    if (!combo)
-        return;
-    m_syncing = true;
-    combo->clear();
-    combo->addItems(m_session.board->entries(slot));
-    combo->setCurrentIndex(m_session.board->selectedIndex(slot));
-    m_syncing = false;
+    // The list shows the board's model of the slot: an entry the board adds arrives as
+    // one row at its place. The list keeps its current item on its entry as rows come
+    // in, and picks the first row of a list that was empty; the board alone decides the
+    // selection, so nothing the list does meanwhile goes back to it, and once the row is
+    // in the list shows the board's selection.
+    SlotEntries *entries = m_session.board->model(slot);
+    combo->setModel(entries);
+    const auto hold = [this] { m_syncing = true; };
+    const auto follow = [this, slot] {
+        m_syncing = false;
+        showBoardSelection(slot);
+    };
+    connect(entries, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(entries, &QAbstractItemModel::rowsInserted, this, follow);
+    connect(entries, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(entries, &QAbstractItemModel::modelReset, this, follow);
 }
 
 void MainWindow::showBoardSelection(int slot)
 {
     QComboBox *combo = m_selectors.value(slot);
-    if (!combo)
+    if (!combo || combo->currentIndex() == m_session.board->selectedIndex(slot))
         return;
     m_syncing = true;
     combo->setCurrentIndex(m_session.board->selectedIndex(slot));

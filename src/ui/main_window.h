@@ -89,7 +89,7 @@ private:
     void buildTabs(QWidget *client);
     void buildFrames(QWidget *client);
     void buildMenus();
-    void showBoardEntries(int slot);
+    void showSlotEntries(QComboBox *combo, int slot);
     void showBoardSelection(int slot);
     void showBoardLabel(int slot);
     void closeOtherWindows(bool withOptions);

@@ -592,9 +592,13 @@ QStringList PictureStore::names()
 
 QIcon PictureStore::programIcon()
 {
-    QIcon icon;
-    for (int size : {16, 32, 48, 64})
-        icon.addPixmap(iconPicture(size));
+    // Every window asks for it as it is made: painted once.
+    static const QIcon icon = [] {
+        QIcon i;
+        for (int size : {16, 32, 48, 64})
+            i.addPixmap(iconPicture(size));
+        return i;
+    }();
     return icon;
 }
 

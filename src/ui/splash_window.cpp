@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 namespace kt::ui {
 
@@ -74,6 +75,9 @@ SplashWindow::SplashWindow(Session &session, MainWindow &main, const QString &ow
 
 void SplashWindow::setStatus(const QString &text)
 {
+    // The scans tell their text for every set; only a new text is worth painting.
+    if (text == m_status->text())
+        return;
     m_status->setText(text);
     // The scans keep the event loop waiting: paint now.
     m_status->repaint();
@@ -89,10 +93,30 @@ bool SplashWindow::event(QEvent *e)
 void SplashWindow::showEvent(QShowEvent *e)
 {
     QWidget::showEvent(e);
-    // A desktop without a window manager may never activate the window; the first
-    // turn of the event loop after showing stands in for the activation then.
-    if (!m_started)
+    // A desktop without a window manager may never activate the window; the window
+    // appearing on the screen stands in for the activation then. Until it has, nothing
+    // on it can be painted, and the scans would run behind a blank status line.
+    if (m_started)
+        return;
+    QWindow *window = windowHandle();
+    if (window && !window->isExposed()) {
+        window->installEventFilter(this);
+        // A window that never appears does not hold the start up for long.
+        QTimer::singleShot(kExposeWaitMs, this, &SplashWindow::startOnce);
+    } else {
         QTimer::singleShot(0, this, &SplashWindow::startOnce);
+    }
+}
+
+bool SplashWindow::eventFilter(QObject *watched, QEvent *e)
+{
+    QWindow *window = windowHandle();
+    if (watched == window && e->type() == QEvent::Expose && window->isExposed()) {
+        window->removeEventFilter(this);
+        // After the window has painted itself.
+        QTimer::singleShot(0, this, &SplashWindow::startOnce);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 void SplashWindow::startOnce()

@@ -26,7 +26,8 @@ public:
     // Shows the first-run window; the application sets it.
     std::function<void()> showFirstRunWindow;
 
-    // Shows a text on the status line and paints it at once.
+    // Shows a text on the status line and paints it at once; the same text again
+    // changes nothing.
     void setStatus(const QString &text);
 
     // Runs the start-up sequence unless it has begun already.
@@ -42,6 +43,7 @@ public:
 protected:
     bool event(QEvent *e) override;
     void showEvent(QShowEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
 
 private:
@@ -52,6 +54,7 @@ private:
     QLabel *m_version;
     QPlainTextEdit *m_ini;
     bool m_started = false;  // the once-mark
+    static constexpr int kExposeWaitMs = 500;
 };
 
 }  // namespace kt::ui

@@ -1,5 +1,6 @@
 #include "state/board.h"
 
+#include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -53,4 +54,68 @@ TEST(Board, SignalsAndLookups)
     EXPECT_EQ(b.slotOfLabel("cur_sm4"), 54);
     EXPECT_EQ(b.slotOfSelector("list_nothing"), -1);
     EXPECT_EQ(rgbOf(LabelColour::Green).g, 135);
+}
+
+// What a list view needs of a slot's model: every added entry one row inserted at its
+// sorted place, the selection already moved with its entry when the view hears of the
+// row, no resets or layout changes on the way, and the rows' texts those of the board.
+TEST(Board, AnAddedEntryIsOneRowInsertedAtItsPlace)
+{
+    Board b;
+    QAbstractListModel *model = b.model(7);
+    QStringList failures;
+    static QStringList *sink = nullptr;
+    sink = &failures;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.contains(QLatin1String("FAIL")))
+            sink->append(m);
+    });
+    {
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy wholesale(model, &QAbstractItemModel::modelReset);
+        QSignalSpy relaid(model, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+        QStringList selectedWhenHeard;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, model,
+                         [&] { selectedWhenHeard << b.selectedText(7); });
+
+        const struct {
+            const char *text;
+            int row;
+        } adds[] = {
+            {"-- VTM Default --", 0}, {"mac-10", 1}, {"Beta", 1}, {"alpha", 1},
+            {"!first", 0},            {"ALPHA", 3},  {"zulu", 6}, {"-- VTM Default --", 2},
+        };
+        for (const auto &a : adds) {
+            inserted.clear();
+            EXPECT_EQ(b.addEntry(7, a.text), a.row) << a.text;
+            ASSERT_EQ(inserted.size(), 1) << a.text;
+            EXPECT_EQ(inserted[0][1].toInt(), a.row) << a.text;
+            EXPECT_EQ(inserted[0][2].toInt(), a.row) << a.text;
+            if (b.selectedIndex(7) < 0)
+                b.select(7, 0);  // the default entry, as list set-up selects it
+        }
+        EXPECT_EQ(selectedWhenHeard, QStringList({"", "-- VTM Default --", "-- VTM Default --", "-- VTM Default --",
+                                                  "-- VTM Default --", "-- VTM Default --", "-- VTM Default --",
+                                                  "-- VTM Default --"}));
+        EXPECT_EQ(b.selectedIndex(7), 1);
+        EXPECT_EQ(wholesale.size(), 0);
+        EXPECT_EQ(relaid.size(), 0);
+        EXPECT_EQ(changed.size(), 0);
+
+        ASSERT_EQ(model->rowCount(), b.entries(7).size());
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_EQ(model->index(row).data().toString(), b.entries(7)[row]);
+        EXPECT_EQ(b.model(8)->rowCount(), 0);  // one model per slot
+
+        // Clearing the board resets the model: no rows, nothing selected.
+        b.clear();
+        EXPECT_EQ(wholesale.size(), 1);
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_EQ(b.selectedIndex(7), -1);
+        EXPECT_EQ(b.caption(7), "VTM Default");
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }

@@ -13,6 +13,7 @@
 #include "ui/sounds.h"
 #include "ui/window_dialogs.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -139,10 +141,15 @@ TEST_F(MainWindowTest, ControlsAreLaidOutByName)
 TEST_F(MainWindowTest, SelectorsAndLabelsFollowTheBoard)
 {
     const int slot = board.slotOfSelector("list_wm4");
+    auto *combo = child<QComboBox>("list_wm4");
+    EXPECT_EQ(combo->model(), board.model(slot));  // the list shows the board's entries themselves
+    // A list picks the first row when one arrives in it; the board's selection stands.
     board.addEntry(slot, kDefaultEntry);
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->currentIndex(), -1);
+    EXPECT_EQ(board.selectedIndex(slot), -1);
     board.addEntry(slot, "mac-10");
     board.select(slot, 0);
-    auto *combo = child<QComboBox>("list_wm4");
     EXPECT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->currentText(), kDefaultEntry);
     board.addEntry(slot, "!early");  // sorts first; the selection stays on its entry
@@ -158,6 +165,55 @@ TEST_F(MainWindowTest, SelectorsAndLabelsFollowTheBoard)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     board.setLabel(slot, kDefaultCaption, LabelColour::Green);
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 135, 0));
+}
+
+// A selector of thousands of sets opens as a list of a few rows with a scroll bar, and
+// typing the first letters of a name selects it, in the open list and in the closed box.
+TEST_F(MainWindowTest, ThousandsOfEntriesOpenAsAShortListAndTypingFindsAName)
+{
+    const int slot = board.slotOfSelector("list_vm4");
+    board.addEntry(slot, kDefaultEntry);
+    board.select(slot, 0);
+    for (int i = 0; i < 5000; ++i)
+        board.addEntry(slot, QStringLiteral("set %1").arg(i * 7919 % 5000, 4, 10, QLatin1Char('0')));
+    board.addEntry(slot, "mac-10");
+    board.addEntry(slot, "Zebra");
+    main->show();
+    main->tabClick("m4");
+    auto *combo = child<QComboBox>("list_vm4");
+    ASSERT_EQ(combo->count(), 5003);
+    EXPECT_EQ(combo->currentText(), kDefaultEntry);
+
+    combo->showPopup();
+    QAbstractItemView *list = combo->view();
+    QTRY_VERIFY(list->isVisible());
+    const int rowHeight = list->sizeHintForRow(0);
+    ASSERT_GT(rowHeight, 0);
+    const int rowsShown = list->viewport()->height() / rowHeight;
+    EXPECT_GE(rowsShown, 5);
+    EXPECT_LE(rowsShown, combo->maxVisibleItems());
+    EXPECT_LE(combo->maxVisibleItems(), 20);
+    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
+    EXPECT_LT(list->window()->height(), main->height());
+
+    // In the open list: the letters find the row and scroll to it; Enter takes it.
+    QTest::keyClicks(list, "set 42");
+    EXPECT_EQ(list->currentIndex().data().toString(), "set 4200");
+    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    EXPECT_EQ(combo->currentText(), "set 4200");
+    EXPECT_EQ(board.selectedText(slot), "set 4200");
+
+    // In the closed box, without regard to case.
+    list->keyboardSearch(QString());  // a new word, as after a pause in typing
+    combo->setFocus();
+    QTest::keyClicks(combo, "ZE");
+    EXPECT_EQ(combo->currentText(), "Zebra");
+    EXPECT_EQ(board.selectedText(slot), "Zebra");
+    list->keyboardSearch(QString());
+    QTest::keyClicks(combo, "mac");
+    EXPECT_EQ(board.selectedText(slot), "mac-10");
 }
 
 TEST_F(MainWindowTest, TabClickShowsTheClassAndKeepsTabPictures)

@@ -87,6 +87,41 @@ TEST_F(SplashTest, ValidSettingsShowTheMainWindow)
     EXPECT_FALSE(programEnding());
 }
 
+// The scans name the class of every set they examine; the status line is painted when
+// its text changes, once for a run of sets of one class.
+TEST_F(SplashTest, StatusLinePaintsEachNewTextOnce)
+{
+    inst.addDefaultSets();
+    for (const char *set : {"a", "b", "c"})
+        inst.addSet("knife", set, {"v_knife.mdl"});
+    for (const char *set : {"duo", "solo"})
+        inst.addSet("beretta", set, {"v_beretta.mdl", "v_akimbob.mdl"});
+    inst.addSet("m4", "mac-10", {"v_m4.mdl", "sound/fire.wav"});
+    inst.writeSettings(inst.M());
+
+    // Every paint of the line until "Loading..." shows; the closing wait may paint again.
+    auto *status = splash->findChild<QLabel *>("l_status");
+    struct Painted : QObject {
+        QLabel *line = nullptr;
+        QStringList texts;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint && !line->text().isEmpty() && !texts.contains("Loading..."))
+                texts << line->text();
+            return false;
+        }
+    } painted;
+    painted.line = status;
+    status->installEventFilter(&painted);
+
+    splash->show();
+    QTRY_VERIFY(main->isVisible());
+    EXPECT_EQ(painted.texts, QStringList({"Scanning: Knife", "Scanning: Beretta", "Scanning: Akimbo Beretta",
+                                          "Scanning: Beretta", "Scanning: Akimbo Beretta", "Scanning: M4",
+                                          "Scanning for sounds", "Loading..."}));
+    status->removeEventFilter(&painted);
+}
+
 TEST_F(SplashTest, CorruptSettingsEndTheProgramWithoutClosing)
 {
     tree::writeFile(inst.P(), "kitrack.ini", "[path=/x/]\r\n[sprites=yes]\r\n[commandline=]");
