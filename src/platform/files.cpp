@@ -68,6 +68,7 @@ struct Node {
     // Tables for folders with many entries, made at their first look-up.
     std::unique_ptr<QHash<QString, Node *>> exact;   // name -> child
     std::unique_ptr<QHash<QString, Node *>> folded;  // case-folded name -> first such child
+    std::unique_ptr<QHash<QString, Node *>> hidden;  // hidden folders a path passed through
     QString path;            // resolved path, made when first needed
 };
 
@@ -282,6 +283,32 @@ bool sameFromEnd(QStringView a, QStringView b)
     return true;
 }
 
+// A child folder on the way to a name. Listings never show hidden items, but a path
+// may well pass through a hidden folder (~/.wine/drive_c/...): such a component is
+// found by its exact name.
+Node *pathChild(Node &folder, const QString &name)
+{
+    if (!isHiddenName(name))
+        return childOf(folder, name);
+    if (!folder.hidden)
+        folder.hidden = std::make_unique<QHash<QString, Node *>>();
+    if (auto it = folder.hidden->constFind(name); it != folder.hidden->constEnd())
+        return *it;
+    Node *out = nullptr;
+    const QString &up = nodePath(folder);
+    struct stat st;
+    if (folder.dir && ::stat(enc(up.size() == 1 ? up + name : up + kSep + name).constData(), &st) == 0 &&
+        S_ISDIR(st.st_mode)) {
+        Node &c = g_cache->nodes.emplace_back();
+        c.name = name;
+        c.parent = &folder;
+        c.dir = true;
+        out = &c;
+    }
+    folder.hidden->insert(name, out);
+    return out;
+}
+
 // Walks `parts` of `path` from the root as far as the names exist; returns the last
 // node reached and sets `matched` to the number of components found.
 Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matched)
@@ -300,7 +327,7 @@ Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matc
                 folder = r.node;
         if (!folder) {
             for (; i + 1 < parts.size(); ++i) {
-                Node *child = childOf(*n, key(parts[i]));
+                Node *child = pathChild(*n, key(parts[i]));
                 if (!child)
                     break;
                 n = child;
@@ -317,7 +344,7 @@ Node *walk(const QString &path, const QList<QStringView> &parts, qsizetype *matc
         return child ? child : folder;
     }
     for (; i < parts.size(); ++i) {
-        Node *child = childOf(*n, key(parts[i]));
+        Node *child = i + 1 < parts.size() ? pathChild(*n, key(parts[i])) : childOf(*n, key(parts[i]));
         if (!child)
             break;
         n = child;
@@ -389,7 +416,7 @@ bool folderNode(QStringView prefix, Node **out)
     Node *parent = nullptr;
     if (!folderNode(prefix.left(start), &parent))
         return false;
-    *out = parent ? childOf(*parent, QString::fromRawData(last.data(), last.size())) : nullptr;
+    *out = parent ? pathChild(*parent, QString::fromRawData(last.data(), last.size())) : nullptr;
     if (*out)
         c.recent[c.nextRecent++ % c.recent.size()] = {prefix.toString(), *out};
     return true;

@@ -124,6 +124,10 @@ protected:
         Mb = root + QStringLiteral("first run/vantor/");
         stash = root + QStringLiteral("originals/");
         fileSize = envNumber("KITRACK_CRASH_KB", 512) * 1024;
+        if (qEnvironmentVariableIsSet("KITRACK_CRASH_KEEP_TREE")) {
+            temp.setAutoRemove(false);
+            std::printf("tree kept in %s\n", qPrintable(root));
+        }
     }
 
     qint64 sizeFor(int n) const { return fileSize + 4099 * n; }
@@ -242,7 +246,22 @@ protected:
     // The player drops a file of their own, which no set holds, into the mod folder.
     void dropHandFile(QHash<QString, Id> &modState)
     {
-        const QString rel = handPlaces[int(rng() % quint64(handPlaces.size()))];
+        // Only over a file that is kept elsewhere: overwriting their own file is the
+        // player's choice, not a loss by the program.
+        QString rel;
+        for (int tries = 0; tries < 20 && rel.isEmpty(); ++tries) {
+            const QString place = handPlaces[int(rng() % quint64(handPlaces.size()))];
+            const QString now = key(modState.value(place));
+            bool elsewhere = libraryKeys.contains(now);
+            for (const Id &id : originalIds)
+                elsewhere = elsewhere || key(id) == now;
+            if (elsewhere)
+                rel = place;
+        }
+        if (rel.isEmpty())
+            return;
+        if (qEnvironmentVariableIsSet("KITRACK_CRASH_KEEP_TREE"))
+            std::printf("hand file %d at %s\n", handFiles, qPrintable(rel));
         tree::writeFile(QString(), Ma + rel, pattern(fileSize / 4 + qint64(rng() % 4096), 9000 + handFiles),
                         tree::kBaseTime + 20000 + handFiles);
         ++handFiles;
@@ -266,7 +285,11 @@ protected:
         QStringList faults;
         for (auto it = everSeen.constBegin(); it != everSeen.constEnd(); ++it)
             if (!present.contains(it.key()))
-                faults.append(QStringLiteral("lost: the file first seen as ") + it.value());
+                faults.append(QStringLiteral("lost: the file first seen as ") + it.value() + QStringLiteral(" (") +
+                              it.key() + QStringLiteral(")"));
+        if (!faults.isEmpty())
+            for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
+                faults.append(QStringLiteral("  in backups: ") + it.key() + QStringLiteral(" ") + key(it.value()));
 
         QSet<QString> elsewhere = libraryKeys;
         QStringList replaced;
