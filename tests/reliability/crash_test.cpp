@@ -112,7 +112,8 @@ protected:
     QStringList handPlaces;                              // where the player drops files of their own
     QSet<QString> libraryKeys;                           // every library file, by key()
     QHash<QString, QString> everSeen;                    // every file ever in {Ma}, by key(): where first seen
-    int handFiles = 0, uniqueKept = 0;
+    int handFiles = 0;
+    QSet<QString> keptOnly;  // files found whole only in backups/replaced/, by key()
     std::mt19937_64 rng;
 
     void SetUp() override
@@ -306,7 +307,7 @@ protected:
                 QFile::remove(backups + rel);
             } else {
                 elsewhere.insert(k);
-                ++uniqueKept;
+                keptOnly.insert(k);
             }
         }
         return faults;
@@ -580,7 +581,7 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
                        "by quarter of the operation's time %5 / %6 / %7 / %8); %9 runs ended before their kill; "
                        "%10 whole runs; seed %11; files of %12 KB; last whole runs took %13 / %14 / %17 / %15 ms; "
                        "%18 files of the player's own dropped in, %19 distinct files ever in the mod folder all "
-                       "found whole, %20 of them only in backups/replaced/")
+                       "found whole, %20 of them only in backups/replaced/ at some point")
             .arg(killed[0] + killed[1] + killed[2] + killed[3])
             .arg(killed[0])
             .arg(killed[1])
@@ -600,7 +601,7 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
             .arg(duration[2], 0, 'f', 0)
             .arg(handFiles)
             .arg(everSeen.size())
-            .arg(uniqueKept);
+            .arg(keptOnly.size());
     std::printf("%s\n", qPrintable(summary));
     RecordProperty("kills", killed[0] + killed[1] + killed[2] + killed[3]);
 }
