@@ -102,7 +102,7 @@ struct Outcome {
 
 class CrashTest : public ::testing::Test {
 protected:
-    QTemporaryDir temp;
+    tree::PlayerRoot temp;
     QString root, P, Pb, Ma, Mb, stash;
     qint64 fileSize = 0;
     QHash<QString, Id> setIds, defaultIds, originalIds;  // keyed by path relative to {M}
@@ -118,17 +118,14 @@ protected:
 
     void SetUp() override
     {
-        root = withTrailingSep(temp.path());
+        root = temp.path();
         P = root + QStringLiteral("kitrack/");
         Pb = root + QStringLiteral("kitrack first run/");
         Ma = root + QStringLiteral("game/vantor/");
         Mb = root + QStringLiteral("first run/vantor/");
         stash = root + QStringLiteral("originals/");
         fileSize = envNumber("KITRACK_CRASH_KB", 512) * 1024;
-        if (qEnvironmentVariableIsSet("KITRACK_CRASH_KEEP_TREE")) {
-            temp.setAutoRemove(false);
-            std::printf("tree kept in %s\n", qPrintable(root));
-        }
+
     }
 
     qint64 sizeFor(int n) const { return fileSize + 4099 * n; }
@@ -261,8 +258,7 @@ protected:
         }
         if (rel.isEmpty())
             return;
-        if (qEnvironmentVariableIsSet("KITRACK_CRASH_KEEP_TREE"))
-            std::printf("hand file %d at %s\n", handFiles, qPrintable(rel));
+
         tree::writeFile(QString(), Ma + rel, pattern(fileSize / 4 + qint64(rng() % 4096), 9000 + handFiles),
                         tree::kBaseTime + 20000 + handFiles);
         ++handFiles;
