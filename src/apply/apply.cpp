@@ -1,5 +1,6 @@
 #include "apply.h"
 
+#include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
@@ -23,6 +24,20 @@ bool isDefaultEntryIgnoringCase(const QString &setText)
     return setText.compare(kDefaultEntry, Qt::CaseInsensitive) == 0;
 }
 
+// Keeps the weapon's installed HUD pair before it is replaced or removed.
+bool keepSprites(Session &session, const WeaponClass &cls, const QString &setName)
+{
+    const QString setSprites = paths::setSpritesDir(session.P(), cls.classFolder, setName);
+    const Slot *view = cls.slot(SlotCode::V);
+    for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
+        const QString inSet = QStringLiteral("sprites/") + name;
+        if (!keepBeforeReplacing(session, inSet,
+                                 libraryCandidates(session, cls.classFolder, inSet, setSprites + name, view)))
+            return false;
+    }
+    return true;
+}
+
 void showCopyError(Session &session) { session.dialogs->showMessage(kErrorTitle, kCopyErrorMessage, MessageIcon::Critical); }
 
 // One copy of a sound; `mayMakeFolders` allows the single retry after the mod folder's
@@ -34,6 +49,15 @@ bool installSoundOnce(Session &session, const QString &setText, const QString &s
     const QString source = (isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(session.P(), C)
                                                                 : paths::setDir(session.P(), C, setText)) +
                            QStringLiteral("sound/") + soundFile;
+    const QString inSet = QStringLiteral("sound/") + soundFile;
+    const Slot *labelSlot = nullptr;
+    for (const WeaponClass *cls : classesByFolder(C))
+        for (const Slot *slot : cls->soundSlots())
+            if (slot->file == soundFile)
+                labelSlot = slot;
+    if (!keepBeforeReplacing(session, QStringLiteral("sound/") + soundFolder + kSep + soundFile,
+                             libraryCandidates(session, C, inSet, source, labelSlot)))
+        return false;
     const fs::CopyResult r = fs::copy(source, paths::modSoundDir(session.M(), soundFolder) + soundFile, kInstallCopy);
     if (r.ok())
         return true;
@@ -62,12 +86,22 @@ bool InstallModel(Session &session, const QString &setText, const QString &gameF
         setName = setText;
         source = paths::setDir(session.P(), C, setText) + gameFile;
     }
+    // Nothing is replaced before what it replaces is safe: the model and, for a view
+    // model, the HUD pair that goes with it.
+    const bool withSprites =
+        session.settings.spritesOn() && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive);
+    if (!keepBeforeReplacing(session, QStringLiteral("models/") + gameFile,
+                             libraryCandidates(session, C, gameFile, source, labelSlotOfModel(gameFile))))
+        return false;
+    if (withSprites)
+        if (const WeaponClass *cls = classByViewBaseName(B); cls && !keepSprites(session, *cls, setName))
+            return false;
     const fs::CopyResult r = fs::copy(source, paths::modModelsDir(session.M()) + gameFile, kInstallCopy);
     if (!r.ok()) {
         showCopyError(session);
         return false;
     }
-    if (session.settings.spritesOn() && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive))
+    if (withSprites)
         InstallSprites(session, B, setName);
     return true;
 }
@@ -86,6 +120,8 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
     const QString sprite = cls->spriteFile;
     const QString installed = paths::modSpritesDir(session.M());
     const QString setSprites = paths::setSpritesDir(session.P(), cls->classFolder, setName);
+    if (!keepSprites(session, *cls, setName))
+        return;  // the installed pair stays as it is
     const bool setHasPair =
         fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
         fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
@@ -244,6 +280,7 @@ void walkSoundSlot(Session &session, const Slot &slot)
 
 void CopyShit(Session &session)
 {
+    SafetyRun run(session);
     for (const Slot &slot : allSlots()) {
         if (slot.isSound())
             walkSoundSlot(session, slot);
@@ -256,6 +293,7 @@ bool Reset_ALL(Session &session)
 {
     if (!session.dialogs->askYesNo(kWarningTitle, kResetQuestion, MessageIcon::None))
         return false;
+    SafetyRun run(session);
     for (const Slot &slot : allSlots())
         session.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
     CopyShit(session);

@@ -127,6 +127,17 @@ std::optional<QStringList> readLines(const QString &path)
     return splitTextLines(bytes);
 }
 
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes)
+{
+    QFile f(resolve(path));
+    if (!f.open(QIODevice::ReadOnly) || f.size() > maxBytes)
+        return std::nullopt;
+    QByteArray bytes = f.read(maxBytes + 1);
+    if (f.error() != QFileDevice::NoError || bytes.size() > maxBytes)
+        return std::nullopt;
+    return bytes;
+}
+
 QString parentFolder(const QString &folder)
 {
     const QString parent = folderOf(folder);

@@ -103,6 +103,9 @@ bool removeDir(const QString &path);
 // encoding. nullopt when the file cannot be opened or read.
 std::optional<QStringList> readLines(const QString &path);
 
+// The file's bytes; nullopt when it cannot be read or is larger than `maxBytes`.
+std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes);
+
 struct WriteResult {
     bool ok = true;
     QString error;

@@ -60,4 +60,28 @@ void SelectInstalled(Session &s)
     }
 }
 
+void DetectLabels(Session &s)
+{
+    for (const Slot &slot : allSlots()) {
+        s.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
+        s.board->setLabel(slot.index, kDefaultCaption, LabelColour::Green);
+        const QString C = slot.cls->classFolder;
+        const QString installed = slot.isSound() ? paths::modSoundDir(s.M(), slot.cls->soundFolder) + slot.file
+                                                 : paths::modModelsDir(s.M()) + slot.file;
+        const auto now = scan::presentFacts(installed, slot.file);
+        if (!now)
+            continue;
+        const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
+        for (const QString &entry : s.board->entries(slot.index)) {
+            if (entry == kDefaultEntry)
+                continue;
+            const auto own = scan::presentFacts(paths::setDir(s.P(), C, entry) + inSet, slot.file);
+            if (own && scan::sameLengthAndTime(*own, *now))
+                s.board->setLabel(slot.index, entry, LabelColour::Blue);
+        }
+    }
+    MarkUnknown(s);
+    SelectInstalled(s);
+}
+
 }  // namespace kt

@@ -25,4 +25,11 @@ void MarkUnknown(Session &s);
 // label names, unless the label reads "VTM Default" or "Unknown" (letter case ignored).
 void SelectInstalled(Session &s);
 
+// Detects every label again after the mod folder changed under a running program (a
+// restore): every selector back on the default entry and every label "VTM Default" in
+// green as at start-up; then each slot names the set among its selector's entries whose
+// file the installed one equals in length and time (the last in the list wins), and
+// MarkUnknown and SelectInstalled follow. The entries stay as the scans left them.
+void DetectLabels(Session &s);
+
 }  // namespace kt

@@ -94,6 +94,8 @@ void ScanModelSet(Session &s, const QString &classFolder, const QString &setName
                 continue;
             found[i] = scan::presentFacts(setDir + slot.file, slot.file);
             if (found[i]) {
+                if (found[i]->readable)
+                    s.library.add(slot.file, found[i]->length, found[i]->modifiedSeconds, setDir + slot.file);
                 s.board->addEntry(slot.index, setName);
                 offered = true;
             }

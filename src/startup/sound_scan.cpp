@@ -93,6 +93,8 @@ void matchSoundIn(Session &s, const WeaponClass &cls, const Slot &slot, const QS
     const auto own = scan::presentFacts(setSoundDir + slot.file, slot.file);
     if (!own)
         return;
+    if (own->readable)
+        s.library.add(slot.file, own->length, own->modifiedSeconds, setSoundDir + slot.file);
     const auto installed = scan::presentFacts(paths::modSoundDir(s.M(), cls.soundFolder) + slot.file, slot.file);
     if (!installed || !scan::sameLengthAndTime(*own, *installed))
         return;

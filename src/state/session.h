@@ -5,6 +5,7 @@
 #include "settings/settings.h"
 #include "state/board.h"
 #include "state/dialogs.h"
+#include "state/library_index.h"
 
 #include <QString>
 
@@ -12,12 +13,18 @@
 
 namespace kt {
 
+class Keeper;
+
 struct Session {
     QString programFolder;  // {P}, ending with a separator
     Settings settings;      // {M}, sprite switch, command line
     bool firstRun = false;
     Board *board = nullptr;
     Dialogs *dialogs = nullptr;
+    // Library files the scans have read, for the safety net.
+    LibraryIndex library;
+    // The safety net of the command that is running (Apply, Reset all, a restore), if any.
+    Keeper *keeper = nullptr;
     // Shows a text on the start-up window's status line and repaints it at once.
     std::function<void(const QString &)> status = [](const QString &) {};
 

@@ -1,6 +1,10 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "apply/restore.h"
+#include "loadout_dialog.h"
+#include "startup/detection.h"
+#include "state/loadout.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "fit.h"
@@ -234,6 +238,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
                                            "you're done, press \"Apply\" to make changes permanent."),
                             client);
     hint->setObjectName(QStringLiteral("l_text"));
+    m_hintText = hint->text();
     hint->setGeometry(twRect(4320, 7080, 5760, 435));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -387,6 +392,9 @@ void MainWindow::buildMenus()
     QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
     reset->setObjectName(QStringLiteral("m_reset"));
     connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
+    QAction *restore = menu->addAction(QStringLiteral("Restore original files..."));
+    restore->setObjectName(QStringLiteral("m_restore"));
+    connect(restore, &QAction::triggered, this, &MainWindow::m_restore_Click);
     menu->addSeparator();
     QAction *options = menu->addAction(QStringLiteral("Options..."));
     options->setObjectName(QStringLiteral("m_options"));
@@ -395,6 +403,11 @@ void MainWindow::buildMenus()
     QAction *exit = menu->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("m_exit"));
     connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
+
+    m_loadoutsMenu = bar->addMenu(QStringLiteral("Loadouts"));
+    m_loadoutsMenu->setObjectName(QStringLiteral("m_loadouts"));
+    connect(m_loadoutsMenu, &QMenu::aboutToShow, this, &MainWindow::refreshLoadoutsMenu);
+    refreshLoadoutsMenu();
 
     QMenu *help = bar->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("m_help2"));
@@ -509,6 +522,135 @@ void MainWindow::m_reset_Click()
         resetAll();
 }
 
+void MainWindow::m_restore_Click()
+{
+    Dialogs &dialogs = *m_session.dialogs;
+    const RestorePlan plan = planRestore(m_session.P());
+    if (plan.items.isEmpty()) {
+        dialogs.showMessage(kRestoreTitle, noFirstRunBackupMessage(m_session.P()), MessageIcon::Information);
+        return;
+    }
+    if (!dialogs.askYesNo(kRestoreTitle, restoreQuestion(plan), MessageIcon::Question))
+        return;
+    const RestoreOutcome outcome = restoreOriginals(m_session, plan);
+    DetectLabels(m_session);
+    dialogs.showMessage(kRestoreTitle, restoreReport(plan, outcome),
+                        outcome.failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+}
+
+void MainWindow::refreshLoadoutsMenu()
+{
+    m_loadoutsMenu->clear();
+    QAction *save = m_loadoutsMenu->addAction(QStringLiteral("Save current selection as..."));
+    save->setObjectName(QStringLiteral("m_saveloadout"));
+    connect(save, &QAction::triggered, this, &MainWindow::m_saveloadout_Click);
+    m_loadoutsMenu->addSeparator();
+    // Before start-up {P} is not known yet; the menu fills when it first opens.
+    const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
+    for (const QString &name : names) {
+        QString text = name;
+        QAction *item = m_loadoutsMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("m_loadout"));
+        item->setData(name);
+        connect(item, &QAction::triggered, this, [this, name] { loadLoadout(name); });
+    }
+    if (names.isEmpty()) {
+        QAction *none = m_loadoutsMenu->addAction(QStringLiteral("(no saved loadouts)"));
+        none->setObjectName(QStringLiteral("m_noloadouts"));
+        none->setEnabled(false);
+    }
+    m_loadoutsMenu->addSeparator();
+    QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("Delete loadout..."));
+    remove->setObjectName(QStringLiteral("m_deleteloadout"));
+    remove->setEnabled(!names.isEmpty());
+    connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+}
+
+void MainWindow::m_saveloadout_Click()
+{
+    Dialogs &dialogs = *m_session.dialogs;
+    const QString P = m_session.P();
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Save, {},
+        [&](const QString &name) {
+            if (const auto problem = loadoutNameProblem(name)) {
+                dialogs.showMessage(QStringLiteral("Error"), *problem, MessageIcon::Critical);
+                return false;
+            }
+            const QString existing = existingLoadout(P, name);
+            if (!existing.isEmpty() &&
+                !dialogs.askYesNo(QStringLiteral("Save loadout"),
+                                  QStringLiteral("A loadout named \"%1\" exists already. Do you want to replace it?")
+                                      .arg(existing),
+                                  MessageIcon::Question))
+                return false;
+            QString error;
+            if (!saveLoadout(P, name, currentLoadout(*m_session.board), &error)) {
+                dialogs.showMessage(QStringLiteral("Error"),
+                                    QStringLiteral("The loadout could not be saved. %1").arg(error),
+                                    MessageIcon::Critical);
+                return false;
+            }
+            return true;
+        },
+        this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
+void MainWindow::loadLoadout(const QString &name)
+{
+    Dialogs &dialogs = *m_session.dialogs;
+    const LoadoutRead read = readLoadout(m_session.P(), name);
+    if (!read.loadout) {
+        dialogs.showMessage(QStringLiteral("Error"),
+                            QStringLiteral("The loadout \"%1\" is damaged and was not loaded; nothing was changed. %2 "
+                                           "Save the selection under this name again, or delete the loadout.")
+                                .arg(name, read.error),
+                            MessageIcon::Critical);
+        return;
+    }
+    const QStringList left = selectLoadout(*m_session.board, *read.loadout);
+    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")))
+        hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(name));
+    if (!left.isEmpty())
+        dialogs.showMessage(QStringLiteral("Loadout"),
+                            QStringLiteral("The loadout \"%1\" is selected; press Apply to install it.\n\nThese slots "
+                                           "name sets that no longer exist and were left as they are:\n")
+                                    .arg(name) +
+                                left.join(QLatin1Char('\n')),
+                            MessageIcon::Warning);
+}
+
+void MainWindow::m_deleteloadout_Click()
+{
+    Dialogs &dialogs = *m_session.dialogs;
+    const QString P = m_session.P();
+    const QStringList names = loadoutNames(P);
+    if (names.isEmpty()) {
+        dialogs.showMessage(QStringLiteral("Delete loadout"), QStringLiteral("There are no saved loadouts."),
+                            MessageIcon::Information);
+        return;
+    }
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Delete, names,
+        [&](const QString &name) {
+            if (!dialogs.askYesNo(QStringLiteral("Delete loadout"),
+                                  QStringLiteral("Delete the loadout \"%1\"?").arg(name), MessageIcon::Question))
+                return false;
+            if (!deleteLoadout(P, name)) {
+                dialogs.showMessage(QStringLiteral("Error"),
+                                    QStringLiteral("The loadout \"%1\" could not be deleted.").arg(name),
+                                    MessageIcon::Critical);
+                return false;
+            }
+            return true;
+        },
+        this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
 void MainWindow::m_options_Click()
 {
     // The window keeps its state between openings.
@@ -582,6 +724,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::cmd_apply_Click()
 {
+    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty())
+        hint->setText(m_hintText);
     m_apply->setEnabled(false);
     if (applyWalk)
         applyWalk();

@@ -17,6 +17,7 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QMenu;
 class QPushButton;
 
 namespace kt::ui {
@@ -60,6 +61,14 @@ public:
 
     // Menu items and buttons.
     void m_reset_Click();
+    // Restore original files: puts the first-run backup back, then detects every label.
+    void m_restore_Click();
+    // The Loadouts menu: save the selection under a name, load one, delete one.
+    void m_saveloadout_Click();
+    void m_deleteloadout_Click();
+    void loadLoadout(const QString &name);
+    // Fills the Loadouts menu from {P}loadouts/; it also runs each time the menu opens.
+    void refreshLoadoutsMenu();
     void m_options_Click();
     void m_exit_Click();
     void m_help_Click();
@@ -107,6 +116,8 @@ private:
     QListWidget *m_dirlist = nullptr;
     QListWidget *m_sndlist = nullptr;
     OptionsWindow *m_options = nullptr;
+    QMenu *m_loadoutsMenu = nullptr;
+    QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply
     QPointer<AboutBox> m_about;
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
     bool m_syncing = false;

@@ -242,6 +242,7 @@ TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
     EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Critical);
     QStringList after = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     after.removeAll("mine");
+    after.removeAll("backups");  // the safety net's copies of both hand-made models
     EXPECT_EQ(after, before);  // nothing saved for the overwritten view model
     EXPECT_EQ(tree::readFile(inst.P() + "mine/w_m4.mdl"), "hand-made m4");
     EXPECT_EQ(tree::allFiles(inst.P() + "mine"), QStringList({"w_m4.mdl"}));  // no companion saved
@@ -477,7 +478,9 @@ TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
     choose("list_vknife", kSet);
     choose("list_pknife", kSet);  // the set has no p_knife.mdl
     const QByteArray before = tree::readFile(model("p_knife.mdl"));
-    fs::injectFault(fs::FaultOp::Copy, EACCES);  // v_knife.mdl, a write-protected target
+    // The first copy keeps the hand-made sprite safe; the second, v_knife.mdl, meets a
+    // write-protected target.
+    fs::injectFault(fs::FaultOp::Copy, EACCES, 1);
 
     CopyShit(s);
     EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage, kCopyErrorMessage}));

@@ -99,6 +99,22 @@ TEST_F(Files, ListingCacheAnswersFromOneListing)
     EXPECT_EQ(fs::length(root + "a/file.txt"), 1);
 }
 
+// Players keep the game below dot folders (~/.wine/drive_c/...): a path through a
+// hidden folder is walked, while a hidden file at its end still counts as absent.
+TEST_F(Files, ListingCacheWalksThroughHiddenFolders)
+{
+    writeFile(root, ".wine/drive_c/Program Files/vantor/models/W_Knife.mdl", "abcd");
+    writeFile(root, ".wine/drive_c/Program Files/vantor/models/.secret.mdl", "x");
+    fs::ListingCache cache;
+    const QString models = root + ".wine/drive_c/Program Files/vantor/models/";
+    EXPECT_EQ(fs::storedName(models + "w_knife.mdl", fs::Filter::Normal), "W_Knife.mdl");
+    EXPECT_EQ(fs::length(models + "w_knife.mdl"), 4);
+    ASSERT_TRUE(fs::fileFacts(models + "w_knife.mdl"));
+    EXPECT_EQ(fs::list(models, fs::Filter::Normal), QStringList{"W_Knife.mdl"});
+    EXPECT_FALSE(fs::isFile(models + ".secret.mdl"));
+    EXPECT_FALSE(fs::isDir(root + ".nothing/"));
+}
+
 TEST_F(Files, ListingCacheResolvesAndTellsFoldersApartAsWithoutIt)
 {
     writeFile(root, "Kit/Knife/Mac-10/V_KNIFE.mdl", "abc");

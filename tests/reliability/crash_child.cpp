@@ -4,12 +4,14 @@
 //   kitrack_crash_child apply  P M SET   every slot labelled "VTM Default", selector on SET
 //   kitrack_crash_child reset  P M SET   every slot labelled SET (some "Unknown"), Reset all
 //   kitrack_crash_child backup P M       the first-run backup
+//   kitrack_crash_child restore P M      restore the original files from P's first-run backup
 //
 // Prints "go" once everything is set up and the operation starts; exits 0 when it
 // finished with no message shown and every label as expected, 1 otherwise.
 
 #include "apply/apply.h"
 #include "apply/backup.h"
+#include "apply/restore.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "support/scripted_dialogs.h"
@@ -25,7 +27,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 4) {
-        std::fprintf(stderr, "usage: %s apply|reset|backup P M [SET]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s apply|reset|backup|restore P M [SET]\n", argv[0]);
         return 2;
     }
     const QString mode = args[1];
@@ -48,6 +50,14 @@ int main(int argc, char **argv)
     session.settings.sprites = SpriteSwitch::On;
     session.board = &board;
     session.dialogs = &dialogs;
+    if (mode == QLatin1String("restore")) {
+        std::fputs("go\n", stdout);
+        std::fflush(stdout);
+        const RestoreOutcome out = restoreOriginals(session, planRestore(P));
+        for (const QString &f : out.failed)
+            std::fprintf(stderr, "not restored: %s\n", qPrintable(f));
+        return out.failed.isEmpty() ? 0 : 1;
+    }
     const bool reset = mode == QLatin1String("reset");
     for (const Slot &slot : allSlots()) {
         board.addEntry(slot.index, kDefaultEntry);

@@ -1,9 +1,11 @@
-// Crash safety: Apply, Reset all and the first-run backup run in a child process on a
-// tree of large files and are killed (SIGKILL) at random moments. After every kill:
-// each installed file is whole and holds either what it held before or what the
-// operation was installing; no stray file is visible; every player's original is
-// still installed or whole in backups/; left-over temporary files are hidden and the
-// next run into their folder removes them.
+// Crash safety: Apply, Reset all, the restore of the original files and the first-run
+// backup run in a child process on a tree of large files and are killed (SIGKILL) at
+// random moments. After every kill: each installed file is whole and holds either what
+// it held before or what the operation was installing; no stray file is visible; every
+// player's original is still installed or whole in backups/; left-over temporary files
+// are hidden and the next run into their folder removes them. Between runs the player
+// drops files of their own into the mod folder; every file that was ever in the mod
+// folder must stay whole in the mod folder, the library, backups/ or backups/replaced/.
 //
 // Short form in the suite (20 kills, files of half a megabyte). Long form: scripts/crash-test, or
 //   KITRACK_CRASH_KILLS=500 KITRACK_CRASH_KB=4096 KITRACK_CRASH_SEED=7 test_crash
@@ -101,21 +103,29 @@ struct Outcome {
 class CrashTest : public ::testing::Test {
 protected:
     tree::PlayerRoot temp;
-    QString root, P, Ma, Mb, stash;
+    QString root, P, Pb, Ma, Mb, stash;
     qint64 fileSize = 0;
     QHash<QString, Id> setIds, defaultIds, originalIds;  // keyed by path relative to {M}
     QHash<QString, QString> classOfRel;                  // same keys: the class folder
     QHash<QString, Id> applyTarget, resetTarget;         // what a whole Apply / Reset all leaves
+    QHash<QString, Id> restoreTarget;                    // what a whole restore leaves
+    QStringList handPlaces;                              // where the player drops files of their own
+    QSet<QString> libraryKeys;                           // every library file, by key()
+    QHash<QString, QString> everSeen;                    // every file ever in {Ma}, by key(): where first seen
+    int handFiles = 0;
+    QSet<QString> keptOnly;  // files found whole only in backups/replaced/, by key()
     std::mt19937_64 rng;
 
     void SetUp() override
     {
         root = temp.path();
         P = root + QStringLiteral("kitrack/");
+        Pb = root + QStringLiteral("kitrack first run/");
         Ma = root + QStringLiteral("game/vantor/");
         Mb = root + QStringLiteral("first run/vantor/");
         stash = root + QStringLiteral("originals/");
         fileSize = envNumber("KITRACK_CRASH_KB", 512) * 1024;
+
     }
 
     qint64 sizeFor(int n) const { return fileSize + 4099 * n; }
@@ -141,6 +151,8 @@ protected:
                 classOfRel.insert(rel, g.classFolder);
                 defaultIds.insert(rel, writeSource(paths::defaultSetDir(P, g.classFolder) + sub, sound, sizeFor(n),
                                                    1000 + n, tree::kBaseTime));
+                tree::writeFile(QString(), paths::defaultSetDir(Pb, g.classFolder) + sub,
+                                tree::readFile(paths::defaultSetDir(P, g.classFolder) + sub), tree::kBaseTime);
                 setIds.insert(rel, writeSource(paths::setDir(P, g.classFolder, kSet) + sub, sound, sizeFor(n) + 7,
                                                2000 + n, tree::kBaseTime + 1000));
                 originalIds.insert(rel, writeSource(stash + rel, sound, sizeFor(n) + 13, 3000 + n,
@@ -170,6 +182,25 @@ protected:
         tree::makeDirs(Mb, QStringLiteral("models"));
         restoreFirstRun();
 
+        // {P}'s first-run backup, for the restore into {Ma}: the player's originals, and
+        // a later backup name.2.ext of every third file that the restore must not take.
+        int k = 0;
+        for (auto it = originalIds.constBegin(); it != originalIds.constEnd(); ++it, ++k) {
+            const QString F = QFileInfo(it.key()).fileName();
+            const QString folder = isSoundFile(F) ? P + QStringLiteral("backups/") + it.key() .section(QLatin1Char('/'), 0, 1) + QLatin1Char('/')
+                                                  : P + QStringLiteral("backups/");
+            tree::writeFile(QString(), folder + F, tree::readFile(stash + it.key()), tree::mtimeOf(stash + it.key()));
+            if (k % 3 == 0)
+                tree::writeFile(QString(), folder + QFileInfo(F).completeBaseName() + QStringLiteral(".2.") + QFileInfo(F).suffix(),
+                                pattern(sizeFor(k) + 29, 4000 + k), tree::kBaseTime + 7000);
+            restoreTarget.insert(it.key(), it.value());
+            handPlaces.append(it.key());
+        }
+        for (const Id &id : setIds)
+            libraryKeys.insert(key(id));
+        for (const Id &id : defaultIds)
+            libraryKeys.insert(key(id));
+
         // What the walk installs: the 55 slots, the world models' companions and the
         // view models' HUD sprites (not m4's silenced sound, which has no slot).
         QSet<QString> walked;
@@ -190,13 +221,98 @@ protected:
         for (const QString &rel : walked) {
             applyTarget.insert(rel, setIds.value(rel));
             resetTarget.insert(rel, defaultIds.value(rel));
+            if (!handPlaces.contains(rel))
+                handPlaces.append(rel);
         }
+        handPlaces.sort();
+        QStringList ignored;
+        remember(scan(Ma, &ignored));
     }
 
-    // {Mb} back to the player's own files, {P}backups/ gone: a fresh first run.
+    static QString key(const Id &id)
+    {
+        return QStringLiteral("%1:%2:%3").arg(id.size).arg(id.mtime).arg(quint64(id.hash));
+    }
+
+    void remember(const QHash<QString, Id> &mod)
+    {
+        for (auto it = mod.constBegin(); it != mod.constEnd(); ++it)
+            if (!everSeen.contains(key(it.value())))
+                everSeen.insert(key(it.value()), it.key() + QStringLiteral(" of size ") + QString::number(it.value().size));
+    }
+
+    // The player drops a file of their own, which no set holds, into the mod folder.
+    void dropHandFile(QHash<QString, Id> &modState)
+    {
+        // Only over a file that is kept elsewhere: overwriting their own file is the
+        // player's choice, not a loss by the program.
+        QString rel;
+        for (int tries = 0; tries < 20 && rel.isEmpty(); ++tries) {
+            const QString place = handPlaces[int(rng() % quint64(handPlaces.size()))];
+            const QString now = key(modState.value(place));
+            bool elsewhere = libraryKeys.contains(now);
+            for (const Id &id : originalIds)
+                elsewhere = elsewhere || key(id) == now;
+            if (elsewhere)
+                rel = place;
+        }
+        if (rel.isEmpty())
+            return;
+
+        tree::writeFile(QString(), Ma + rel, pattern(fileSize / 4 + qint64(rng() % 4096), 9000 + handFiles),
+                        tree::kBaseTime + 20000 + handFiles);
+        ++handFiles;
+        modState.insert(rel, idOf(Ma + rel));
+        remember({{rel, modState.value(rel)}});
+    }
+
+    // Every file that was ever in {Ma} is whole in {Ma}, the library or {P}backups/.
+    // Then copies in backups/replaced/ that another place holds too are dropped, so that
+    // long runs stay small; the unique ones count as kept.
+    QStringList checkNothingLost(const QHash<QString, Id> &mod)
+    {
+        QSet<QString> present = libraryKeys;
+        for (const Id &id : mod)
+            present.insert(key(id));
+        QStringList hidden;
+        const QString backups = P + QStringLiteral("backups/");
+        const QHash<QString, Id> saved = scan(backups, &hidden);
+        for (const Id &id : saved)
+            present.insert(key(id));
+        QStringList faults;
+        for (auto it = everSeen.constBegin(); it != everSeen.constEnd(); ++it)
+            if (!present.contains(it.key()))
+                faults.append(QStringLiteral("lost: the file first seen as ") + it.value() + QStringLiteral(" (") +
+                              it.key() + QStringLiteral(")"));
+        if (!faults.isEmpty())
+            for (auto it = saved.constBegin(); it != saved.constEnd(); ++it)
+                faults.append(QStringLiteral("  in backups: ") + it.key() + QStringLiteral(" ") + key(it.value()));
+
+        QSet<QString> elsewhere = libraryKeys;
+        QStringList replaced;
+        for (auto it = saved.constBegin(); it != saved.constEnd(); ++it) {
+            if (it.key().startsWith(QLatin1String("replaced/")))
+                replaced.append(it.key());
+            else
+                elsewhere.insert(key(it.value()));
+        }
+        replaced.sort();
+        for (const QString &rel : replaced) {
+            const QString k = key(saved.value(rel));
+            if (elsewhere.contains(k)) {
+                QFile::remove(backups + rel);
+            } else {
+                elsewhere.insert(k);
+                keptOnly.insert(k);
+            }
+        }
+        return faults;
+    }
+
+    // {Mb} back to the player's own files, its program folder's backups/ gone: a fresh first run.
     void restoreFirstRun()
     {
-        QDir(P + QStringLiteral("backups")).removeRecursively();
+        QDir(Pb + QStringLiteral("backups")).removeRecursively();
         for (auto it = originalIds.constBegin(); it != originalIds.constEnd(); ++it)
             if (idOf(Mb + it.key()) != it.value())
                 tree::writeFile(QString(), Mb + it.key(), tree::readFile(stash + it.key()), tree::mtimeOf(stash + it.key()));
@@ -303,7 +419,7 @@ protected:
     {
         QStringList hidden, backupHidden;
         const QHash<QString, Id> installed = scan(Mb, &hidden);
-        const QString backups = P + QStringLiteral("backups/");
+        const QString backups = Pb + QStringLiteral("backups/");
         const QHash<QString, Id> saved = scan(backups, &backupHidden);
         for (const QString &h : backupHidden)
             hidden.append(QStringLiteral("backups/") + h);
@@ -348,18 +464,25 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
     rng.seed(seed);
     build();
 
-    enum Op { Apply, Reset, FirstRun };
-    const char *opName[] = {"apply", "reset", "backup"};
+    enum Op { Apply, Reset, Restore, FirstRun };
+    const char *opName[] = {"apply", "reset", "restore", "backup"};
     auto argsFor = [&](Op op) {
-        return op == FirstRun ? QStringList{QStringLiteral("backup"), P, Mb}
-                              : QStringList{QString::fromLatin1(opName[op]), P, Ma, kSet};
+        if (op == FirstRun)
+            return QStringList{QStringLiteral("backup"), Pb, Mb};
+        if (op == Restore)
+            return QStringList{QStringLiteral("restore"), P, Ma};
+        return QStringList{QString::fromLatin1(opName[op]), P, Ma, kSet};
     };
+    auto targetOf = [&](Op op) -> const QHash<QString, Id> & {
+        return op == Apply ? applyTarget : op == Reset ? resetTarget : restoreTarget;
+    };
+    auto nextAfter = [](Op op) { return op == Apply ? Reset : op == Reset ? Restore : Apply; };
 
     QStringList ignored;
     QHash<QString, Id> modState = scan(Ma, &ignored);
     int modKillsSinceWhole = 0, firstRunKillsSinceWhole = 0, firstRunRounds = 0;
     Op nextModOp = Apply;
-    double duration[3] = {0, 0, 0};
+    double duration[4] = {0, 0, 0, 0};
     int wholeRuns = 0;
 
     // A run left to its end must succeed and leave everything new and no temporary file
@@ -377,17 +500,19 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
             firstRunKillsSinceWhole = 0;
         } else {
             QHash<QString, Id> after;
-            faults = checkMod(modState, op == Apply ? applyTarget : resetTarget, true, 0, &after);
+            faults = checkMod(modState, targetOf(op), true, 0, &after);
+            remember(after);
+            faults += checkNothingLost(after);
             modState = after;
             modKillsSinceWhole = 0;
-            nextModOp = op == Apply ? Reset : Apply;
+            nextModOp = nextAfter(op);
         }
         return faults.join(QLatin1Char('\n'));
     };
-    // Whole runs of all three, first and every so often: the machine's pace changes.
+    // Whole runs of all four, first and every so often: the machine's pace changes.
     auto wholeRuns3 = [&]() -> QString {
         QString fault;
-        for (Op op : {nextModOp, nextModOp == Apply ? Reset : Apply, FirstRun})
+        for (Op op : {nextModOp, nextAfter(nextModOp), nextAfter(nextAfter(nextModOp)), FirstRun})
             if (fault.isEmpty())
                 fault = wholeRun(op);
         return fault;
@@ -397,14 +522,16 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
         ASSERT_TRUE(fault.isEmpty()) << fault.toStdString();
     }
 
-    int killed[3] = {0, 0, 0}, completed[3] = {0, 0, 0};
+    int killed[4] = {0, 0, 0, 0}, completed[4] = {0, 0, 0, 0};
     int spread[4] = {0, 0, 0, 0};  // kills by quarter of the operation's time
-    for (int round = 0; killed[0] + killed[1] + killed[2] < kills; ++round) {
+    for (int round = 0; killed[0] + killed[1] + killed[2] + killed[3] < kills; ++round) {
         if (round > 0 && round % 30 == 0) {
             const QString fault = wholeRuns3();
             ASSERT_TRUE(fault.isEmpty()) << "round " << round << ": " << fault.toStdString();
         }
         const Op op = round % 3 == 2 ? FirstRun : nextModOp;
+        if (op != FirstRun && rng() % 2 == 0)
+            dropHandFile(modState);
         std::uniform_real_distribution<double> moment(0.0, duration[op] * 1.2);
         const double delay = moment(rng);
         const Outcome o = run(argsFor(op), delay);
@@ -430,9 +557,11 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
         } else {
             modKillsSinceWhole = o.killed ? modKillsSinceWhole + 1 : 0;
             QHash<QString, Id> after;
-            faults = checkMod(modState, op == Apply ? applyTarget : resetTarget, !o.killed, modKillsSinceWhole, &after);
+            faults = checkMod(modState, targetOf(op), !o.killed, modKillsSinceWhole, &after);
+            remember(after);
+            faults += checkNothingLost(after);
             modState = after;
-            nextModOp = op == Apply ? Reset : Apply;
+            nextModOp = nextAfter(op);
         }
         ASSERT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
@@ -444,26 +573,33 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
     }
 
     const QString summary =
-        QStringLiteral("crash test: %1 kills survived with nothing lost (apply %2, reset all %3, backup %4; "
+        QStringLiteral("crash test: %1 kills survived with nothing lost (apply %2, reset all %3, restore %16, backup %4; "
                        "by quarter of the operation's time %5 / %6 / %7 / %8); %9 runs ended before their kill; "
-                       "%10 whole runs; seed %11; files of %12 KB; last whole runs took %13 / %14 / %15 ms")
-            .arg(killed[0] + killed[1] + killed[2])
+                       "%10 whole runs; seed %11; files of %12 KB; last whole runs took %13 / %14 / %17 / %15 ms; "
+                       "%18 files of the player's own dropped in, %19 distinct files ever in the mod folder all "
+                       "found whole, %20 of them only in backups/replaced/ at some point")
+            .arg(killed[0] + killed[1] + killed[2] + killed[3])
             .arg(killed[0])
             .arg(killed[1])
-            .arg(killed[2])
+            .arg(killed[3])
             .arg(spread[0])
             .arg(spread[1])
             .arg(spread[2])
             .arg(spread[3])
-            .arg(completed[0] + completed[1] + completed[2])
+            .arg(completed[0] + completed[1] + completed[2] + completed[3])
             .arg(wholeRuns)
             .arg(seed)
             .arg(fileSize / 1024)
             .arg(duration[0], 0, 'f', 0)
             .arg(duration[1], 0, 'f', 0)
-            .arg(duration[2], 0, 'f', 0);
+            .arg(duration[3], 0, 'f', 0)
+            .arg(killed[2])
+            .arg(duration[2], 0, 'f', 0)
+            .arg(handFiles)
+            .arg(everSeen.size())
+            .arg(keptOnly.size());
     std::printf("%s\n", qPrintable(summary));
-    RecordProperty("kills", killed[0] + killed[1] + killed[2]);
+    RecordProperty("kills", killed[0] + killed[1] + killed[2] + killed[3]);
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#pragma once
+// The safety net: before Apply, Reset all or a restore replaces or removes a file in
+// the mod folder, the file is copied, flushed to disk, into
+// {P}backups/replaced/<YYYY-MM-DD HH.MM.SS>/ under its path relative to the mod folder,
+// unless a library file of the same length and modification time can give it back.
+// One folder per command run, each file once: what is kept is what the file held
+// before the run first touched it.
+
+#include "state/session.h"
+
+#include <QDateTime>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace kt {
+
+inline const QString kReplacedFolderName = QStringLiteral("replaced");
+
+class Keeper {
+public:
+    // `index` may be null; the run's folder is named after `started`, in local time.
+    Keeper(const QString &P, const QString &M, const LibraryIndex *index,
+           const QDateTime &started = QDateTime::currentDateTime());
+
+    struct Result {
+        bool ok = true;
+        QString error;  // when not ok: the message for the player, naming the file
+    };
+    // Call before {M}`rel` is replaced or removed. `candidates` are library files that
+    // may hold the same file (the file about to be installed, the set the label names,
+    // the default set); the scans' index is asked after them. Nothing to do when the
+    // file is absent, already kept by this run, or the library holds it.
+    Result keep(const QString &rel, const QStringList &candidates = {});
+
+    // {P}backups/replaced/<time>/ (a suffix " 2", " 3"... when a run of the same second
+    // has it already); empty until the first copy.
+    QString folder() const { return m_folder; }
+    int keptCount() const { return m_kept.size(); }
+    QStringList kept() const { return m_keptList; }
+
+    // The folder name for a run started at `t`.
+    static QString folderName(const QDateTime &t);
+
+private:
+    bool makeRunFolder(QString *why);
+
+    QString m_P, m_M;
+    const LibraryIndex *m_index;
+    QDateTime m_started;
+    QString m_folder;
+    QSet<QString> m_kept;   // relative paths in lower case
+    QStringList m_keptList;  // relative paths as saved, in order
+};
+
+// One command run's safety net on the session: installs a keeper unless one is
+// running already (Reset all runs the walk inside its own run), and removes it again.
+class SafetyRun {
+public:
+    explicit SafetyRun(Session &session);
+    ~SafetyRun();
+    SafetyRun(const SafetyRun &) = delete;
+    SafetyRun &operator=(const SafetyRun &) = delete;
+    Keeper &keeper() { return *m_session.keeper; }
+
+private:
+    Session &m_session;
+    Keeper *m_own = nullptr;
+};
+
+// Keeps {M}`rel` through the session's running keeper (or a keeper of its own for a
+// single call outside a command run). On failure shows the message naming the file and
+// returns false: the caller must then leave the file as it is.
+bool keepBeforeReplacing(Session &session, const QString &rel, const QStringList &candidates);
+
+struct Slot;
+// The slot whose label says which set a model file of the mod folder came from: the
+// model's own slot, or the world slot for a world model's companion; null when none.
+const Slot *labelSlotOfModel(const QString &gameFile);
+// Library files that may hold what the mod folder holds now: `source` (the file about
+// to be installed, when not empty), the default set's, and that of the set the label of
+// `labelSlot` names. `inSet` is the file's path inside a set folder (w_knifet.mdl,
+// sound/fire.wav, sprites/w_m4.spr).
+QStringList libraryCandidates(const Session &session, const QString &classFolder, const QString &inSet,
+                              const QString &source, const Slot *labelSlot);
+
+}  // namespace kt

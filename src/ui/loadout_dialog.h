@@ -1,0 +1,36 @@
+#pragma once
+// The small dialogs of the Loadouts menu: naming a loadout to save (`loadoutfrm` with
+// the name field `txt_loadout`) and choosing one to delete (the list `list_loadout`).
+// Both have the buttons `cmd_ok` and `cmd_cancel`; Escape and the close box cancel.
+
+#include <QDialog>
+#include <QStringList>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace kt::ui {
+
+class LoadoutDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class Mode { Save, Delete };
+    // `accept` runs on OK with the typed or chosen name; it returns false to keep the
+    // dialog open (a name refused, a replacement declined).
+    LoadoutDialog(Mode mode, const QStringList &names, std::function<bool(const QString &)> accept,
+                  QWidget *parent = nullptr);
+
+private:
+    void okClicked();
+
+    Mode m_mode;
+    std::function<bool(const QString &)> m_accept;
+    QLineEdit *m_name = nullptr;
+    QComboBox *m_list = nullptr;
+};
+
+}  // namespace kt::ui
