@@ -876,20 +876,56 @@ std::optional<QStringList> readLines(const QString &path)
     return splitTextLines(bytes);
 }
 
+// Writes an existing file in place: for a folder that takes no new files (no write
+// permission, immutable) while the file itself can be written. Not atomic, so only the
+// fallback: the bytes go over the old ones before the length is cut, and the old bytes
+// are put back when the write fails.
+static WriteResult writeInPlace(const QString &path, const QByteArray &content, const QString &whyNotAtomic)
+{
+    const int fd = ::open(enc(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return {false, whyNotAtomic};
+    QByteArray old;
+    {
+        QFile reader;
+        if (reader.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            old = reader.readAll();
+    }
+    int err = 0;
+    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 && writeAll(fd, content.constData(), content.size(), &err) &&
+              ::ftruncate(fd, content.size()) == 0 && ::fsync(fd) == 0;
+    if (!ok && err == 0)
+        err = errno;
+    if (!ok && ::lseek(fd, 0, SEEK_SET) == 0) {
+        int ignored = 0;
+        if (writeAll(fd, old.constData(), old.size(), &ignored) && ::ftruncate(fd, old.size()) != 0) {
+        }
+    }
+    ::close(fd);
+    return ok ? WriteResult{} : WriteResult{false, errorText(err)};
+}
+
 WriteResult writeWholeFile(const QString &path, const QByteArray &content)
 {
     if (int err = takeFault(FaultOp::Write))
         return {false, errorText(err)};
-    const QString p = resolve(path);
-    {
-        // A write-protected file stays as it is, as with the copy.
-        struct stat st;
-        if (::stat(enc(p).constData(), &st) == 0 && (st.st_mode & 0222) == 0)
-            return {false, QStringLiteral("The file is write-protected.")};
-    }
+    // The folder is found without regard to case; the file keeps exactly the name given,
+    // so a file beside it whose name differs only in letter case is never written over.
+    const QString folder = folderOf(path);
+    const QString p = (folder.isEmpty() ? QString() : resolve(folder)) + lastComponent(path);
+    struct stat st;
+    const bool present = ::stat(enc(p).constData(), &st) == 0;
+    // A write-protected file stays as it is, as with the copy.
+    if (present && (st.st_mode & 0222) == 0)
+        return {false, QStringLiteral("The file is write-protected.")};
     QSaveFile f(p);
-    if (!f.open(QIODevice::WriteOnly))
-        return {false, f.errorString()};
+    if (!f.open(QIODevice::WriteOnly)) {
+        const QString error = f.errorString();
+        const QString dir = folder.isEmpty() ? QStringLiteral(".") : folderOf(p);
+        if (present && S_ISREG(st.st_mode) && ::access(enc(dir).constData(), W_OK) != 0)
+            return writeInPlace(p, content, error);
+        return {false, error};
+    }
     if (f.write(content) != content.size()) {
         QString e = f.errorString();
         f.cancelWriting();
