@@ -18,6 +18,7 @@
 #include <QKeyEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -91,7 +92,7 @@ void FolderList::fill()
     QFont bold = font();
     bold.setBold(true);
     here->setFont(bold);
-    here->setToolTip(m_folder);
+    here->setToolTip(Qt::convertFromPlainText(m_folder, Qt::WhiteSpaceNoWrap));  // as typed, not as markup
     if (!isRoot(m_folder)) {
         auto *up = new QListWidgetItem(openIcon, kUp, this);
         up->setData(ActionRole, kUp);
@@ -144,6 +145,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
                                          "where Vantorium is located."),
                           this);
     m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setTextFormat(Qt::PlainText);  // it shows the program folder's path
     m_label1->setFont(kitFont(9.75));
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -170,6 +172,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
 
     m_path = new QLabel(this);
     m_path->setObjectName(QStringLiteral("lblpath"));
+    m_path->setTextFormat(Qt::PlainText);
     m_path->setFont(kitFont(8.25));
     QPalette red = m_path->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
