@@ -24,15 +24,4 @@ void PlayResourceSound(const QString &name);
 // the model set's sound file, or the default set's for the default entry.
 QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText);
 
-// A WAVE image taken apart: the sample format and the sample bytes.
-struct WaveData {
-    int formatTag = 0;      // 1 PCM, 3 floating point
-    int channels = 0;
-    int sampleRate = 0;
-    int bitsPerSample = 0;
-    QByteArray samples;
-};
-// Parses a RIFF WAVE image; false when it is no WAVE image or holds no sample data.
-bool parseWave(const QByteArray &image, WaveData *out);
-
 }  // namespace kt::ui

@@ -1,49 +1,23 @@
 #include "wave_player.h"
 
 #include "platform/files.h"
-#include "sounds.h"
+#include "sound_stream.h"
 
 #include <QAudioDevice>
-#include <QAudioFormat>
 #include <QAudioSink>
+#include <QBuffer>
 #include <QFile>
 #include <QMediaDevices>
-#include <QtEndian>
+#include <QPointer>
 
 namespace kt::ui {
 
 namespace {
 
-// Samples as signed 16-bit, the format every output takes; empty for a format we do
-// not play (compressed WAVE files).
-QByteArray toInt16(const WaveData &w)
-{
-    QByteArray out;
-    const char *in = w.samples.constData();
-    const qsizetype n = w.samples.size();
-    if (w.formatTag == 1 && w.bitsPerSample == 8) {
-        out.resize(n * 2);
-        auto *o = reinterpret_cast<qint16 *>(out.data());
-        for (qsizetype i = 0; i < n; ++i)
-            o[i] = qint16((int(quint8(in[i])) - 128) << 8);
-    } else if (w.formatTag == 1 && w.bitsPerSample == 16) {
-        out = w.samples.left(n & ~qsizetype(1));
-    } else if (w.formatTag == 1 && (w.bitsPerSample == 24 || w.bitsPerSample == 32)) {
-        const int step = w.bitsPerSample / 8;
-        out.resize(n / step * 2);
-        auto *o = reinterpret_cast<qint16 *>(out.data());
-        for (qsizetype i = 0; i + step <= n; i += step)
-            o[i / step] = qFromLittleEndian<qint16>(in + i + step - 2);
-    } else if (w.formatTag == 3 && w.bitsPerSample == 32) {
-        out.resize(n / 4 * 2);
-        auto *o = reinterpret_cast<qint16 *>(out.data());
-        for (qsizetype i = 0; i + 4 <= n; i += 4) {
-            const float f = qFromLittleEndian<float>(in + i);
-            o[i / 4] = qint16(std::clamp(f, -1.0f, 1.0f) * 32767.0f);
-        }
-    }
-    return out;
-}
+// Silence after a sound's last sample: the server starts a stream only once it holds a
+// buffer's worth, and a sound shorter than that would never be heard; the silence also
+// carries the last samples through every buffer on the way to the loudspeaker.
+constexpr qint64 kSilenceMs = 1000;
 
 }  // namespace
 
@@ -53,15 +27,22 @@ WavePlayer::~WavePlayer() { stop(); }
 
 void WavePlayer::playFile(const QString &path)
 {
-    QFile f(fs::resolve(path));
-    if (!f.open(QIODevice::ReadOnly)) {
+    auto file = std::make_unique<QFile>(fs::resolve(path));
+    if (!file->open(QIODevice::ReadOnly)) {
         stop();  // a new sound cuts the old one off even when it cannot play itself
         return;
     }
-    start(f.readAll());
+    start(std::move(file));
 }
 
-void WavePlayer::playMemory(const QByteArray &wave) { start(wave); }
+void WavePlayer::playMemory(const QByteArray &wave)
+{
+    // The buffer shares the caller's image, which stays readable while it plays.
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(wave);
+    buffer->open(QIODevice::ReadOnly);
+    start(std::move(buffer));
+}
 
 void WavePlayer::stop()
 {
@@ -69,36 +50,43 @@ void WavePlayer::stop()
         m_sink->stop();
         m_sink.reset();
     }
-    m_buffer.close();
+    m_stream.reset();  // the decoder, its buffers and the file go with the sound
 }
 
-void WavePlayer::start(const QByteArray &image)
+void WavePlayer::start(std::unique_ptr<QIODevice> source)
 {
-    // The playing sound stops before its samples are replaced.
     stop();
-    WaveData w;
-    if (!parseWave(image, &w))
-        return;
-    QByteArray samples = toInt16(w);
-    if (samples.isEmpty())
+    std::unique_ptr<SoundStream> stream = SoundStream::open(std::move(source));
+    if (!stream)
         return;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return;
-    QAudioFormat format;
-    format.setSampleRate(w.sampleRate);
-    format.setChannelCount(w.channels);
-    format.setSampleFormat(QAudioFormat::Int16);
-    m_samples = std::move(samples);
-    m_buffer.setData(m_samples);
-    m_buffer.open(QIODevice::ReadOnly);
+    const QAudioFormat format = stream->format();
+    stream->setSilenceAfter(format.bytesForDuration(kSilenceMs * 1000));
+    stream->onFirstSamples([this] { emit samplesHanded(); });
+    m_stream = std::move(stream);
     m_sink = std::make_unique<QAudioSink>(device, format);
     QAudioSink *sink = m_sink.get();
+    // The sink is never stopped when it runs dry: the server still plays what it was
+    // handed. It goes when the next sound starts or the program ends, or at once when
+    // the server has gone away.
     connect(sink, &QAudioSink::stateChanged, this, [this, sink](QAudio::State state) {
-        if (state == QAudio::IdleState && m_sink.get() == sink)
-            sink->stop();
+        if (state == QAudio::StoppedState && sink->error() != QAudio::NoError) {
+            QPointer<QAudioSink> gone(sink);
+            QMetaObject::invokeMethod(this, [this, gone] {
+                if (gone && m_sink.get() == gone)
+                    stop();
+            }, Qt::QueuedConnection);
+        }
     });
-    sink->start(&m_buffer);
+    sink->start(m_stream.get());
+    if (!m_stream->decoded()) {
+        // A server that asks for a large buffer gets silence to match.
+        const qint64 buffer = 2 * qint64(sink->bufferSize());
+        if (buffer > format.bytesForDuration(kSilenceMs * 1000))
+            m_stream->setSilenceAfter(buffer);
+    }
 }
 
 }  // namespace kt::ui

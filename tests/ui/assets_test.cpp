@@ -5,16 +5,45 @@
 #include "ui/look.h"
 #include "ui/picture_store.h"
 #include "ui/sounds.h"
+#include "ui/sound_stream.h"
 #include "ui/wave_player.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImage>
+
+#include <sndfile.h>
 
 using namespace kt;
 using namespace kt::ui;
 using kt::test::WindowTest;
 
 namespace {
+
+// What libsndfile makes of an image: its header and its samples as 16-bit.
+struct Decoded {
+    SF_INFO info{};
+    QList<qint16> samples;
+};
+Decoded decode(const QByteArray &image)
+{
+    Decoded d;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(image);
+    buffer->open(QIODevice::ReadOnly);
+    std::unique_ptr<SoundStream> s = SoundStream::open(std::move(buffer));
+    if (!s)
+        return d;
+    d.info.channels = s->format().channelCount();
+    d.info.samplerate = s->format().sampleRate();
+    d.info.frames = s->frames();
+    QByteArray all;
+    while (!s->atEnd())
+        all += s->read(4096);
+    d.samples = QList<qint16>(reinterpret_cast<const qint16 *>(all.constData()),
+                              reinterpret_cast<const qint16 *>(all.constData()) + all.size() / 2);
+    return d;
+}
 
 TEST(InterfaceSounds, AreEmbeddedInTheirFormat)
 {
@@ -29,31 +58,65 @@ TEST(InterfaceSounds, AreEmbeddedInTheirFormat)
     for (const auto &s : sounds) {
         const QByteArray image = readWaveResource(s.name);
         EXPECT_EQ(image.size(), s.resourceSize) << s.name.toStdString();
-        WaveData w;
-        ASSERT_TRUE(parseWave(image, &w)) << s.name.toStdString();
-        EXPECT_EQ(w.formatTag, 1);
-        EXPECT_EQ(w.channels, 1);
-        EXPECT_EQ(w.sampleRate, 22050);
-        EXPECT_EQ(w.bitsPerSample, 8);
-        EXPECT_EQ(w.samples.size(), s.sampleBytes);
+        // The header says: PCM, one channel, 22050 samples a second, 8 bits a sample.
+        ASSERT_GE(image.size(), 44);
+        const auto u16 = [&](int at) { return quint8(image[at]) | quint8(image[at + 1]) << 8; };
+        EXPECT_TRUE(image.startsWith("RIFF") && image.mid(8, 8) == "WAVEfmt ");
+        EXPECT_EQ(u16(20), 1);
+        EXPECT_EQ(u16(34), 8);
+        const Decoded d = decode(image);
+        EXPECT_EQ(d.info.channels, 1);
+        EXPECT_EQ(d.info.samplerate, 22050);
+        EXPECT_EQ(d.info.frames, s.sampleBytes);  // one byte a sample
+        ASSERT_EQ(d.samples.size(), s.sampleBytes);
         // Not silence: the samples swing well away from the middle line.
         int peak = 0;
-        for (char c : w.samples)
-            peak = std::max(peak, std::abs(int(quint8(c)) - 128));
-        EXPECT_GT(peak, 60) << s.name.toStdString();
+        for (qint16 v : d.samples)
+            peak = std::max(peak, std::abs(int(v)));
+        EXPECT_GT(peak, 60 * 256) << s.name.toStdString();
     }
     EXPECT_TRUE(readWaveResource("NO_SUCH_SOUND").isEmpty());
 }
 
-TEST(InterfaceSounds, ParserRefusesWhatIsNoWave)
+// A PCM WAVE header with the given fields, followed by `body` bytes of samples.
+QByteArray waveHeader(quint16 channels, quint32 rate, quint16 bits, quint32 dataSize, int body)
 {
-    WaveData w;
-    EXPECT_FALSE(parseWave({}, &w));
-    EXPECT_FALSE(parseWave("RIFF\x04\0\0\0WAVE", &w));  // no format, no data
-    QByteArray image = readWaveResource(kSwitchSound);
-    EXPECT_FALSE(parseWave(image.left(30), &w));         // cut before the data
-    image[8] = 'X';
-    EXPECT_FALSE(parseWave(image, &w));
+    QByteArray h("RIFF\0\0\0\0WAVEfmt \x10\0\0\0", 20);
+    const auto put16 = [&](quint16 v) { h.append(char(v & 0xff)).append(char(v >> 8)); };
+    const auto put32 = [&](quint32 v) { put16(quint16(v & 0xffff)), put16(quint16(v >> 16)); };
+    put16(1);
+    put16(channels);
+    put32(rate);
+    put32(rate * channels * (bits / 8));
+    put16(quint16(channels * (bits / 8)));
+    put16(bits);
+    h.append("data");
+    put32(dataSize);
+    return h + QByteArray(body, '\x40');
+}
+
+TEST(InterfaceSounds, JunkIsRefusedOrHarmless)
+{
+    QByteArray cut = readWaveResource(kSwitchSound);
+    QByteArray renamed = cut;
+    renamed[8] = 'X';
+    for (const QByteArray &junk : {QByteArray(), QByteArray("RIFF\x04\0\0\0WAVE", 12), cut.left(30), renamed,
+                                   QByteArray(5000, '\xff'), waveHeader(0, 22050, 16, 100, 100),
+                                   waveHeader(1, 0, 16, 100, 100)})
+        EXPECT_EQ(decode(junk).info.channels, 0) << junk.left(16).toHex().toStdString();
+
+    // Headers that promise far more than the file holds: what is there plays, no more.
+    const struct {
+        QByteArray image;
+        int samples;
+    } lies[] = {
+        {waveHeader(1000, 44100, 16, 0x7fffffff, 4000), 2000},
+        {waveHeader(2, 44100, 16, 0xffffffff, 4000), 2000},
+    };
+    for (const auto &l : lies) {
+        const Decoded d = decode(l.image);
+        EXPECT_LE(d.samples.size(), l.samples);
+    }
 }
 
 class SoundsTest : public WindowTest {};

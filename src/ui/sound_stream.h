@@ -1,0 +1,59 @@
+#pragma once
+// A sound decoded a little at a time: a sequential device that hands out signed 16-bit
+// samples as the audio sink asks for them, so a sound of any size starts at once and
+// holds no more than a small buffer in memory. Everything libsndfile reads plays.
+
+#include <QAudioFormat>
+#include <QIODevice>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct sf_private_tag;
+
+namespace kt::ui {
+
+class SoundStream : public QIODevice {
+    Q_OBJECT
+public:
+    // Opens the sound that `source` holds (a file or a memory image; taken over).
+    // nullptr when it is no sound libsndfile can decode or holds no samples.
+    static std::unique_ptr<SoundStream> open(std::unique_ptr<QIODevice> source);
+    ~SoundStream() override;
+
+    // Signed 16-bit, the source's rate, one or two channels (more are mixed to one).
+    QAudioFormat format() const { return m_format; }
+    // The number of sample frames the source says it holds (a cut-off file holds fewer).
+    qint64 frames() const { return m_frames; }
+    // Silence handed out after the last sample, so the sound's end is pushed through
+    // the sink's and the server's buffers and heard.
+    void setSilenceAfter(qint64 bytes) { m_silenceLeft = bytes / m_format.bytesPerFrame() * m_format.bytesPerFrame(); }
+    // Called once, when the first samples are handed out.
+    void onFirstSamples(std::function<void()> f) { m_onFirstSamples = std::move(f); }
+    // True once the decoder has given its last sample; it is closed then.
+    bool decoded() const { return !m_file; }
+
+    bool isSequential() const override { return true; }
+    bool atEnd() const override { return !m_file && m_silenceLeft <= 0 && QIODevice::bytesAvailable() == 0; }
+    qint64 bytesAvailable() const override;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override;
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    SoundStream() = default;
+    void closeDecoder();
+
+    std::unique_ptr<QIODevice> m_source;
+    sf_private_tag *m_file = nullptr;
+    int m_channels = 0;  // in the source
+    qint64 m_frames = 0;
+    QAudioFormat m_format;
+    std::vector<float> m_decoded;
+    qint64 m_silenceLeft = 0;
+    std::function<void()> m_onFirstSamples;
+};
+
+}  // namespace kt::ui
