@@ -3,6 +3,9 @@
 // class's default set in {P}, and in the backups folder. The one answer every fixture
 // and check uses; backup_test pins it to literal paths.
 
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,9 +25,37 @@ struct FirstRunFile {
     QString backup(const QString &P) const { return P + backupFolderRel + file; }
 };
 
-// The 67 files in the backup's order.
-const QList<FirstRunFile> &firstRunFiles();
 // Where a game file of a class folder is installed, below {M}.
-QString installedRel(const QString &classFolder, const QString &file);
+inline QString installedRel(const QString &classFolder, const QString &file)
+{
+    return file.endsWith(QLatin1String(".wav"))
+               ? paths::modSoundDir(QString(), soundFolderForClassFolder(classFolder)) + file
+               : paths::modModelsDir(QString()) + file;
+}
+
+// The 67 files in the backup's order.
+inline const QList<FirstRunFile> &firstRunFiles()
+{
+    static const QList<FirstRunFile> files = [] {
+        QList<FirstRunFile> out;
+        for (const BackupGroup &g : backupGroups()) {
+            for (const QString &f : g.files) {
+                FirstRunFile r;
+                r.classFolder = g.classFolder;
+                r.file = f;
+                r.sound = f.endsWith(QLatin1String(".wav"));
+                r.installedRel = installedRel(g.classFolder, f);
+                r.standardRel = paths::defaultSetDir(QString(), g.classFolder) +
+                                (r.sound ? QStringLiteral("sound/") : QString()) + f;
+                r.backupFolderRel = r.sound
+                                        ? paths::backupSoundDir(QString(), soundFolderForClassFolder(g.classFolder))
+                                        : paths::backupsDir(QString());
+                out.append(r);
+            }
+        }
+        return out;
+    }();
+    return files;
+}
 
 }  // namespace kt::test
