@@ -89,6 +89,7 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
     const bool setHasPair =
         fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
         fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
+    bool copyFailed = false;
     if (setHasPair) {
         // Each copy replaces the installed file in one step, so the game never finds the
         // weapon without its sprites, even when the program is stopped between the two.
@@ -96,10 +97,15 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
         ok = fs::copy(setSprites + sprite, installed + sprite, kInstallCopy).ok() && ok;
         if (ok)
             return;
+        copyFailed = true;
     }
-    // No pair to install, or only half of it got there: the weapon keeps no sprites.
-    fs::remove(installed + description);
-    fs::remove(installed + sprite);
+    // No pair to install, or only half of it got there: the weapon keeps no sprites. A
+    // file the player write-protected is left alone, as the copies leave it.
+    for (const QString &file : {description, sprite})
+        if (!fs::isWriteProtected(installed + file))
+            fs::remove(installed + file);
+    if (copyFailed)
+        showCopyError(session);
 }
 
 bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)

@@ -24,8 +24,9 @@ bool InstallModel(Session &session, const QString &setText, const QString &gameF
 void LowerCaseFile(const QString &folder, const QString &name);
 
 // Replaces the weapon's HUD pair in {M}sprites/ with the pair of the set {S} ("VTM
-// Default" for the default set) when the set carries both files; the installed pair is
-// removed in every case. Nothing is reported.
+// Default" for the default set) when the set carries both files; otherwise, or when a
+// copy fails, the installed pair is removed, except a file that is write-protected. A
+// failed copy shows the copy error once; nothing else is reported.
 void InstallSprites(Session &session, const QString &baseName, const QString &setName);
 
 // Copies fire.wav or sl_fire.wav of the chosen set into {M}sound/{D}/. A missing folder

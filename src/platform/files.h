@@ -3,8 +3,10 @@
 // without regard to letter case, component by component (the exact name first,
 // otherwise the first entry of the parent folder that matches ignoring case), so
 // the game's files are found whatever case they were stored in. Hidden items (dot
-// files) are never listed and count as absent. Copies replace their target
-// atomically and keep the source's modification time.
+// files) are never listed and count as absent, but only as the item asked about: the
+// folders above it on a path (~/.wine, ~/.local) are walked like any other. A folder
+// that may be entered but not listed is walked by exact names. Copies replace their
+// target atomically and keep the source's modification time.
 
 #include <QByteArray>
 #include <QList>
@@ -81,8 +83,12 @@ struct CopyOptions {
 // Gives the target the source's bytes and modification time. An existing target
 // (found without regard to case, keeping its stored name) is replaced atomically; on
 // any failure it is left whole. A target whose write bits are all clear counts as
-// write-protected and is not replaced.
+// write-protected and is not replaced. The copy's owner may always write it.
 CopyResult copy(const QString &source, const QString &target, CopyOptions options = {});
+
+// A file that copies refuse to replace: all its write bits clear, or marked immutable
+// or append-only (chattr +i, +a), which stops even the administrator.
+bool isWriteProtected(const QString &path);
 
 // Renames within one folder; works when only the letter case changes. Refuses to
 // replace a different existing file.
@@ -122,6 +128,8 @@ public:
 };
 
 // Faults for tests: the next `skip`+1-th operation of the kind fails with errno `error`.
+// Copies and writes fail in the middle of their bytes, once the temporary file holds
+// half of them.
 enum class FaultOp { Copy, Write, MakeDir, Rename, Remove };
 void injectFault(FaultOp op, int error, int skip = 0);
 void clearFaults();

@@ -339,7 +339,8 @@ void FirstRunWindow::cmd_proceed2_Click()
     if (!Delay(5))
         return;
     const QString readme = paths::readme(P);
-    QString command = readme;
+    // Quoted, so a blank in the program folder's path never splits it.
+    QString command = QLatin1Char('"') + readme + QLatin1Char('"');
     try {
         ShellRun(command, ShowMaximized);
     } catch (const ShellRunError &) {

@@ -454,7 +454,8 @@ void MainWindow::m_exit_Click()
 void MainWindow::m_help_Click()
 {
     const QString readme = paths::readme(m_session.P());
-    QString command = readme;
+    // Quoted, so a blank in the program folder's path never splits it.
+    QString command = QLatin1Char('"') + readme + QLatin1Char('"');
     try {
         ShellRun(command, ShowNormal);
     } catch (const ShellRunError &) {

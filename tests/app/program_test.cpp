@@ -56,6 +56,9 @@ protected:
 
 TEST_F(ProgramRoad, ChooseApplyReturnApplyAgainRunAndStartAgain)
 {
+    // The game's program beside the mod folder, as in every installation: with a blank in
+    // its path, the command is split where the existing file ends.
+    tree::writeFile(inst.root(), "game/hl.exe", "stands in for the game");
     auto program = startProgram();
     ui::MainWindow &main = program->main;
     auto *selector = main.findChild<QComboBox *>("list_vm4");

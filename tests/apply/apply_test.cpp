@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
+#include <iostream>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -391,6 +393,57 @@ TEST_F(ApplyTest, HandCannonSpriteNames)
     CopyShit(s);
     EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_cannon.spr", "weapon_handcannon.txt"}));
     expectSame(inst.M() + "sprites/w_cannon.spr", setFile("handcannon", kSet, "sprites/W_Cannon.SPR"));
+}
+
+// Runs chattr on `path`; false where the file system or the user cannot.
+bool chattr(const char *flag, const QString &path)
+{
+    QProcess p;
+    p.start("chattr", {flag, path});
+    return p.waitForFinished() && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
+{
+    // The copies refuse a sprite file the player protected, and the clean-up after a pair
+    // that did not get through leaves it as well; a failed copy shows the error once.
+    struct Case {
+        const char *what;
+        bool immutable;
+        QStringList setSprites;
+        QStringList messages;
+    } cases[] = {
+        {"no write bits, the set has the pair", false, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, {kCopyErrorMessage}},
+        {"immutable, the set has the pair", true, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, {kCopyErrorMessage}},
+        {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, {}},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString set = QStringLiteral("protected%1").arg(n++);
+        inst.addSet("knife", set, QStringList({"v_knife.mdl"}) + c.setSprites);
+        const QString spr = inst.M() + "sprites/w_knife.spr";
+        tree::writeFile(inst.M(), "sprites/w_knife.spr", "player's spr");
+        tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "old txt");
+        if (c.immutable) {
+            if (!chattr("+i", spr)) {
+                std::cout << "[  SKIPPED ] " << c.what << ": chattr +i is not available here\n";
+                continue;
+            }
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(spr).constData(), 0444), 0);
+        }
+        dialogs.shown.clear();
+        choose("list_vknife", set);
+        CopyShit(s);
+        if (c.immutable)
+            chattr("-i", spr);
+        ::chmod(QFile::encodeName(spr).constData(), 0644);
+        expectSame(model("v_knife.mdl"), setFile("knife", set, "v_knife.mdl"));
+        EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));
+        EXPECT_EQ(tree::readFile(spr), "player's spr");
+        EXPECT_EQ(dialogs.messages(), c.messages);
+    }
 }
 
 TEST_F(ApplyTest, SoundFoldersAreMadeWhenMissing)

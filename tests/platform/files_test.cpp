@@ -1,26 +1,55 @@
 #include "platform/files.h"
 #include "support/tree.h"
 
-#include <QTemporaryDir>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <optional>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace kt;
 using namespace kt::tree;
+
+namespace {
+
+// Files of this process cannot grow beyond `bytes` while it lives: a write past the
+// limit fails with EFBIG, as on a full disk, for the administrator too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit l = m_old;
+        l.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &l);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        ::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    sighandler_t m_oldHandler = SIG_DFL;
+};
+
+}  // namespace
 
 class Files : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + "/";
+        root = tmp.path();
     }
     void TearDown() override { fs::clearFaults(); }
-    QTemporaryDir tmp;
+    PlayerRoot tmp;
     QString root;
 };
 
@@ -173,13 +202,40 @@ TEST_F(Files, CopyFailuresLeaveTheTargetWhole)
     EXPECT_TRUE(r.error.contains("write-protected"));
     EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
     ::chmod(QFile::encodeName(root + "dst/a.mdl").constData(), 0644);
-    // A full disk in the middle of the copy.
-    fs::injectFault(fs::FaultOp::Copy, ENOSPC);
-    r = fs::copy(root + "src/a.mdl", root + "dst/a.mdl");
-    EXPECT_EQ(r.status, fs::CopyStatus::Failed);
-    EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
-    // No temporary file is left behind.
-    EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl"}));
+    // A disk that fills up in the middle of the copy, injected and for real (a file size
+    // limit, which holds for the administrator too): the target stays whole and no
+    // temporary file is left behind.
+    writeSized(root, "src/big.mdl", 256 * 1024);
+    for (int real = 0; real < 2; ++real) {
+        SCOPED_TRACE(real ? "file size limit" : "injected");
+        std::optional<FileSizeLimit> limit;
+        if (real)
+            limit.emplace(64 * 1024);
+        else
+            fs::injectFault(fs::FaultOp::Copy, ENOSPC);
+        r = fs::copy(root + "src/big.mdl", root + "dst/a.mdl");
+        limit.reset();
+        EXPECT_EQ(r.status, fs::CopyStatus::Failed);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
+        EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl"}));
+    }
+}
+
+TEST_F(Files, ALibraryFileWithoutWriteBitsIsInstalledWritable)
+{
+    writeFile(root, "set/v_m4.mdl", "from a disc", 1500000000);
+    writeFile(root, "other/v_m4.mdl", "another set");
+    makeDirs(root, "models");
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "set/v_m4.mdl").constData(), 0444), 0);
+    ASSERT_TRUE(fs::copy(root + "set/v_m4.mdl", root + "models/v_m4.mdl").ok());
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(root + "models/v_m4.mdl").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_FALSE(fs::isWriteProtected(root + "models/v_m4.mdl"));
+    // The next install replaces it.
+    ASSERT_TRUE(fs::copy(root + "other/v_m4.mdl", root + "models/v_m4.mdl").ok());
+    EXPECT_EQ(readFile(root + "models/v_m4.mdl"), "another set");
 }
 
 TEST_F(Files, RenameDeleteAndFolders)
@@ -216,9 +272,28 @@ TEST_F(Files, TextFiles)
     EXPECT_TRUE(fs::writeWholeFile(root + "b.ini", "first").ok);
     EXPECT_TRUE(fs::writeWholeFile(root + "b.ini", "2nd").ok);
     EXPECT_EQ(readFile(root + "b.ini"), "2nd");
-    fs::injectFault(fs::FaultOp::Write, ENOSPC);
-    fs::WriteResult w = fs::writeWholeFile(root + "b.ini", "third, much longer");
-    EXPECT_FALSE(w.ok);
-    EXPECT_FALSE(w.error.isEmpty());
-    EXPECT_EQ(readFile(root + "b.ini"), "2nd");
+    // A disk that fills up in the middle of the write, injected and for real.
+    for (int real = 0; real < 2; ++real) {
+        SCOPED_TRACE(real ? "file size limit" : "injected");
+        std::optional<FileSizeLimit> limit;
+        if (real)
+            limit.emplace(64 * 1024);
+        else
+            fs::injectFault(fs::FaultOp::Write, ENOSPC);
+        fs::WriteResult w = fs::writeWholeFile(root + "b.ini", QByteArray(256 * 1024, 'x'));
+        limit.reset();
+        EXPECT_FALSE(w.ok);
+        EXPECT_FALSE(w.error.isEmpty());
+        EXPECT_EQ(readFile(root + "b.ini"), "2nd");
+        EXPECT_EQ(allFiles(root), QStringList({"a.ini", "b.ini"}));
+    }
+    // A write keeps the file's mode; a link is written through and stays a link.
+    ASSERT_EQ(::chmod(QFile::encodeName(root + "b.ini").constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(root + "b.ini", root + "link.ini"));
+    EXPECT_TRUE(fs::writeWholeFile(root + "LINK.ini", "through").ok);
+    EXPECT_EQ(QFileInfo(root + "link.ini").symLinkTarget(), root + "b.ini");
+    EXPECT_EQ(readFile(root + "b.ini"), "through");
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(root + "b.ini").constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

@@ -106,7 +106,7 @@ struct Outcome {
 
 class CrashTest : public ::testing::Test {
 protected:
-    QTemporaryDir temp;
+    tree::PlayerRoot temp;
     QString root, P, Ma, Mb, stash;
     qint64 fileSize = 0;
     QHash<QString, Id> setIds, defaultIds, originalIds;  // keyed by path relative to {M}
@@ -116,7 +116,7 @@ protected:
 
     void SetUp() override
     {
-        root = withTrailingSep(temp.path());
+        root = temp.path();
         P = root + QStringLiteral("kitrack/");
         Ma = root + QStringLiteral("game/vantor/");
         Mb = root + QStringLiteral("first run/vantor/");

@@ -26,7 +26,7 @@ namespace {
 constexpr qint64 kKB = 1024;
 const QString kHeavy = QStringLiteral("Heavy");
 
-QString rootOf(const QTemporaryDir &temp) { return withTrailingSep(temp.path()); }
+QString rootOf(const tree::PlayerRoot &temp) { return temp.path(); }
 
 // A set named kHeavy in every class folder holding each slot's file (no companions, no
 // sprites), every file of `size` bytes; every selector put on it.
@@ -109,7 +109,7 @@ int expectNothingLost(const QString &P, const QString &M, qint64 size)
 
 TEST(FullDisk, ApplyFailsSlotBySlotAndKeepsTheLabels)
 {
-    QTemporaryDir temp;
+    tree::PlayerRoot temp;
     const QString root = rootOf(temp);
     rig::SmallDisk disk;
     QString why;
@@ -132,7 +132,7 @@ TEST(FullDisk, ApplyFailsSlotBySlotAndKeepsTheLabels)
 
 TEST(FullDisk, BackupKeepsInstalledWhatItCouldNotSave)
 {
-    QTemporaryDir temp;
+    tree::PlayerRoot temp;
     const QString root = rootOf(temp);
     rig::SmallDisk disk;
     QString why;
@@ -155,7 +155,7 @@ TEST(FullDisk, BackupKeepsInstalledWhatItCouldNotSave)
 
 TEST(FullDisk, BackupOntoAFullModFolderLeavesThePlayersFiles)
 {
-    QTemporaryDir temp;
+    tree::PlayerRoot temp;
     const QString root = rootOf(temp);
     rig::SmallDisk disk;
     QString why;

@@ -20,8 +20,8 @@ namespace tree = kt::tree;
 
 TEST(Leftovers, NextCopyIntoTheFolderRemovesThem)
 {
-    QTemporaryDir temp;
-    const QString root = withTrailingSep(temp.path());
+    tree::PlayerRoot temp;
+    const QString root = temp.path();
     tree::writeFile(root, "library/v_knife.mdl", "new model");
     const QString stale = ".kitrack-00000000deadbeef.tmp";
     const QString held = ".kitrack-00000000cafef00d.tmp";

@@ -2,6 +2,7 @@
 #include "platform/files.h"
 #include "support/tree.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -66,10 +67,10 @@ TEST(ParseWholeNumber, Cases)
 
 class IniFile : public ::testing::Test {
 protected:
-    void SetUp() override { P = tmp.path() + "/"; }
+    void SetUp() override { P = tmp.path(); }
     void TearDown() override { fs::clearFaults(); }
     void write(const QByteArray &content) { tree::writeFile(P, "kitrack.ini", content); }
-    QTemporaryDir tmp;
+    tree::PlayerRoot tmp;
     QString P;
 };
 
@@ -138,6 +139,7 @@ TEST_F(IniFile, WritesFirstRunAndCloseStepTexts)
     EXPECT_FALSE(s.ok);
     EXPECT_FALSE(s.error.isEmpty());
     EXPECT_EQ(tree::readFile(P + "kitrack.ini"), "[path=/g/vantor/]\r\n[sprites=0]\r\n[commandline=-game vantor]");
+    EXPECT_EQ(QDir(P).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());  // no temporary file left
 }
 
 TEST_F(IniFile, BracketsAndAMissingSeparatorSurviveTheCloseStep)

@@ -52,8 +52,8 @@ TEST(ListSetup, EverySelectorHoldsTheDefaultEntryAndEveryLabelIsGreen)
 
 TEST(ListSubfolders, CountsEveryVisibleFolderSortedWithoutRegardToCase)
 {
-    QTemporaryDir tmp;
-    const QString P = tmp.path() + "/";
+    PlayerRoot tmp;
+    const QString P = tmp.path();
     makeDirs(P, "m4");
     makeDirs(P, "backups");
     makeDirs(P, "Beretta");

@@ -117,11 +117,20 @@ qint64 defaultSize(const QString &classFolder, const QString &file)
     return i < 0 ? 999 : 1000 + 37 * i;
 }
 
+PlayerRoot::PlayerRoot()
+{
+    if (!m_temp.isValid())
+        throw std::runtime_error("cannot make a temporary folder");
+    m_base = withTrailingSep(m_temp.path());
+    m_path = m_base + kPlayerRootPath;
+    makeDirs(m_path, QString());
+}
+
 Installation::Installation(const QString &root)
 {
     if (root.isEmpty()) {
-        m_temp = std::make_unique<QTemporaryDir>();
-        m_root = withTrailingSep(m_temp->path());
+        m_temp = std::make_unique<PlayerRoot>();
+        m_root = m_temp->path();
     } else {
         m_root = withTrailingSep(root);
     }

@@ -35,10 +35,29 @@ QByteArray makeWave(int samples, int tone = 440);
 // every file (a sound's size is that of its WAVE data).
 qint64 defaultSize(const QString &classFolder, const QString &file);
 
+// Where fixtures put their trees: below a dot folder and a blank, as players keep
+// their games inside a Wine prefix.
+inline const QString kPlayerRootPath = QStringLiteral("home/.wine/drive_c/Program Files/");
+
+// A temporary folder with kPlayerRootPath made inside it; removed with everything below.
+class PlayerRoot {
+public:
+    PlayerRoot();
+    bool isValid() const { return m_temp.isValid(); }
+    // The folder for the fixture's trees, ending with a separator.
+    QString path() const { return m_path; }
+    // The temporary folder itself, ending with a separator.
+    QString base() const { return m_base; }
+
+private:
+    QTemporaryDir m_temp;
+    QString m_base, m_path;
+};
+
 // A program folder {P} beside a game folder holding the mod folder {M}.
 class Installation {
 public:
-    // Lays out under `root` (a temporary folder when empty): {root}kitrack/ and
+    // Lays out under `root` (a fresh PlayerRoot when empty): {root}kitrack/ and
     // {root}game/vantor/ with models/, sound/ and sprites/.
     explicit Installation(const QString &root = QString());
 
@@ -64,7 +83,7 @@ public:
     QString modModel(const QString &file) const { return m_M + QStringLiteral("models/") + file; }
 
 private:
-    std::unique_ptr<QTemporaryDir> m_temp;
+    std::unique_ptr<PlayerRoot> m_temp;
     QString m_root, m_P, m_M;
 };
 

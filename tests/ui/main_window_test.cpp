@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,6 +478,7 @@ TEST_F(MainWindowTest, CloseStepReportsAFailedWriteAndKeepsTheOldFile)
     MessageBox::setNextAnswer(QMessageBox::Ok);
     main->close();
     EXPECT_EQ(tree::readFile(paths::settingsFile(inst.P())), before);
+    EXPECT_EQ(QDir(inst.P()).entryList({".*"}, QDir::Files | QDir::Hidden), QStringList());  // no temporary file left
     ASSERT_EQ(MessageBox::answered().size(), 1);
     const ShownBox &box = MessageBox::answered()[0];
     EXPECT_EQ(box.title, "Error");
