@@ -323,12 +323,10 @@ static WriteResult writeInPlace(const QString &path, const QByteArray &content, 
     return ok ? WriteResult{} : WriteResult{false, errorText(err)};
 }
 
-WriteResult writeWholeFile(const QString &path, const QByteArray &content)
+WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool exactName)
 {
-    // The folder is found without regard to case; the file keeps exactly the name given,
-    // so a file beside it whose name differs only in letter case is never written over.
     const QString given = folderOf(path);
-    QString p = (given.isEmpty() ? QString() : resolve(given)) + lastComponent(path);
+    QString p = !exactName ? resolve(path) : (given.isEmpty() ? QString() : resolve(given)) + lastComponent(path);
     struct stat st;
     const bool exists = ::stat(enc(p).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
