@@ -4,6 +4,7 @@
 
 #include "files_internal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
@@ -289,9 +290,43 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     return {};
 }
 
-WriteResult writeWholeFile(const QString &path, const QByteArray &content)
+// Writes an existing file in place: for a folder that takes no new files (no write
+// permission, immutable) while the file itself can be written. Not atomic, so only the
+// fallback: the bytes go over the old ones before the length is cut, and the old bytes
+// are put back when the write fails.
+static WriteResult writeInPlace(const QString &path, const QByteArray &content, const QString &whyNotAtomic)
 {
-    QString p = resolve(path);
+    const int fd = ::open(enc(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return {false, whyNotAtomic};
+    QByteArray old;
+    {
+        QFile reader;
+        if (reader.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            old = reader.readAll();
+    }
+    int err = 0;
+    bool ok = ::lseek(fd, 0, SEEK_SET) == 0 &&
+              !faultMidway(FaultOp::Write, &err,
+                           [&](qint64 n) { int e = 0; return writeAll(fd, content.constData(), n, &e); },
+                           content.size() / 2) &&
+              writeAll(fd, content.constData(), content.size(), &err) && ::ftruncate(fd, content.size()) == 0 &&
+              ::fsync(fd) == 0;
+    if (!ok && err == 0)
+        err = errno;
+    if (!ok && ::lseek(fd, 0, SEEK_SET) == 0) {
+        int ignored = 0;
+        if (writeAll(fd, old.constData(), old.size(), &ignored) && ::ftruncate(fd, old.size()) != 0) {
+        }
+    }
+    ::close(fd);
+    return ok ? WriteResult{} : WriteResult{false, errorText(err)};
+}
+
+WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool exactName)
+{
+    const QString given = folderOf(path);
+    QString p = !exactName ? resolve(path) : (given.isEmpty() ? QString() : resolve(given)) + lastComponent(path);
     struct stat st;
     const bool exists = ::stat(enc(p).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
@@ -307,8 +342,12 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content)
     sweepStaleTemps(folder);
     QString tmp;
     const int out = createLockedTemp(folder, &tmp);
-    if (out < 0)
-        return {false, QStringLiteral("Cannot write into %1: %2").arg(folder, errorText(errno))};
+    if (out < 0) {
+        const QString error = QStringLiteral("Cannot write into %1: %2").arg(folder, errorText(errno));
+        if (exists && ::access(enc(folder).constData(), W_OK) != 0)
+            return writeInPlace(p, content, error);
+        return {false, error};
+    }
     int err = 0;
     bool ok = !faultMidway(FaultOp::Write, &err,
                            [&](qint64 n) { int e = 0; return writeAll(out, content.constData(), n, &e); },

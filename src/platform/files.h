@@ -111,7 +111,11 @@ struct WriteResult {
     QString error;
 };
 // Replaces the file's whole content atomically; the old file stays whole on failure.
-WriteResult writeWholeFile(const QString &path, const QByteArray &content);
+// The path is found without regard to case; with `exactName` the file's own name is
+// taken exactly as given (a file whose name differs only in case is left alone). When
+// the folder takes no new files but the file exists and can be written, the file is
+// written in place (not atomic; the old bytes are put back on failure).
+WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool exactName = false);
 
 // The folder one level up, with a trailing separator; the root stays the root.
 QString parentFolder(const QString &folder);

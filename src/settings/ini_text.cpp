@@ -6,20 +6,49 @@ namespace kt {
 
 namespace {
 constexpr qsizetype kMaxPosition = 32767;  // positions are 16-bit signed numbers
+
+const QString kPathKey = QStringLiteral("[path=");
+const QString kSpritesKey = QStringLiteral("[sprites=");
+const QString kCommandLineKey = QStringLiteral("[commandline=");
+
+// The end (exclusive) of the line that holds `index` of the joined text.
+qsizetype lineEndAt(const QStringList &lines, qsizetype index)
+{
+    qsizetype end = 0;
+    for (const QString &line : lines) {
+        end += line.size();
+        if (index < end)
+            break;
+    }
+    return end;
+}
+}  // namespace
+
+std::optional<QString> ReadIniValue(const QStringList &lines, const QString &key)
+{
+    const QString text = lines.join(QString());
+    const qsizetype at = text.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at < 0 || at + 1 > kMaxPosition)
+        return std::nullopt;
+    const qsizetype valueStart = at + key.size();
+    // The value may reach as far as the key's own line, or the next field's key on it.
+    qsizetype limit = lineEndAt(lines, valueStart - 1);
+    for (const QString &other : {kPathKey, kSpritesKey, kCommandLineKey}) {
+        const qsizetype next = text.indexOf(other, valueStart, Qt::CaseInsensitive);
+        if (next >= 0 && next < limit)
+            limit = next;
+    }
+    qsizetype end = limit > valueStart ? text.lastIndexOf(QLatin1Char(']'), limit - 1) : -1;
+    if (end < valueStart)
+        end = text.indexOf(QLatin1Char(']'), valueStart);  // a field spread over lines
+    if (end < 0 || end + 1 > kMaxPosition)
+        return std::nullopt;
+    return text.mid(valueStart, end - valueStart);
 }
 
 std::optional<QString> ReadIniValue(const QString &text, const QString &key)
 {
-    const qsizetype p = text.indexOf(key, 0, Qt::CaseInsensitive) + 1;  // 1-based, 0: not found
-    if (p == 0 || p > kMaxPosition)
-        return std::nullopt;
-    const qsizetype e = text.indexOf(QLatin1Char(']'), p - 1) + 1;
-    if (e > kMaxPosition)
-        return std::nullopt;
-    const qsizetype len = e - p - key.size();
-    if (e == 0 || len < 0)
-        return std::nullopt;
-    return text.mid(p - 1 + key.size(), len);
+    return ReadIniValue(QStringList{text}, key);
 }
 
 std::optional<int> parseWholeNumber(const QString &value)
@@ -68,21 +97,24 @@ LoadResult parseIniLines(const QStringList &lines, const Settings &initial)
     LoadResult r;
     r.settings = initial;
     r.status = LoadStatus::Corrupt;
-    const QString text = lines.join(QString());
-    const auto path = ReadIniValue(text, QStringLiteral("[path="));
+    const auto path = ReadIniValue(lines, kPathKey);
     if (!path)
         return r;
-    const auto spriteText = ReadIniValue(text, QStringLiteral("[sprites="));
+    const auto spriteText = ReadIniValue(lines, kSpritesKey);
     if (!spriteText)
         return r;
     const auto sprite = parseWholeNumber(*spriteText);
     if (!sprite)
         return r;
-    const auto commandLine = ReadIniValue(text, QStringLiteral("[commandline="));
+    const auto commandLine = ReadIniValue(lines, kCommandLineKey);
     if (!commandLine)
         return r;
-    r.settings.text = text;
+    r.settings.text = lines.join(QString());
     r.settings.modFolder = *path;
+    // Paths are joined to the mod folder by concatenation: without its separator the
+    // files would land beside the folder ("vantorsound/...") instead of inside it.
+    if (!r.settings.modFolder.isEmpty() && !r.settings.modFolder.endsWith(QLatin1Char('/')))
+        r.settings.modFolder += QLatin1Char('/');
     if (*sprite == 1)
         r.settings.sprites = SpriteSwitch::On;
     else if (*sprite == 0)

@@ -22,8 +22,14 @@ struct Settings {
     bool spritesOn() const { return sprites == SpriteSwitch::On; }
 };
 
-// The value between `key` and the next "]" in `text`; the key is found without regard
-// to case. nullopt for a missing key, no "]" after it, or a position past 32767.
+// The value of `key` in the settings text made of `lines` (joined without their ends).
+// The key is found without regard to case; its value runs to the last "]" of the key's
+// line, or, when another field's key follows on that line, to the last "]" before it,
+// so a "]" inside a mod folder or a command line survives. When the key's line holds no
+// "]" after it, the value runs to the next "]" of the text. nullopt for a missing key,
+// no "]" after it, or a position past 32767.
+std::optional<QString> ReadIniValue(const QStringList &lines, const QString &key);
+// The same for a text of one line.
 std::optional<QString> ReadIniValue(const QString &text, const QString &key);
 
 // A sprite value as a whole number: blanks around it allowed, decimals rounded to the
@@ -37,7 +43,9 @@ struct LoadResult {
     Settings settings;
 };
 
-// Reads the settings from the lines of kitrack.ini: Loaded or Corrupt.
+// Reads the settings from the lines of kitrack.ini: Loaded or Corrupt. A mod folder
+// without its trailing separator (a hand-edited file) gets one, so every path formed
+// from it stays inside the folder.
 LoadResult parseIniLines(const QStringList &lines, const Settings &initial = {});
 
 // Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly
@@ -49,8 +57,10 @@ LoadResult Load_ini(const QString &programFolder, const Settings &initial = {});
 QString firstRunIniText(const QString &modFolder);
 QString closeStepIniText(const Settings &settings);
 
-// Writes the whole settings file; on failure the old file is left whole and the
-// result says why.
+// Writes the whole settings file under exactly the name kitrack.ini (a file beside it
+// whose name differs in letter case is left alone). The old file is replaced in one
+// step; when the program folder takes no new files but kitrack.ini can be written, it
+// is written in place. On failure the result says why.
 struct SaveResult {
     bool ok = true;
     QString error;

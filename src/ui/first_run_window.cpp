@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTextDocument>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -129,7 +130,7 @@ void FolderList::fill()
     QFont bold = font();
     bold.setBold(true);
     here->setFont(bold);
-    here->setToolTip(m_folder);
+    here->setToolTip(Qt::convertFromPlainText(m_folder, Qt::WhiteSpaceNoWrap));  // as typed, not as markup
     if (!isRoot(m_folder)) {
         auto *up = new QListWidgetItem(openIcon, kUp, this);
         up->setData(ActionRole, kUp);
@@ -250,6 +251,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
                                          "where Vantorium is located."),
                           this);
     m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setTextFormat(Qt::PlainText);  // it shows the program folder's path
     m_label1->setFont(kitFont(9.75));
     m_label1->setWordWrap(true);
     m_label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -276,6 +278,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
 
     m_path = new flow::PathLabel(this);
     m_path->setObjectName(QStringLiteral("lblpath"));
+    m_path->setTextFormat(Qt::PlainText);
     m_path->setFont(kitFont(8.25));
     QPalette red = m_path->palette();
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));

@@ -317,6 +317,7 @@ void MainWindow::buildFrames(QWidget *client)
     const auto addLabel = [this](QWidget *parent, const Slot *slot, QRect geometry) {
         auto *label = new QLabel(parent);
         label->setObjectName(slot->labelName());
+        label->setTextFormat(Qt::PlainText);  // set names are shown as typed
         label->setGeometry(geometry);
         m_labels[slot->index] = label;
     };

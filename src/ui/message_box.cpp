@@ -31,6 +31,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, const QString &tit
         return g_answers.takeFirst();
     }
     QMessageBox box(iconOf(icon), title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);  // paths and names are shown as typed
     box.setFont(kitFont(8.25, false));
     if (toForeground)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);

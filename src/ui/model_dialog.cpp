@@ -41,6 +41,7 @@ ModelDialog::ModelDialog(QWidget *parent)
 
     m_maintext = new QLabel(this);
     m_maintext->setObjectName(QStringLiteral("maintext"));
+    m_maintext->setTextFormat(Qt::PlainText);  // it names the set and the file
     m_maintext->setFont(kitFont(8.25));
     m_maintext->setWordWrap(true);
     m_maintext->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -197,9 +198,12 @@ TEST_F(ApplyTest, InstallersReadFromTheRightFolders)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     // LowerCaseFile: a missing file and a lower-case name change nothing.
-    LowerCaseFile(inst.P() + "knife/VTM Default/", "w_nothereT.mdl");
-    LowerCaseFile(inst.P() + "knife/VTM Default/", "w_knifet.mdl");
-    EXPECT_TRUE(QFile::exists(defaultFile("knife", "w_knifet.mdl")));
+    const QString knifeSet = inst.P() + "knife/VTM Default/";
+    const QStringList before = tree::allFiles(knifeSet);
+    LowerCaseFile(knifeSet, "w_nothereT.mdl");
+    LowerCaseFile(knifeSet, "w_knifet.mdl");
+    EXPECT_EQ(tree::allFiles(knifeSet), before);
+    EXPECT_EQ(tree::readFile(knifeSet + "w_knifet.mdl"), tree::readFile(model("w_knifet.mdl")));
 }
 
 TEST_F(ApplyTest, UnknownModelSavedThenOverwritten)
@@ -471,50 +475,98 @@ TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
     expectLabel("list_smp5", kDefaultCaption, LabelColour::Green);
 }
 
-TEST_F(ApplyTest, AFailedInstallKeepsTheLabelSoTheNextApplyTriesAgain)
+// One fault per row, each on a fresh tree: the failed Apply reports every failed copy
+// once, leaves what was installed whole and keeps the label on what is really there,
+// so the next Apply tries again.
+struct FaultRow {
+    const char *name;
+    std::function<void()> arrange;
+    int errors;       // copy errors of the Apply
+    std::function<void()> check;
+    int errorsAgain;  // of the next Apply, the cause left as it is (an injected fault is used up)
+    std::function<void()> checkAgain;
+};
+
+class ApplyFault : public ApplyTest, public ::testing::WithParamInterface<int> {
+protected:
+    QList<FaultRow> rows()
+    {
+        return {
+            {"write-protected target",
+             [this] {
+                 inst.addSet("knife", kSet, {"v_knife.mdl", "sprites/w_knife.spr", "sprites/weapon_knife.txt"});
+                 tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
+                 choose("list_vknife", kSet);
+                 // The first copy keeps the hand-made sprite safe; the second, the view
+                 // model's, meets a write-protected target.
+                 fs::injectFault(fs::FaultOp::Copy, EACCES, 1);
+             },
+             1,
+             [this] {
+                 expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
+                 EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));  // sprites untouched
+                 EXPECT_EQ(tree::readFile(inst.M() + "sprites/w_knife.spr"), "old spr");
+                 expectLabel("list_vknife", kDefaultCaption, LabelColour::Green);
+             },
+             0,
+             [this] {
+                 expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
+                 expectSame(inst.M() + "sprites/w_knife.spr", setFile("knife", kSet, "sprites/w_knife.spr"));
+                 expectLabel("list_vknife", kSet, LabelColour::Blue);
+             }},
+            {"file missing from the set",
+             [this] {
+                 inst.addSet("knife", kSet, {"v_knife.mdl"});
+                 tree::writeFile(inst.M(), "models/p_knife.mdl", "installed p_knife");
+                 label("list_pknife", kDefaultCaption, LabelColour::Green);
+                 choose("list_pknife", kSet);
+             },
+             1,
+             [this] {
+                 EXPECT_EQ(tree::readFile(model("p_knife.mdl")), "installed p_knife");
+                 expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
+             },
+             1, [] {}},
+            {"default sound missing",
+             [this] {
+                 label("list_s50cal", kUnknownCaption, LabelColour::Red);
+                 QFile::remove(defaultFile("50cal", "sound/fire.wav"));
+             },
+             1, [this] { expectLabel("list_s50cal", kUnknownCaption, LabelColour::Red); }, 1, [] {}},
+            {"models folder missing",
+             [this] {
+                 QDir(inst.M() + "models").removeRecursively();
+                 inst.addSet("m4", kSet, {"v_m4.mdl", "p_m4.mdl"});
+                 choose("list_vm4", kSet);
+                 choose("list_pm4", kSet);
+             },
+             2,
+             [this] {
+                 EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
+                 expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
+                 expectLabel("list_pm4", kDefaultCaption, LabelColour::Green);
+             },
+             2, [] {}},
+        };
+    }
+};
+
+TEST_P(ApplyFault, ReportsOnceKeepsTheLabelAndTriesAgain)
 {
-    inst.addSet("knife", kSet, {"v_knife.mdl", "sprites/w_knife.spr", "sprites/weapon_knife.txt"});
-    tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
-    choose("list_vknife", kSet);
-    choose("list_pknife", kSet);  // the set has no p_knife.mdl
-    const QByteArray before = tree::readFile(model("p_knife.mdl"));
-    // The first copy keeps the hand-made sprite safe; the second, v_knife.mdl, meets a
-    // write-protected target.
-    fs::injectFault(fs::FaultOp::Copy, EACCES, 1);
-
+    const FaultRow row = rows().at(GetParam());
+    SCOPED_TRACE(row.name);
+    row.arrange();
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage, kCopyErrorMessage}));
-    expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
-    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));  // sprites untouched
-    EXPECT_EQ(tree::readFile(model("p_knife.mdl")), before);
-    expectLabel("list_vknife", kDefaultCaption, LabelColour::Green);
-    expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
+    EXPECT_EQ(dialogs.messages(), QStringList(row.errors, kCopyErrorMessage));
+    row.check();
 
     dialogs.shown.clear();
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));  // p_knife.mdl still missing
-    expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
-    expectLabel("list_vknife", kSet, LabelColour::Blue);
-
-    // A default sound that fails to copy: an "Unknown" label stays "Unknown".
-    label("list_s50cal", kUnknownCaption, LabelColour::Red);
-    dialogs.shown.clear();
-    QFile::remove(defaultFile("50cal", "sound/fire.wav"));
-    board.selectText(slot("list_pknife"), kDefaultEntry, Qt::CaseSensitive);
-    CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
-    expectLabel("list_s50cal", kUnknownCaption, LabelColour::Red);
-    // A missing models folder: every model copy fails and is reported.
-    QDir(inst.M() + "models").removeRecursively();
-    inst.addSet("m4", kSet, {"v_m4.mdl", "p_m4.mdl"});
-    choose("list_vm4", kSet);
-    choose("list_pm4", kSet);
-    dialogs.shown.clear();
-    CopyShit(s);
-    EXPECT_EQ(dialogs.messages().count(kCopyErrorMessage), 3);  // v_m4, p_m4, 50cal's sound
-    EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
-    expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
+    EXPECT_EQ(dialogs.messages(), QStringList(row.errorsAgain, kCopyErrorMessage));
+    row.checkAgain();
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, ApplyFault, ::testing::Range(0, 4));
 
 TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
 {

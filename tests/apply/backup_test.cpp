@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "support/first_run_files.h"
 #include "support/tree.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace kt;
@@ -34,19 +36,9 @@ protected:
     QList<FirstRunFile> files() const
     {
         QList<FirstRunFile> out;
-        for (const BackupGroup &g : backupGroups()) {
-            for (const QString &f : g.files) {
-                FirstRunFile r;
-                r.classFolder = g.classFolder;
-                r.file = f;
-                r.sound = f.endsWith(QLatin1String(".wav"));
-                const QString D = soundFolderForClassFolder(g.classFolder);
-                r.installed = r.sound ? paths::modSoundDir(inst.M(), D) + f : paths::modModelsDir(inst.M()) + f;
-                r.standard = paths::defaultSetDir(inst.P(), g.classFolder) + (r.sound ? "sound/" : "") + f;
-                r.backupFolder = r.sound ? paths::backupSoundDir(inst.P(), D) : paths::backupsDir(inst.P());
-                out.append(r);
-            }
-        }
+        for (const test::FirstRunFile &f : test::firstRunFiles())
+            out.append({f.classFolder, f.file, f.installed(inst.M()), f.standard(inst.P()), f.backupFolder(inst.P()),
+                        f.sound});
         return out;
     }
     // What the player has installed: a distinct content per file.
@@ -71,6 +63,39 @@ protected:
         EXPECT_EQ(tree::mtimeOf(r.installed), tree::mtimeOf(r.standard)) << r.installed.toStdString();
     }
 };
+
+// The places every fixture takes from firstRunFiles(), as the player finds them.
+TEST(FirstRunFiles, LieWhereThePlayerFindsThem)
+{
+    const QList<test::FirstRunFile> &all = test::firstRunFiles();
+    ASSERT_EQ(all.size(), 67);
+    EXPECT_EQ(all.first().installedRel, "models/v_knife.mdl");
+    EXPECT_EQ(all.last().installedRel, "sound/m4/sl_fire.wav");
+    const struct {
+        const char *classFolder, *file, *installed, *standard, *backupFolder;
+    } rows[] = {
+        {"shotgun", "fire.wav", "sound/ithaca/fire.wav", "shotgun/VTM Default/sound/fire.wav", "backups/sound/ithaca/"},
+        {"handcannon", "fire.wav", "sound/cannon/fire.wav", "handcannon/VTM Default/sound/fire.wav",
+         "backups/sound/cannon/"},
+        {"msg90", "sl_fire.wav", "sound/sniper/sl_fire.wav", "msg90/VTM Default/sound/sl_fire.wav",
+         "backups/sound/sniper/"},
+        {"beretta", "v_akimbob.mdl", "models/v_akimbob.mdl", "beretta/VTM Default/v_akimbob.mdl", "backups/"},
+        {"knife", "w_knifet.mdl", "models/w_knifet.mdl", "knife/VTM Default/w_knifet.mdl", "backups/"},
+        {"50cal", "p_50cal_silencer.mdl", "models/p_50cal_silencer.mdl", "50cal/VTM Default/p_50cal_silencer.mdl",
+         "backups/"},
+    };
+    for (const auto &row : rows) {
+        const auto it = std::find_if(all.begin(), all.end(), [&](const test::FirstRunFile &f) {
+            return f.classFolder == row.classFolder && f.file == row.file;
+        });
+        ASSERT_NE(it, all.end()) << row.classFolder << "/" << row.file;
+        EXPECT_EQ(it->installedRel, row.installed);
+        EXPECT_EQ(it->standardRel, row.standard);
+        EXPECT_EQ(it->backupFolderRel, row.backupFolder);
+        EXPECT_EQ(it->installed("/g/vantor/"), QString("/g/vantor/") + row.installed);
+        EXPECT_EQ(it->backup("/k/"), QString("/k/") + row.backupFolder + row.file);
+    }
+}
 
 TEST_F(BackupTest, EverythingInstalled)
 {

@@ -1,4 +1,5 @@
 #include "platform/delay.h"
+#include "support/fresh_start.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -8,9 +9,23 @@
 
 using namespace kt;
 
-TEST(Delay, WaitsWhileEventsRun)
+namespace {
+
+// Every case starts as a freshly started program: a case before may have ended it.
+class DelayTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::startAfterEnd(); }
+    void TearDown() override
+    {
+        setDelayScale(1.0);
+        test::startAfterEnd();
+    }
+};
+
+}  // namespace
+
+TEST_F(DelayTest, WaitsWhileEventsRun)
 {
-    resetProgramEnding();
     int ticks = 0;
     QTimer t;
     QObject::connect(&t, &QTimer::timeout, [&] { ++ticks; });
@@ -27,27 +42,23 @@ TEST(Delay, WaitsWhileEventsRun)
     EXPECT_EQ(ticks, 0);  // no events processed for zero or less
 }
 
-TEST(Delay, EndingTheProgramCutsTheWaitShort)
+TEST_F(DelayTest, EndingTheProgramCutsTheWaitShort)
 {
-    resetProgramEnding();
     QTimer::singleShot(20, [] { endProgram(0); });
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(Delay(5));
     EXPECT_LT(clock.elapsed(), 2000);
     EXPECT_FALSE(Delay(1));  // and every later wait returns at once
-    resetProgramEnding();
 }
 
-TEST(Delay, ScaleSpeedsWaitsUp)
+TEST_F(DelayTest, ScaleSpeedsWaitsUp)
 {
-    resetProgramEnding();
     setDelayScale(0.01);
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(Delay(5));
     EXPECT_LT(clock.elapsed(), 1000);
-    setDelayScale(1.0);
 }
 
 int main(int argc, char **argv)

@@ -13,6 +13,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "support/first_run_files.h"
 #include "support/tree.h"
 
 #include <QDir>
@@ -86,11 +87,16 @@ QByteArray pattern(qint64 size, quint64 seed)
 
 bool isSoundFile(const QString &f) { return f.endsWith(QLatin1String(".wav")); }
 
-// Where a game file of a class folder is installed, relative to {M}.
-QString installedRel(const QString &C, const QString &F)
+// The installed file (relative to {M}) that each backup (relative to {P}) protects.
+const QHash<QString, QString> &installedOfBackup()
 {
-    return isSoundFile(F) ? QStringLiteral("sound/") + soundFolderForClassFolder(C) + QLatin1Char('/') + F
-                          : QStringLiteral("models/") + F;
+    static const QHash<QString, QString> map = [] {
+        QHash<QString, QString> m;
+        for (const test::FirstRunFile &f : test::firstRunFiles())
+            m.insert(f.backupFolderRel + f.file, f.installedRel);
+        return m;
+    }();
+    return map;
 }
 
 struct Outcome {
@@ -143,22 +149,17 @@ protected:
     void build()
     {
         int n = 0;
-        for (const BackupGroup &g : backupGroups()) {
-            for (const QString &F : g.files) {
-                const bool sound = isSoundFile(F);
-                const QString sub = sound ? QStringLiteral("sound/") + F : F;
-                const QString rel = installedRel(g.classFolder, F);
-                classOfRel.insert(rel, g.classFolder);
-                defaultIds.insert(rel, writeSource(paths::defaultSetDir(P, g.classFolder) + sub, sound, sizeFor(n),
-                                                   1000 + n, tree::kBaseTime));
-                tree::writeFile(QString(), paths::defaultSetDir(Pb, g.classFolder) + sub,
-                                tree::readFile(paths::defaultSetDir(P, g.classFolder) + sub), tree::kBaseTime);
-                setIds.insert(rel, writeSource(paths::setDir(P, g.classFolder, kSet) + sub, sound, sizeFor(n) + 7,
-                                               2000 + n, tree::kBaseTime + 1000));
-                originalIds.insert(rel, writeSource(stash + rel, sound, sizeFor(n) + 13, 3000 + n,
-                                                    tree::kBaseTime + 5000));
-                ++n;
-            }
+        for (const test::FirstRunFile &f : test::firstRunFiles()) {
+            const QString sub = f.sound ? QStringLiteral("sound/") + f.file : f.file;
+            const QString rel = f.installedRel;
+            classOfRel.insert(rel, f.classFolder);
+            defaultIds.insert(rel, writeSource(f.standard(P), f.sound, sizeFor(n), 1000 + n, tree::kBaseTime));
+            tree::writeFile(QString(), f.standard(Pb), tree::readFile(f.standard(P)), tree::kBaseTime);
+            setIds.insert(rel, writeSource(paths::setDir(P, f.classFolder, kSet) + sub, f.sound, sizeFor(n) + 7,
+                                           2000 + n, tree::kBaseTime + 1000));
+            originalIds.insert(rel, writeSource(stash + rel, f.sound, sizeFor(n) + 13, 3000 + n,
+                                                tree::kBaseTime + 5000));
+            ++n;
         }
         for (const WeaponClass &cls : classes()) {
             for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
@@ -431,7 +432,7 @@ protected:
             QString name = it.key();
             if (const auto m = numbered.match(name); m.hasMatch())
                 name = m.captured(1) + m.captured(2);
-            const QString rel = name.startsWith(QLatin1String("sound/")) ? name : QStringLiteral("models/") + name;
+            const QString rel = installedOfBackup().value(QStringLiteral("backups/") + name);
             if (!originalIds.contains(rel)) {
                 faults.append(QStringLiteral("backups/") + it.key() + QStringLiteral(" is no backup of a game file"));
                 continue;

@@ -7,6 +7,7 @@
 #include "apply/backup.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "support/first_run_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,15 +67,8 @@ struct FirstRunFile {
 QList<FirstRunFile> firstRunFiles(const QString &P, const QString &M)
 {
     QList<FirstRunFile> out;
-    for (const BackupGroup &g : backupGroups()) {
-        for (const QString &F : g.files) {
-            const bool sound = F.endsWith(QLatin1String(".wav"));
-            const QString D = soundFolderForClassFolder(g.classFolder);
-            out.append({sound ? paths::modSoundDir(M, D) + F : paths::modModelsDir(M) + F,
-                        paths::defaultSetDir(P, g.classFolder) + (sound ? QStringLiteral("sound/") : QString()) + F,
-                        sound ? paths::backupSoundDir(P, D) : paths::backupsDir(P), F});
-        }
-    }
+    for (const test::FirstRunFile &f : test::firstRunFiles())
+        out.append({f.installed(M), f.standard(P), f.backupFolder(P), f.file});
     return out;
 }
 QByteArray playerContent(const FirstRunFile &f, qint64 size)

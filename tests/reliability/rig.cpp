@@ -3,6 +3,7 @@
 #include "catalogue/paths.h"
 #include "state/board.h"
 #include "startup/lists.h"
+#include "support/first_run_files.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -117,8 +118,7 @@ void ApplyRig::choose(const Slot &slot, const QString &set)
 
 QString ApplyRig::installed(const Slot &slot) const
 {
-    return slot.isSound() ? paths::modSoundDir(s.M(), slot.cls->soundFolder) + slot.file
-                          : paths::modModelsDir(s.M()) + slot.file;
+    return s.M() + test::installedRel(slot.cls->classFolder, slot.file);
 }
 
 QString ApplyRig::source(const Slot &slot, const QString &setText) const

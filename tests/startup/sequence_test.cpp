@@ -2,11 +2,14 @@
 
 #include "platform/delay.h"
 #include "startup/sequence.h"
+#include "support/fresh_start.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTimer>
+
+#include <functional>
 
 using namespace kt;
 using namespace kt::tree;
@@ -40,7 +43,7 @@ class Sequence : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetProgramEnding();
+        test::startAfterEnd();  // a case before may have ended the program
         setDelayScale(kScale);
         // Start-up begins from freshly made windows.
         f.board.clear();
@@ -51,15 +54,13 @@ protected:
     void TearDown() override
     {
         setDelayScale(1.0);
-        resetProgramEnding();
+        test::startAfterEnd();
     }
     void run() { runStartup(f.session, windows, f.inst.P().chopped(1)); }
-    qint64 msAfterLoading() const { return windows.shownAfterMs - loadingAtMs; }
 
     ScanFixture f;
     QStringList log;
     RecordingWindows windows{&log};
-    qint64 loadingAtMs = 0;
 };
 
 }  // namespace
@@ -72,19 +73,79 @@ TEST_F(Sequence, StagesInOrder)
     EXPECT_EQ(names, QStringList({"settings", "list set-up", "list subfolders", "finish start-up", "show main window"}));
 }
 
-TEST_F(Sequence, LibraryStartScansDetectsAndWaitsTwoSeconds)
+// The ways a start can go: what the status line and the windows show, how long the
+// wait before the main window lasts, and whether the missing library is reported.
+TEST_F(Sequence, StartsByWhatTheProgramFolderHolds)
+{
+    using Lay = std::function<void(tree::Installation &)>;
+    const auto only = [](const QString &sub) {
+        return [sub](tree::Installation &inst) {
+            QDir(inst.P()).removeRecursively();
+            makeDirs(inst.P(), sub);
+            inst.writeSettings(inst.M());
+        };
+    };
+    const struct {
+        const char *name;
+        Lay lay;
+        QStringList log;
+        double waitSeconds;  // before the main window; none for a first run
+        bool warned;
+    } cases[] = {
+        {"library",
+         [](tree::Installation &inst) {
+             inst.addSet("m4", "mac-10", {"v_m4.mdl"});
+             inst.addSet("beretta", "duo", {"v_akimbob.mdl", "sound/fire.wav"});
+         },
+         {"status: Scanning: Beretta", "status: Scanning: Akimbo Beretta", "status: Scanning: M4",
+          "status: Scanning for sounds", "status: Loading...", "show main", "hide start-up"},
+         2, false},
+        {"no subfolders", only(QString()), {"status: Loading...", "show main", "hide start-up"}, 1, true},
+        {"backups folder alone", only("backups"),
+         {"status: Scanning for sounds", "status: Loading...", "show main", "hide start-up"}, 2, false},
+        {"no settings file",
+         [](tree::Installation &inst) {
+             QFile::remove(inst.P() + kSettingsFileName);
+             inst.addSet("m4", "mac-10", {"v_m4.mdl"});
+         },
+         {"FirstRun"}, 0, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanFixture start;
+        start.inst.writeSettings(start.inst.M());
+        start.board.clear();
+        c.lay(start.inst);
+        QStringList seen;
+        RecordingWindows shown{&seen};
+        qint64 loadingAt = -1;
+        start.session.status = [&](const QString &text) {
+            seen.append("status: " + text);
+            loadingAt = shown.clock.elapsed();
+        };
+        shown.clock.start();
+        runStartup(start.session, shown, start.inst.P().chopped(1));
+
+        EXPECT_EQ(seen, c.log);
+        EXPECT_EQ(start.dialogs.shown.size(), c.warned ? 1 : 0);
+        if (c.waitSeconds > 0) {
+            const qint64 waited = shown.shownAfterMs - loadingAt;
+            EXPECT_GE(waited, qint64(c.waitSeconds * 1000 * kScale) - 5);
+            if (c.waitSeconds < 2) {
+                EXPECT_LT(waited, qint64(2 * 1000 * kScale)) << "the short wait";
+            }
+        } else {
+            EXPECT_TRUE(start.board.entries(0).isEmpty()) << "a first run sets up no list";
+        }
+    }
+}
+
+TEST_F(Sequence, LibraryStartShowsWhatIsInstalled)
 {
     f.inst.addSet("m4", "mac-10", {"v_m4.mdl"});
     f.inst.installFromSet("m4", "mac-10", "v_m4.mdl", "models/v_m4.mdl");
     f.inst.addSet("beretta", "duo", {"v_akimbob.mdl", "sound/fire.wav"});
-    f.session.status = [this](const QString &text) {
-        log.append("status: " + text);
-        loadingAtMs = windows.clock.elapsed();
-    };
     run();
-    EXPECT_EQ(log, QStringList({"status: Scanning: Beretta", "status: Scanning: Akimbo Beretta", "status: Scanning: M4",
-                                "status: Scanning for sounds", "status: Loading...", "show main", "hide start-up"}));
-    EXPECT_TRUE(f.dialogs.shown.isEmpty());
     EXPECT_EQ(f.session.P(), f.inst.P());
     const int vm4 = f.board.slotOfLabel("cur_vm4");
     EXPECT_EQ(f.board.caption(vm4), "mac-10");
@@ -92,10 +153,9 @@ TEST_F(Sequence, LibraryStartScansDetectsAndWaitsTwoSeconds)
     EXPECT_EQ(f.board.selectedText(vm4), "mac-10");
     EXPECT_EQ(f.board.entries(f.board.slotOfLabel("cur_sberetta")), QStringList({kDefaultEntry, "duo"}));
     EXPECT_EQ(f.board.colour(f.board.slotOfLabel("cur_vknife")), LabelColour::Green);
-    EXPECT_GE(msAfterLoading(), qint64(2 * 1000 * kScale) - 5);
 }
 
-TEST_F(Sequence, NoSubfoldersWarnsAndWaitsOneSecond)
+TEST_F(Sequence, NoSubfoldersWarnsAndOffersOnlyTheDefaults)
 {
     // Only the settings file: no class folders, no backups folder.
     ScanFixture bare;
@@ -103,10 +163,6 @@ TEST_F(Sequence, NoSubfoldersWarnsAndWaitsOneSecond)
     makeDirs(bare.inst.P(), QString());
     bare.inst.writeSettings(bare.inst.M());
     bare.board.clear();
-    bare.session.status = [this](const QString &text) {
-        log.append("status: " + text);
-        loadingAtMs = windows.clock.elapsed();
-    };
     const QString P = bare.inst.P();
     runStartup(bare.session, windows, P.chopped(1));
 
@@ -118,15 +174,12 @@ TEST_F(Sequence, NoSubfoldersWarnsAndWaitsOneSecond)
                             " . Please make sure all your replacement models are in subfolders of your VTM Kitrack "
                             "folder. For instance: " +
                             P.toLower() + "mac-10/");
-    EXPECT_EQ(log, QStringList({"status: Loading...", "show main", "hide start-up"}));
     for (const Slot &slot : allSlots()) {
         EXPECT_EQ(bare.board.entries(slot.index), QStringList({kDefaultEntry}));
         EXPECT_EQ(bare.board.selectedIndex(slot.index), 0);
         // The clean game's files against default sets that are not there.
         EXPECT_EQ(bare.board.caption(slot.index), kUnknownCaption);
     }
-    EXPECT_GE(msAfterLoading(), qint64(1000 * kScale) - 5);
-    EXPECT_LT(msAfterLoading(), qint64(2 * 1000 * kScale));
 }
 
 TEST_F(Sequence, WarningShowsTheProgramFolderInLowerCase)
@@ -136,19 +189,6 @@ TEST_F(Sequence, WarningShowsTheProgramFolderInLowerCase)
               "models are in subfolders of your VTM Kitrack folder. For instance: /games/models/mac-10/");
 }
 
-TEST_F(Sequence, BackupsFolderAloneCountsAsALibrary)
-{
-    ScanFixture bare;
-    QDir(bare.inst.P()).removeRecursively();
-    makeDirs(bare.inst.P(), "backups");
-    bare.inst.writeSettings(bare.inst.M());
-    bare.board.clear();
-    bare.session.status = [this](const QString &text) { log.append("status: " + text); };
-    runStartup(bare.session, windows, bare.inst.P().chopped(1));
-    EXPECT_TRUE(bare.dialogs.shown.isEmpty());
-    EXPECT_EQ(log, QStringList({"status: Scanning for sounds", "status: Loading...", "show main", "hide start-up"}));
-}
-
 TEST_F(Sequence, EndingDuringTheWaitStopsTheSequence)
 {
     QTimer::singleShot(20, [] { endProgram(0); });
@@ -156,13 +196,4 @@ TEST_F(Sequence, EndingDuringTheWaitStopsTheSequence)
     EXPECT_FALSE(log.contains("show main"));
     EXPECT_FALSE(log.contains("hide start-up"));
     EXPECT_TRUE(log.contains("status: Loading..."));
-}
-
-TEST_F(Sequence, NoSettingsFileRunsNoScan)
-{
-    QFile::remove(f.inst.P() + kSettingsFileName);
-    f.inst.addSet("m4", "mac-10", {"v_m4.mdl"});
-    run();
-    EXPECT_EQ(log, QStringList({"FirstRun"}));
-    EXPECT_TRUE(f.board.entries(0).isEmpty());
 }

@@ -2,6 +2,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "first_run_files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -143,29 +144,18 @@ Installation::Installation(const QString &root)
 
 void Installation::addDefaultSets()
 {
-    for (const BackupGroup &g : backupGroups()) {
-        for (const QString &f : g.files) {
-            const bool sound = f.endsWith(QLatin1String(".wav"));
-            const QString rel = g.classFolder + QStringLiteral("/VTM Default/") + (sound ? QStringLiteral("sound/") : QString()) + f;
-            if (sound)
-                writeFile(m_P, rel, makeWave(int(defaultSize(g.classFolder, f))), kBaseTime);
-            else
-                writeSized(m_P, rel, defaultSize(g.classFolder, f), kBaseTime, 'd');
-        }
+    for (const test::FirstRunFile &f : test::firstRunFiles()) {
+        if (f.sound)
+            writeFile(m_P, f.standardRel, makeWave(int(defaultSize(f.classFolder, f.file))), kBaseTime);
+        else
+            writeSized(m_P, f.standardRel, defaultSize(f.classFolder, f.file), kBaseTime, 'd');
     }
 }
 
 void Installation::installDefaults()
 {
-    for (const BackupGroup &g : backupGroups()) {
-        for (const QString &f : g.files) {
-            const bool sound = f.endsWith(QLatin1String(".wav"));
-            const QString src = paths::defaultSetDir(m_P, g.classFolder) + (sound ? QStringLiteral("sound/") : QString()) + f;
-            const QString dst = sound ? paths::modSoundDir(m_M, soundFolderForClassFolder(g.classFolder)) + f
-                                      : paths::modModelsDir(m_M) + f;
-            writeFile(QString(), dst, readFile(src), mtimeOf(src));
-        }
-    }
+    for (const test::FirstRunFile &f : test::firstRunFiles())
+        writeFile(QString(), f.installed(m_M), readFile(f.standard(m_P)), mtimeOf(f.standard(m_P)));
 }
 
 void Installation::addSet(const QString &classFolder, const QString &setName, const QStringList &files, qint64 size,

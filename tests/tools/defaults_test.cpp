@@ -3,6 +3,7 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "support/first_run_files.h"
 #include "support/tree.h"
 
 #include <QDir>
@@ -21,28 +22,6 @@ namespace {
 
 const QString kTool = QStringLiteral(KITRACK_DEFAULTS_EXE);
 
-struct Entry {
-    QString classFolder, file;
-    bool sound;
-    QString installed(const QString &M) const
-    {
-        return sound ? paths::modSoundDir(M, soundFolderForClassFolder(classFolder)) + file : paths::modModelsDir(M) + file;
-    }
-    QString inSet(const QString &P) const
-    {
-        return paths::defaultSetDir(P, classFolder) + (sound ? QStringLiteral("sound/") : QString()) + file;
-    }
-};
-
-QList<Entry> firstRunFiles()
-{
-    QList<Entry> out;
-    for (const BackupGroup &g : backupGroups())
-        for (const QString &f : g.files)
-            out.append({g.classFolder, f, f.endsWith(QLatin1String(".wav"))});
-    return out;
-}
-
 }  // namespace
 
 // A clean game (its mod folder from a complete set of standard files) and a freshly
@@ -55,7 +34,7 @@ protected:
         game.installDefaults();
         // Give the installed files times of their own, so a kept time is the copy's doing.
         qint64 t = kBaseTime + 777;
-        for (const Entry &e : firstRunFiles())
+        for (const test::FirstRunFile &e : test::firstRunFiles())
             setTime(e.installed(game.M()), t++);
         P = fresh.P();
         // Without a mod folder the tool looks below the home folder: an empty one here.
@@ -87,8 +66,8 @@ TEST_F(DefaultsTool, CopiesEveryFirstRunFileKeepingItsTime)
     const auto r = runTool(kTool, {P, game.M()});
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.code, 0) << r.out.toStdString() << r.err.toStdString();
-    for (const Entry &e : firstRunFiles()) {
-        const QString src = e.installed(game.M()), dst = e.inSet(P);
+    for (const test::FirstRunFile &e : test::firstRunFiles()) {
+        const QString src = e.installed(game.M()), dst = e.standard(P);
         ASSERT_TRUE(exists(dst)) << dst.toStdString();
         EXPECT_EQ(readFile(dst), readFile(src)) << dst.toStdString();
         EXPECT_EQ(mtimeOf(dst), mtimeOf(src)) << dst.toStdString();

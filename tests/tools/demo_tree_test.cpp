@@ -3,7 +3,12 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "platform/delay.h"
 #include "settings/settings.h"
+#include "startup/sequence.h"
+#include "state/board.h"
+#include "support/first_run_files.h"
+#include "support/scripted_dialogs.h"
 #include "support/tree.h"
 
 #include <QDir>
@@ -33,37 +38,15 @@ bool isWave(const QByteArray &w)
     return qFromLittleEndian<quint16>(w.constData() + 20) == 1 && dataSize > 0 && 44 + dataSize <= quint32(w.size());
 }
 
-struct SlotFiles {
-    const Slot *slot;
-    QString installed, inDefault;
+// The start-up window's side of start-up, doing nothing.
+class NoWindows : public StartupWindows {
+public:
+    void FirstRun() override {}
+    void reportCorruptSettings() override {}
+    void showMainWindow() override { shown = true; }
+    void hideStartupWindow() override {}
+    bool shown = false;
 };
-
-QList<SlotFiles> slotFiles(const QString &P, const QString &M)
-{
-    QList<SlotFiles> out;
-    for (const Slot &s : allSlots()) {
-        const QString C = s.cls->classFolder;
-        if (s.isSound())
-            out.append({&s, paths::modSoundDir(M, s.cls->soundFolder) + s.file, paths::defaultSetDir(P, C) + "sound/" + s.file});
-        else
-            out.append({&s, paths::modModelsDir(M) + s.file, paths::defaultSetDir(P, C) + s.file});
-    }
-    return out;
-}
-
-// The model set of the slot's class whose file has the installed file's length and time.
-QString matchingSet(const QString &P, const SlotFiles &f)
-{
-    const QString C = f.slot->cls->classFolder;
-    for (const QString &set : QDir(P + C).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (set == kDefaultSetName)
-            continue;
-        const QString file = paths::setDir(P, C, set) + (f.slot->isSound() ? "sound/" : "") + f.slot->file;
-        if (exists(file) && sizeOf(file) == sizeOf(f.installed) && mtimeOf(file) == mtimeOf(f.installed))
-            return set;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -138,24 +121,39 @@ TEST_F(DemoTree, StartsNormallyWithEveryKindOfLabel)
             }
     EXPECT_GE(setSounds, 3);
 
-    // What is installed: one slot from a sample set, one of unknown origin, the rest the
-    // default set's files. Stand-in model files differ in size from each other.
-    QStringList fromSets, unknown;
-    QSet<qint64> modelSizes;
-    for (const SlotFiles &f : slotFiles(P, M)) {
-        ASSERT_TRUE(exists(f.installed)) << f.installed.toStdString();
-        if (!f.slot->isSound())
-            modelSizes.insert(sizeOf(f.installed));
-        const QString set = matchingSet(P, f);
-        if (!set.isEmpty())
-            fromSets.append(f.slot->labelName() + "=" + set);
-        else if (sizeOf(f.installed) != sizeOf(f.inDefault))
-            unknown.append(f.slot->labelName());
-        else
-            EXPECT_EQ(readFile(f.installed), readFile(f.inDefault)) << f.installed.toStdString();
+    // What the program shows at its start, from its own scans: the knife's view model
+    // from the set "Bowie" in blue, its world model red "Unknown", every other slot the
+    // standard file in green.
+    Board board;
+    test::ScriptedDialogs dialogs;
+    Session session;
+    session.board = &board;
+    session.dialogs = &dialogs;
+    NoWindows windows;
+    setDelayScale(0.001);
+    runStartup(session, windows, P.chopped(1));
+    setDelayScale(1.0);
+    ASSERT_TRUE(windows.shown);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    for (const Slot &slot : allSlots()) {
+        const QString name = slot.labelName();
+        if (name == "cur_vknife") {
+            EXPECT_EQ(board.caption(slot.index), "Bowie");
+            EXPECT_EQ(board.colour(slot.index), LabelColour::Blue);
+        } else if (name == "cur_wknife") {
+            EXPECT_EQ(board.caption(slot.index), "Unknown");
+            EXPECT_EQ(board.colour(slot.index), LabelColour::Red);
+        } else {
+            EXPECT_EQ(board.caption(slot.index), "VTM Default") << name.toStdString();
+            EXPECT_EQ(board.colour(slot.index), LabelColour::Green) << name.toStdString();
+        }
     }
-    EXPECT_EQ(fromSets.size(), 1) << fromSets.join(' ').toStdString();
-    EXPECT_EQ(unknown.size(), 1) << unknown.join(' ').toStdString();
+    // Stand-in model files differ in size from each other, so a label depends on the
+    // right file.
+    QSet<qint64> modelSizes;
+    for (const Slot &slot : allSlots())
+        if (!slot.isSound())
+            modelSizes.insert(sizeOf(M + test::installedRel(slot.cls->classFolder, slot.file)));
     EXPECT_EQ(modelSizes.size(), 43);
     // The game's HUD sprites are installed.
     for (const WeaponClass &c : classes()) {

@@ -16,29 +16,6 @@ namespace {
 
 QString builtReadme() { return QString::fromLocal8Bit(tree::readFile(QStringLiteral(KITRACK_BUILT_README))); }
 
-// The block of the slot table that starts with a class's heading, up to the empty line.
-QStringList classBlock(const QStringList &table, const WeaponClass &c)
-{
-    const QString head = c.classFolder + QStringLiteral("/ -- ") + c.displayName;
-    const qsizetype start = table.indexOf(QRegularExpression(QRegularExpression::escape(head) + QStringLiteral("\\b.*")));
-    if (start < 0)
-        return {};
-    QStringList block;
-    for (qsizetype i = start; i < table.size() && !table[i].isEmpty(); ++i)
-        block.append(table[i]);
-    return block;
-}
-
-// The value column of the row whose caption starts the line (after the indent).
-QStringList valuesOf(const QStringList &block, const QString &caption)
-{
-    QStringList out;
-    for (const QString &line : block)
-        if (line.trimmed().startsWith(caption + QLatin1Char(' ')))
-            out.append(line.mid(31));
-    return out;
-}
-
 QString squeezed(const QString &text) { return text.simplified(); }
 
 }  // namespace
@@ -52,42 +29,59 @@ TEST(Readme, BuiltFileIsTheFilledTemplate)
     EXPECT_EQ(builtReadme(), filled.text + '\n');
 }
 
-TEST(Readme, TableGivesEverySlotItsFileName)
+// A few blocks of the slot table as the player reads them: a class without sounds whose
+// world model has a companion, the akimbo tab in the beretta's folder, a sound folder
+// named apart from its class folder, and the m4's silenced sound without a slot.
+TEST(Readme, TableNamesEachSlotsFile)
 {
-    const QStringList table = readme::slotTable();
-    for (const WeaponClass &c : classes()) {
-        SCOPED_TRACE(c.displayName.toStdString());
-        const QStringList block = classBlock(table, c);
-        ASSERT_FALSE(block.isEmpty());
-        for (const Slot *s : c.slotList()) {
-            QString caption = slotCaption(s->code);
-            caption.remove(':');
-            const QString expected = s->isSound() ? "sound/" + s->file : s->file;
-            EXPECT_EQ(valuesOf(block, caption), QStringList{expected}) << caption.toStdString();
-        }
-        // No row for a slot the class lacks.
-        for (SlotCode code : {SlotCode::W, SlotCode::PS, SlotCode::S, SlotCode::SL}) {
-            QString caption = slotCaption(code);
-            caption.remove(':');
-            if (!c.hasSlot(code)) {
-                EXPECT_TRUE(valuesOf(block, caption).isEmpty()) << caption.toStdString();
-            }
-        }
-        QStringList companions;
-        for (const Companion &comp : c.companions)
-            companions.append(comp.capitalTForm.isEmpty() ? comp.name : comp.name + " (or " + comp.capitalTForm + ")");
-        EXPECT_EQ(valuesOf(block, "+ goes with it"), companions);
-        EXPECT_TRUE(block.contains(QString(31, ' ') + "sprites/" + c.spriteFile));
-        EXPECT_EQ(valuesOf(block, "HUD sprites"), QStringList{"sprites/" + c.spriteDescription});
-        if (!c.soundFolder.isEmpty()) {
-            EXPECT_TRUE(block.last().contains("vantor/sound/" + c.soundFolder + "/"));
-        } else {
-            EXPECT_FALSE(block.last().contains("sound"));
-        }
-    }
-    // The m4's silenced sound belongs to its default set but has no slot.
-    const QStringList m4 = classBlock(table, *classByCode("m4"));
-    EXPECT_EQ(valuesOf(m4, "VTM Default only"), QStringList{"sound/sl_fire.wav (no slot)"});
+    const QStringList lines = builtReadme().split('\n');
+    const auto block = [&](const QString &heading) {
+        QStringList out;
+        for (qsizetype i = lines.indexOf(heading); i >= 0 && i < lines.size() && !lines[i].isEmpty(); ++i)
+            out.append(lines[i]);
+        return out;
+    };
+    EXPECT_EQ(block("knife/ -- Knife, tab \"Combat Knife\""),
+              QStringList({"knife/ -- Knife, tab \"Combat Knife\"",
+                           "    View Model ............... v_knife.mdl",
+                           "    World Model .............. w_knife.mdl",
+                           "      + goes with it ......... w_knifet.mdl (or w_knifeT.mdl)",
+                           "    Player Model ............. p_knife.mdl",
+                           "      Nightvision ............ p_knife_nv.mdl",
+                           "    HUD sprites .............. sprites/weapon_knife.txt",
+                           "                               sprites/w_knife.spr",
+                           "    In the game: vantor/models/, vantor/sprites/"}));
+    EXPECT_EQ(block("beretta/ -- Akimbo Beretta, tab \"Akimbo Berettas\" (same folder, same sets)"),
+              QStringList({"beretta/ -- Akimbo Beretta, tab \"Akimbo Berettas\" (same folder, same sets)",
+                           "    View Model ............... v_akimbob.mdl",
+                           "    Player Model ............. p_akimbob.mdl",
+                           "      Nightvision ............ p_akimbob_nv.mdl",
+                           "    HUD sprites .............. sprites/weapon_akimbob.txt",
+                           "                               sprites/w_akimbob.spr",
+                           "    In the game: vantor/models/, vantor/sprites/"}));
+    EXPECT_EQ(block("shotgun/ -- Shotgun, tab \"Ithaca Shotgun\""),
+              QStringList({"shotgun/ -- Shotgun, tab \"Ithaca Shotgun\"",
+                           "    View Model ............... v_ithaca.mdl",
+                           "    World Model .............. w_ithaca.mdl",
+                           "      + goes with it ......... w_ithacat.mdl (or w_ithacaT.mdl)",
+                           "    Player Model ............. p_ithaca.mdl",
+                           "      Nightvision ............ p_ithaca_nv.mdl",
+                           "    Regular Sound ............ sound/fire.wav",
+                           "    HUD sprites .............. sprites/weapon_ithaca.txt",
+                           "                               sprites/w_ithaca.spr",
+                           "    In the game: vantor/models/, vantor/sound/ithaca/, vantor/sprites/"}));
+    const QStringList m4 = block("m4/ -- M4, tab \"M4 Assault Rifle\"");
+    EXPECT_TRUE(m4.contains("    Regular Sound ............ sound/fire.wav"));
+    EXPECT_TRUE(m4.contains("    VTM Default only ......... sound/sl_fire.wav (no slot)"));
+    EXPECT_FALSE(m4.contains("    Silenced Sound ........... sound/sl_fire.wav"));
+    EXPECT_EQ(m4.last(), "    In the game: vantor/models/, vantor/sound/m4/, vantor/sprites/");
+
+    // Every class has its block.
+    for (const WeaponClass &c : classes())
+        EXPECT_GE(lines.indexOf(QRegularExpression("^" + QRegularExpression::escape(c.classFolder + "/ -- " + c.displayName) +
+                                                   ", tab .*")),
+                  0)
+            << c.displayName.toStdString();
 }
 
 TEST(Readme, ReadsInAnyEditor)

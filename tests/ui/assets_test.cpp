@@ -1,6 +1,7 @@
 #include "support/window_test.h"
 
 #include "catalogue/catalogue.h"
+#include "support/tree.h"
 #include "ui/look.h"
 #include "ui/picture_store.h"
 #include "ui/sounds.h"
@@ -8,7 +9,7 @@
 #include "ui/wave_player.h"
 
 #include <QBuffer>
-
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <sndfile.h>
@@ -131,14 +132,18 @@ TEST_F(SoundsTest, PlayResourceSoundPlaysTheWholeImage)
 
 TEST_F(SoundsTest, RealPlayerCopesWithoutAudioOrFiles)
 {
-    // Whatever the machine offers, none of this may fail or block.
+    // Whatever the machine offers, none of this may fail or wait for a sound to end: a
+    // five-second sound and the broken ones all return long before it could be heard out.
     WavePlayer real;
-    real.playMemory(readWaveResource(kSwitchSound));
+    QElapsedTimer clock;
+    clock.start();
+    real.playMemory(tree::makeWave(5 * 22050));
     real.playMemory(QByteArray("not a wave"));
     real.playFile("/no/such/folder/fire.wav");
+    real.playMemory(readWaveResource(kSwitchSound));
     real.stop();
     real.stop();
-    SUCCEED();
+    EXPECT_LT(clock.elapsed(), 5000) << "a call waited for the sound";
 }
 
 QImage imageOf(const QString &name) { return PictureStore::picture(name).toImage(); }

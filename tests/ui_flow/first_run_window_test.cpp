@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 
 using namespace kt;
@@ -271,8 +272,15 @@ TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
         drives->setCurrentIndex(-1);
     drives->setCurrentIndex(drives->findData("/"));
     EXPECT_EQ(label("lblpath")->text(), "/");
-    EXPECT_EQ(dir()->item(0)->text(), "/");
-    EXPECT_FALSE(entries.isEmpty());
+    // The list shows the root and its folders, no way up, dot folders left out.
+    QStringList rootEntries;
+    for (int i = 0; i < dir()->count(); ++i)
+        rootEntries << dir()->item(i)->text().trimmed();
+    QStringList folders = QDir("/").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    std::sort(folders.begin(), folders.end(),
+              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(rootEntries, QStringList{"/"} + folders);
+    EXPECT_TRUE(rootEntries.contains("tmp") && rootEntries.contains("usr"));
 }
 
 TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
