@@ -33,6 +33,17 @@
 
 namespace kt::ui {
 
+namespace {
+
+// A path as a tool tip: shown as typed, never read as markup (a folder may be called
+// "<b>x"), and on one line.
+QString pathTip(const QString &path)
+{
+    return Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap);
+}
+
+}  // namespace
+
 namespace flow {
 
 namespace {
@@ -130,7 +141,7 @@ void FolderList::fill()
     QFont bold = font();
     bold.setBold(true);
     here->setFont(bold);
-    here->setToolTip(Qt::convertFromPlainText(m_folder, Qt::WhiteSpaceNoWrap));  // as typed, not as markup
+    here->setToolTip(pathTip(m_folder));
     if (!isRoot(m_folder)) {
         auto *up = new QListWidgetItem(openIcon, kUp, this);
         up->setData(ActionRole, kUp);
@@ -199,7 +210,7 @@ void DriveList::showPopup()
 void PathLabel::setPath(const QString &path, int maxWidth)
 {
     setText(path);
-    setToolTip(path);
+    setToolTip(pathTip(path));
     const QSize natural = sizeHint();
     resize(std::min(natural.width(), std::max(maxWidth, 0)), natural.height());
 }
@@ -361,7 +372,7 @@ void FirstRunWindow::fillDrives()
     if (here < 0)
         here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
     m_drive->setCurrentIndex(here >= 0 ? here : 0);
-    m_drive->setToolTip(m_drive->currentData().toString());
+    m_drive->setToolTip(pathTip(m_drive->currentData().toString()));
 }
 
 void FirstRunWindow::Form_Load()
@@ -396,7 +407,7 @@ void FirstRunWindow::notagree_Click() { endFirstRun(); }
 
 void FirstRunWindow::Drive1_Change(int index)
 {
-    m_drive->setToolTip(m_drive->itemData(index).toString());
+    m_drive->setToolTip(pathTip(m_drive->itemData(index).toString()));
     // A drive that cannot be read leaves the folder list and the path label alone.
     if (index < 0 || !m_dir->setFolder(m_drive->itemData(index).toString()))
         return;

@@ -621,7 +621,7 @@ TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
         label("list_vm4", kUnknownCaption, LabelColour::Red);
         choose("list_vknife", kSet);
         choose("list_wknife", kSet);
-        const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         dialogs.shown.clear();
         // In walk order: the knife's view model (Overwrite), its world model, the M4's
         // view model (Overwrite).
@@ -634,7 +634,10 @@ TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
         EXPECT_EQ(tree::readFile(model("w_knife.mdl")), "hand-made world knife");
         EXPECT_EQ(tree::readFile(model("w_knifet.mdl")), "hand-made companion");
         expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
-        EXPECT_EQ(QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), before) << "nothing saved";
+        QStringList after = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        after.removeAll("backups");  // the safety net's copies of the overwritten models
+        before.removeAll("backups");
+        EXPECT_EQ(after, before) << "nothing saved";
         // The walk went on past the knife.
         expectSame(model("v_m4.mdl"), defaultFile("m4", "v_m4.mdl"));
         expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);

@@ -95,12 +95,15 @@ TEST_P(Layouts, SortsEveryFileIntoItsClassFolder)
     expected.sort();
     EXPECT_EQ(library(), expected);
     // Every file keeps its bytes and the archive's time.
-    for (const ArchiveItem &item : c.items)
-        for (const QString &f : c.expected)
+    for (const ArchiveItem &item : c.items) {
+        for (const QString &f : c.expected) {
             if (item.kind == ArchiveItem::File &&
                 f.section('/', -1).compare(item.path.section('/', -1), Qt::CaseInsensitive) == 0 &&
-                tree::readFile(P + f) == item.content)
+                tree::readFile(P + f) == item.content) {
                 EXPECT_EQ(tree::mtimeOf(P + f), item.mtime) << f.toStdString();
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

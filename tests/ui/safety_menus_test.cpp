@@ -85,7 +85,7 @@ protected:
     {
         QTimer::singleShot(0, main.get(), [act] {
             QDialog *d = nullptr;
-            QTest::qWaitFor(
+            (void)QTest::qWaitFor(
                 [&] {
                     for (QWidget *w : QApplication::topLevelWidgets())
                         if (w->objectName() == QLatin1String("loadoutfrm") && w->isVisible())
@@ -125,9 +125,9 @@ TEST_F(SafetyMenusTest, MenusSitWhereTheyBelong)
         bar << a->menu()->objectName();
     EXPECT_EQ(bar, QStringList({"m_menu", "m_loadouts", "m_help2"}));
     const QList<QAction *> menu = main->findChild<QMenu *>(QStringLiteral("m_menu"))->actions();
-    ASSERT_GE(menu.size(), 2);
-    EXPECT_EQ(menu[0]->objectName(), QStringLiteral("m_reset"));
-    EXPECT_EQ(menu[1]->objectName() + "=" + menu[1]->text(), QStringLiteral("m_restore=Restore original files..."));
+    ASSERT_GE(menu.size(), 4);
+    EXPECT_EQ(menu[2]->objectName(), QStringLiteral("m_reset"));
+    EXPECT_EQ(menu[3]->objectName() + "=" + menu[3]->text(), QStringLiteral("m_restore=Restore original files..."));
 
     main->refreshLoadoutsMenu();
     QStringList items;

@@ -515,8 +515,9 @@ TEST_F(FirstRunPlaces, OpensOnTheOneModFolderFoundUnlessStartedInsideOne)
         const QString expected = c.opensOnMod ? found.first() : QDir::cleanPath(c.start);
         EXPECT_EQ(window->currentFolder(), expected);
         EXPECT_EQ(label("lblpath")->text(), expected);
-        if (c.opensOnMod)
+        if (c.opensOnMod) {
             EXPECT_EQ(drives()->currentText(), "~/.wine/drive_c/Program Files/Game/vantor");
+        }
         window.reset();
     }
 }
@@ -543,7 +544,7 @@ TEST_F(FirstRunPlaces, ALongFolderShowsItsEndWithinTheWindow)
     auto *path = window->findChild<ui::flow::PathLabel *>("lblpath");
     ASSERT_NE(path, nullptr);
     EXPECT_EQ(path->text(), deep);
-    EXPECT_EQ(path->toolTip(), deep);
+    EXPECT_EQ(path->toolTip(), Qt::convertFromPlainText(deep, Qt::WhiteSpaceNoWrap));
     EXPECT_LE(path->geometry().right(), window->width());
     const QString shown = path->shownText();
     EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
@@ -556,12 +557,12 @@ TEST_F(FirstRunPlaces, ALongFolderShowsItsEndWithinTheWindow)
     EXPECT_TRUE(first.endsWith("/vantor")) << first.toStdString();
     QFont bold = list->item(0)->font();
     EXPECT_LE(QFontMetrics(bold).horizontalAdvance(first), list->viewport()->width());
-    EXPECT_EQ(list->item(0)->toolTip(), deep);
+    EXPECT_EQ(list->item(0)->toolTip(), Qt::convertFromPlainText(deep, Qt::WhiteSpaceNoWrap));
 
     // The drive list's entry for it likewise.
     auto *drive = window->findChild<ui::flow::DriveList *>("Drive1");
     EXPECT_EQ(drive->currentData().toString(), deep);
-    EXPECT_EQ(drive->toolTip(), deep);
+    EXPECT_EQ(drive->toolTip(), Qt::convertFromPlainText(deep, Qt::WhiteSpaceNoWrap));
     EXPECT_TRUE(drive->shownText().startsWith(QChar(0x2026))) << drive->shownText().toStdString();
     EXPECT_TRUE(drive->shownText().endsWith("/vantor")) << drive->shownText().toStdString();
 
