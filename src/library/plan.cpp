@@ -369,4 +369,15 @@ QString firstFreeBase(const QString &P, const QList<NewSet> &sets, const QString
     }
 }
 
+QString sizeText(qint64 bytes)
+{
+    if (bytes < 0)
+        return QStringLiteral("?");
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" B");
+    if (bytes < (1 << 20))
+        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(bytes / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
+}
+
 }  // namespace kt::library

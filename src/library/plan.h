@@ -95,4 +95,7 @@ bool nameTaken(const QString &P, const QString &classFolder, const QString &name
 // `base (N)`, N = 2, 3, ...
 QString firstFreeBase(const QString &P, const QList<NewSet> &sets, const QString &base);
 
+// A file size as the add dialog and kitrack-add show it: "512 B", "4.9 KB", "12.0 MB".
+QString sizeText(qint64 bytes);
+
 }  // namespace kt::library

@@ -26,17 +26,6 @@ std::function<bool(AddDialog &)> g_nextAnswer;
 
 enum Column { ClassCol, SlotCol, FileCol, SizeCol, SetCol, ColumnCount };
 
-QString sizeText(qint64 bytes)
-{
-    if (bytes < 0)
-        return QStringLiteral("?");
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < (1 << 20))
-        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(bytes / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
-}
-
 QString classNameOf(const QString &classFolder)
 {
     const QList<const WeaponClass *> cls = classesByFolder(classFolder);
@@ -123,7 +112,7 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
         }
         m_table->setItem(row, SlotCol, cell(p.slotCaption));
         m_table->setItem(row, FileCol, cell(e.path));
-        m_table->setItem(row, SizeCol, cell(sizeText(e.size)));
+        m_table->setItem(row, SizeCol, cell(library::sizeText(e.size)));
         m_table->setItem(row, SetCol, cell(QString()));
     }
     for (const library::Skipped &s : plan.skipped) {

@@ -79,17 +79,6 @@ bool looksLikeProgramFolder(const QString &P)
     return false;
 }
 
-QString sizeText(qint64 bytes)
-{
-    if (bytes < 0)
-        return QStringLiteral("?");
-    if (bytes < 1024)
-        return QString::number(bytes) + QStringLiteral(" B");
-    if (bytes < (1 << 20))
-        return QString::number(bytes / 1024.0, 'f', 1) + QStringLiteral(" KB");
-    return QString::number(bytes / double(1 << 20), 'f', 1) + QStringLiteral(" MB");
-}
-
 // Adds one source; true when a set was added (or would be).
 bool addOne(const QString &P, const QString &sourcePath, const QString &name, bool dryRun)
 {
@@ -128,7 +117,7 @@ bool addOne(const QString &P, const QString &sourcePath, const QString &name, bo
             const Placement &p = plan.placements[i];
             const kt::library::Entry &e = plan.entries[p.entry];
             out() << (dryRun ? "would add " : "adding   ") << s.classFolder << "/" << s.name << "/" << p.relTarget
-                  << "  <- " << e.path << "  (" << p.className << ", " << p.slotCaption << ", " << sizeText(e.size)
+                  << "  <- " << e.path << "  (" << p.className << ", " << p.slotCaption << ", " << kt::library::sizeText(e.size)
                   << ")\n";
         }
     for (const Skipped &s : plan.skipped)
