@@ -5,6 +5,7 @@
 #include "catalogue/paths.h"
 #include "platform/files.h"
 #include "startup/lists.h"
+#include "support/apply_session.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
 
@@ -44,14 +45,8 @@ protected:
     {
         inst.addDefaultSets();
         inst.installDefaults();
-        s.programFolder = inst.P();
-        s.settings.modFolder = inst.M();
-        s.settings.sprites = SpriteSwitch::On;
-        s.board = &board;
-        s.dialogs = &dialogs;
         // As start-up leaves it with nothing but defaults installed.
-        reset_models(board);
-        Init_lists(board);
+        test::startSession(s, inst, board, dialogs);
     }
     void TearDown() override { fs::clearFaults(); }
 

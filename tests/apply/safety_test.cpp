@@ -12,6 +12,7 @@
 #include "startup/lists.h"
 #include "startup/model_scan.h"
 #include "startup/sound_scan.h"
+#include "support/apply_session.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
 
@@ -43,13 +44,7 @@ protected:
     {
         inst.addDefaultSets();
         inst.installDefaults();
-        s.programFolder = inst.P();
-        s.settings.modFolder = inst.M();
-        s.settings.sprites = SpriteSwitch::On;
-        s.board = &board;
-        s.dialogs = &dialogs;
-        reset_models(board);
-        Init_lists(board);
+        test::startSession(s, inst, board, dialogs);
     }
     void TearDown() override { fs::clearFaults(); }
 

@@ -3,6 +3,7 @@
 #include "catalogue/paths.h"
 #include "state/board.h"
 #include "startup/lists.h"
+#include "support/apply_session.h"
 #include "support/first_run_files.h"
 
 #include <QDirIterator>
@@ -100,13 +101,7 @@ ApplyRig::ApplyRig(const QString &root, bool installDefaults) : inst(root)
     inst.addDefaultSets();
     if (installDefaults)
         inst.installDefaults();
-    s.programFolder = inst.P();
-    s.settings.modFolder = inst.M();
-    s.settings.sprites = SpriteSwitch::On;
-    s.board = &board;
-    s.dialogs = &dialogs;
-    reset_models(board);
-    Init_lists(board);
+    test::startSession(s, inst, board, dialogs);
 }
 
 void ApplyRig::choose(const Slot &slot, const QString &set)

@@ -1,6 +1,7 @@
 // kitrack-add: adds sets to the library of a program folder from downloaded archives
 // (zip, 7z, rar, tar) or folders, sorting every file into its class folder by its game
 // file name. The same core as the window's "Add sets..." does the work.
+#include "../console.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "library/adder.h"
@@ -47,17 +48,8 @@ const char *const kHelp =
     "Exit code 0 when something was added (or, with --dry-run, would be), 1 when\n"
     "nothing could be, 2 for a usage error.\n";
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
+using kt::tools::err;
+using kt::tools::out;
 
 int usage(const QString &problem)
 {

@@ -1,6 +1,7 @@
 // kitrack-defaults: fills the "VTM Default" sets of a program folder from the files a
 // clean game has installed in its mod folder. The standard files cannot ship with the
 // program; this copies them from the player's own game once.
+#include "../console.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "discovery/discovery.h"
@@ -42,17 +43,8 @@ const char *const kHelp =
     "sound file was there, 1 when any was missing or could not be copied, 2 for a\n"
     "usage error.\n";
 
-QTextStream &out()
-{
-    static QTextStream s(stdout);
-    return s;
-}
-
-QTextStream &err()
-{
-    static QTextStream s(stderr);
-    return s;
-}
+using kt::tools::err;
+using kt::tools::out;
 
 int usage(const QString &problem)
 {

@@ -1,0 +1,22 @@
+// The session Apply and Reset all run in, as start-up leaves it: the installation's
+// program and mod folders, HUD sprites on, every selector on the default entry.
+#pragma once
+
+#include "startup/lists.h"
+#include "state/session.h"
+#include "support/tree.h"
+
+namespace kt::test {
+
+inline void startSession(Session &s, const tree::Installation &inst, Board &board, Dialogs &dialogs)
+{
+    s.programFolder = inst.P();
+    s.settings.modFolder = inst.M();
+    s.settings.sprites = SpriteSwitch::On;
+    s.board = &board;
+    s.dialogs = &dialogs;
+    reset_models(board);
+    Init_lists(board);
+}
+
+}  // namespace kt::test
