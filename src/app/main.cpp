@@ -1,8 +1,10 @@
 // VTM Kitrack: builds the program, starts it up and runs until its close step ends it.
 
+#include "app/single_instance.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
+#include "ui/message_box.h"
 #include "ui/program.h"
 #include "ui/wave_player.h"
 
@@ -17,12 +19,25 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kt::ui::PictureStore::programIcon());
 
+    // One window per program folder: a second start hands its arguments to the window
+    // that runs, which comes to the front, and ends.
+    const QString ownFolder = kt::fs::ownFolder();
+    kt::app::SingleInstance single(ownFolder);
+    if (!single.claim()) {
+        if (single.handOver(QApplication::arguments().mid(1)))
+            return 0;
+        kt::ui::MessageBox::show(nullptr, QStringLiteral("Error"), kt::app::SingleInstance::busyMessage(ownFolder),
+                                 kt::MessageIcon::Critical, QMessageBox::Ok);
+        return 1;
+    }
+
     kt::ui::WavePlayer player;
     kt::setSoundPlayer(&player);
 
     int code = 0;
     {
-        kt::ui::Program program(kt::fs::ownFolder());
+        kt::ui::Program program(ownFolder);
+        single.setWindow(&program.main);
         program.start();
         code = app.exec();
     }

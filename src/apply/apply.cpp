@@ -1,9 +1,13 @@
 #include "apply.h"
 
 #include "apply/keeper.h"
+#include "apply/mod_folder.h"
+#include "apply/walk_result.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+
+#include <cerrno>
 
 namespace kt {
 
@@ -38,7 +42,11 @@ bool keepSprites(Session &session, const WeaponClass &cls, const QString &setNam
     return true;
 }
 
-void showCopyError(Session &session) { session.dialogs->showMessage(kErrorTitle, kCopyErrorMessage, MessageIcon::Critical); }
+// A failed copy of `file`: filed in the walk's summary with the system's reason.
+void reportCopyFailure(Session &session, const QString &file, const fs::CopyResult &r)
+{
+    reportFailure(session, file, r.error.isEmpty() ? kCopyErrorMessage : r.error, r.code);
+}
 
 // One copy of a sound; `mayMakeFolders` allows the single retry after the mod folder's
 // sound folders were made.
@@ -63,7 +71,7 @@ bool installSoundOnce(Session &session, const QString &setText, const QString &s
         return true;
     if (r.status == fs::CopyStatus::MissingFolder && mayMakeFolders)
         return MakeSoundFolders(session, setText, soundFile, soundFolder);
-    showCopyError(session);
+    reportCopyFailure(session, QStringLiteral("sound/") + soundFolder + kSep + soundFile, r);
     return false;
 }
 
@@ -98,7 +106,7 @@ bool InstallModel(Session &session, const QString &setText, const QString &gameF
             return false;
     const fs::CopyResult r = fs::copy(source, paths::modModelsDir(session.M()) + gameFile, kInstallCopy);
     if (!r.ok()) {
-        showCopyError(session);
+        reportCopyFailure(session, QStringLiteral("models/") + gameFile, r);
         return false;
     }
     if (withSprites)
@@ -126,14 +134,21 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
         fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
         fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
     bool copyFailed = false;
+    fs::CopyResult failure;
+    QString failedFile;
     if (setHasPair) {
         // Each copy replaces the installed file in one step, so the game never finds the
         // weapon without its sprites, even when the program is stopped between the two.
-        bool ok = fs::copy(setSprites + description, installed + description, kInstallCopy).ok();
-        ok = fs::copy(setSprites + sprite, installed + sprite, kInstallCopy).ok() && ok;
-        if (ok)
+        for (const QString &file : {description, sprite}) {
+            const fs::CopyResult r = fs::copy(setSprites + file, installed + file, kInstallCopy);
+            if (!r.ok() && !copyFailed) {
+                copyFailed = true;
+                failure = r;
+                failedFile = QStringLiteral("sprites/") + file;
+            }
+        }
+        if (!copyFailed)
             return;
-        copyFailed = true;
     }
     // No pair to install, or only half of it got there: the weapon keeps no sprites. A
     // file the player write-protected is left alone, as the copies leave it.
@@ -141,7 +156,7 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
         if (!fs::isWriteProtected(installed + file))
             fs::remove(installed + file);
     if (copyFailed)
-        showCopyError(session);
+        reportCopyFailure(session, failedFile, failure);
 }
 
 bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
@@ -178,18 +193,33 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
 {
     // A name may lead into a folder of the program folder (knife/old), never out of it:
     // a ".." step would put the model wherever the program can write, the game's own
-    // folders included.
-    const bool leaves = name.split(kSep).contains(QStringLiteral(".."));
+    // folders included. An empty name names no new folder.
+    const bool leaves = name.isEmpty() || name.split(kSep).contains(QStringLiteral(".."));
     const QString folder = session.P() + name;
-    if (leaves || !fs::makeDir(folder)) {
-        session.dialogs->showMessage(kErrorTitle, kInvalidDirectoryMessage, MessageIcon::Critical);
+    int err = 0;
+    if (leaves || !fs::makeDir(folder, &err)) {
+        // "Invalid directory name!" is for names that cannot be a folder; a good name
+        // whose folder cannot be made gets the system's reason.
+        if (leaves || err == EINVAL || err == ENAMETOOLONG || err == EILSEQ)
+            session.dialogs->showMessage(kErrorTitle, kInvalidDirectoryMessage, MessageIcon::Critical);
+        else
+            session.dialogs->showMessage(kErrorTitle,
+                                         QStringLiteral("The folder %1 cannot be made: %2. %3")
+                                             .arg(folder, err == EEXIST ? QStringLiteral("it exists already")
+                                                                        : fs::errorMessage(err),
+                                                  fs::whatToDo(err)),
+                                         MessageIcon::Critical);
         return false;
     }
     const QString installed = paths::modModelsDir(session.M()) + gameFile;
     const fs::CopyResult r = fs::copy(installed, withTrailingSep(folder) + gameFile, kProtectCopy);
     if (r.ok())
         return true;
-    showCopyError(session);
+    // The dialog is open: the player hears of it now, not in the walk's summary.
+    session.dialogs->showMessage(kErrorTitle,
+                                 QStringLiteral("The model could not be saved. %1 %2")
+                                     .arg(r.error.isEmpty() ? kCopyErrorMessage : r.error, fs::whatToDo(r.code)),
+                                 MessageIcon::Critical);
     if (!fs::isFile(installed))
         return true;  // nothing left to save: the walk goes on as after Overwrite
     // The model is still there but could not be saved: the dialog stays open so the
@@ -278,25 +308,45 @@ void walkSoundSlot(Session &session, const Slot &slot)
 
 }  // namespace
 
-void CopyShit(Session &session)
+WalkResult CopyShit(Session &session)
 {
-    SafetyRun run(session);
-    for (const Slot &slot : allSlots()) {
-        if (slot.isSound())
-            walkSoundSlot(session, slot);
-        else
-            walkModelSlot(session, slot);
+    WalkResult result;
+    // A mod folder that cannot be used is one cause: one message, and nothing is tried.
+    if (!checkModFolder(session)) {
+        result.refused = true;
+        return result;
     }
+    {
+        WalkScope scope(session, result);
+        SafetyRun run(session);
+        for (const Slot &slot : allSlots()) {
+            result.current = &slot;
+            if (slot.isSound())
+                walkSoundSlot(session, slot);
+            else
+                walkModelSlot(session, slot);
+        }
+        result.current = nullptr;
+    }
+    showWalkFailures(session, result);
+    return result;
 }
 
-bool Reset_ALL(Session &session)
+bool Reset_ALL(Session &session, WalkResult *outcome)
 {
+    if (!checkModFolder(session)) {
+        if (outcome)
+            outcome->refused = true;
+        return false;
+    }
     if (!session.dialogs->askYesNo(kWarningTitle, kResetQuestion, MessageIcon::None))
         return false;
     SafetyRun run(session);
     for (const Slot &slot : allSlots())
         session.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
-    CopyShit(session);
+    const WalkResult result = CopyShit(session);
+    if (outcome)
+        *outcome = result;
     return true;
 }
 

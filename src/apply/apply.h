@@ -4,6 +4,7 @@
 // and Reset all. Everything works on a Session: {P}, {M} and the sprite switch from
 // its settings, the selection board, and the player through its Dialogs.
 
+#include "apply/walk_result.h"
 #include "state/session.h"
 
 #include <QString>
@@ -56,15 +57,18 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
 ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QString &className);
 
 // The walk: every slot in walk order, installing what the selector names where the
-// label says something else. A slot whose install failed keeps its label.
-void CopyShit(Session &session);
+// label says something else. A slot whose install failed keeps its label; the failures
+// are shown together in one "Error" box at the end and returned. A mod folder that
+// cannot be used refuses the walk with its one message (see mod_folder.h).
+WalkResult CopyShit(Session &session);
 
 inline const QString kResetQuestion = QStringLiteral(
     "This will set the models & sounds for all weapon classes back to 'VTM Default'. Are you sure you want to "
     "continue?");
 
-// Asks first; on Yes puts every selector on the default entry and runs the walk.
-// Returns whether it ran (the window then opens the exit window).
-bool Reset_ALL(Session &session);
+// Checks the mod folder, then asks; on Yes puts every selector on the default entry and
+// runs the walk. Returns whether it ran; `outcome` gets the walk's result (the window
+// opens the exit window only when it ran without failures).
+bool Reset_ALL(Session &session, WalkResult *outcome = nullptr);
 
 }  // namespace kt

@@ -22,21 +22,53 @@ QStringList soundFolders()
     return out;
 }
 
+// What became of one standard file, and why when it failed.
+struct FileOutcome {
+    InstallOutcome outcome = InstallOutcome::Installed;
+    bool backedUp = false;
+    QString why;
+    int code = 0;
+};
+
 // Saves `installed` into `backupFolder`, then puts `standard` in its place. The
 // installed file is replaced only when it was absent or its backup is safely on disk.
-InstallOutcome backUpAndReplace(const QString &installed, const QString &backupFolder, const QString &fileName,
-                                const QString &standard)
+FileOutcome backUpAndReplace(const QString &installed, const QString &backupFolder, const QString &fileName,
+                             const QString &standard)
 {
+    FileOutcome out;
     if (fs::isFile(installed)) {
         const fs::CopyResult saved =
             fs::copy(installed, freeBackupPath(backupFolder, fileName), fs::CopyOptions{true});
         if (!saved.ok() && saved.status != fs::CopyStatus::MissingSource)
-            return InstallOutcome::Failed;  // not saved: keep the player's file where it is
+            return {InstallOutcome::Failed, false, QStringLiteral("no backup: ") + saved.error, saved.code};
+        out.backedUp = saved.ok();
     }
     // Without the standard file there is nothing to install; the installed one stays.
-    if (!fs::isFile(standard))
-        return InstallOutcome::Missing;
-    return fs::copy(standard, installed).ok() ? InstallOutcome::Installed : InstallOutcome::Failed;
+    if (!fs::isFile(standard)) {
+        out.outcome = InstallOutcome::Missing;
+        return out;
+    }
+    const fs::CopyResult put = fs::copy(standard, installed);
+    if (!put.ok())
+        return {InstallOutcome::Failed, out.backedUp, put.error, put.code};
+    return out;
+}
+
+FileOutcome copyOne(const QString &P, const QString &M, const QString &F, const QString &C)
+{
+    if (F.endsWith(QLatin1String("wav"))) {
+        const QString D = soundFolderForClassFolder(C);
+        return backUpAndReplace(paths::modSoundDir(M, D) + F, paths::backupSoundDir(P, D), F,
+                                paths::defaultSetDir(P, C) + QStringLiteral("sound/") + F);
+    }
+    return backUpAndReplace(paths::modModelsDir(M) + F, paths::backupsDir(P), F, paths::defaultSetDir(P, C) + F);
+}
+
+// Where standard file F of class folder C goes, relative to {M}.
+QString modRelative(const QString &F, const QString &C)
+{
+    return F.endsWith(QLatin1String("wav")) ? QStringLiteral("sound/") + soundFolderForClassFolder(C) + kSep + F
+                                            : QStringLiteral("models/") + F;
 }
 
 }  // namespace
@@ -69,16 +101,15 @@ void MakeFolders(const QString &P, const QString &M)
 
 InstallOutcome DoCopy(const QString &P, const QString &M, const QString &F, const QString &C)
 {
-    if (F.endsWith(QLatin1String("wav")))
-        return DoCopySound(P, M, F, C);
-    return backUpAndReplace(paths::modModelsDir(M) + F, paths::backupsDir(P), F, paths::defaultSetDir(P, C) + F);
+    return copyOne(P, M, F, C).outcome;
 }
 
 InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C)
 {
     const QString D = soundFolderForClassFolder(C);
     return backUpAndReplace(paths::modSoundDir(M, D) + F, paths::backupSoundDir(P, D), F,
-                     paths::defaultSetDir(P, C) + QStringLiteral("sound/") + F);
+                            paths::defaultSetDir(P, C) + QStringLiteral("sound/") + F)
+        .outcome;
 }
 
 void KillFolders(const QString &P)
@@ -88,22 +119,96 @@ void KillFolders(const QString &P)
     fs::removeDir(paths::backupSoundRoot(P));
 }
 
+QString listUpToTen(const QStringList &names)
+{
+    constexpr int kListed = 10;
+    QString text;
+    for (int i = 0; i < names.size() && i < kListed; ++i)
+        text += QStringLiteral("\n    ") + names[i];
+    if (names.size() > kListed)
+        text += QStringLiteral("\n    and %1 more").arg(names.size() - kListed);
+    return text;
+}
+
+QString firstRunReport(const BackupResult &r, const QString &P, const QString &M)
+{
+    const QString backups = paths::backupsDir(P);
+    const QString done =
+        r.installed == 0
+            ? QStringLiteral("No standard file was installed into %1; copies of the files that are there are in %2.")
+                  .arg(M, backups)
+            : QStringLiteral("%1 standard %2 installed into %3; %4 of them replaced %5 that %6 now backed up in %7.")
+                  .arg(r.installed)
+                  .arg(r.installed == 1 ? QStringLiteral("file was") : QStringLiteral("files were"))
+                  .arg(M)
+                  .arg(r.replaced)
+                  .arg(r.replaced == 1 ? QStringLiteral("a file") : QStringLiteral("files"))
+                  .arg(r.replaced == 1 ? QStringLiteral("is") : QStringLiteral("are"))
+                  .arg(backups);
+    const QString missing =
+        r.missing ? QStringLiteral("%1 standard %2 missing from the \"VTM Default\" sets; what is installed in %3 "
+                                   "place stays as it was:")
+                            .arg(r.missing)
+                            .arg(r.missing == 1 ? QStringLiteral("file is") : QStringLiteral("files are"))
+                            .arg(r.missing == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
+                        listUpToTen(r.missingFiles)
+                  : QString();
+    const QString defaultsAdvice = QStringLiteral("Run kitrack-defaults to fill the default sets from your game (see "
+                                                  "readme.txt)");
+    if (r.usable()) {
+        return done + QStringLiteral("\n\n") + missing + QStringLiteral("\n\nKitrack works with the files it has. ") +
+               defaultsAdvice + QStringLiteral(" and use Reset all to install the rest.");
+    }
+    const int total = r.missing + r.failed;
+    QString text = QStringLiteral("%1 of the standard files could not be installed").arg(total);
+    QStringList why;
+    if (r.missing)
+        why << QStringLiteral("%1 %2 missing from the \"VTM Default\" sets")
+                   .arg(r.missing)
+                   .arg(r.missing == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+    if (r.failed)
+        why << QStringLiteral("%1 could not be copied into %2").arg(r.failed).arg(M);
+    text += QStringLiteral(": ") + why.join(QStringLiteral(", and ")) + QStringLiteral(".\n\n");
+    text += done + QStringLiteral(" Every other file stays as it was. No settings were written.");
+    if (r.failed)
+        text += QStringLiteral("\n\nCould not be copied:") + listUpToTen(r.failures);
+    if (r.missing)
+        text += QStringLiteral("\n\nMissing:") + listUpToTen(r.missingFiles);
+    text += QStringLiteral("\n\n");
+    if (r.failed)
+        text += fs::whatToDo(r.firstCode) + QStringLiteral(" Then start Kitrack again.");
+    else
+        text += QStringLiteral("Run kitrack-defaults first to fill the default sets from your game (see readme.txt), "
+                               "then start Kitrack again.");
+    return text;
+}
+
 BackupResult Backup(const QString &P, const QString &M)
 {
     BackupResult result;
     MakeFolders(P, M);
     for (const BackupGroup &group : backupGroups())
-        for (const QString &F : group.files)
-            switch (DoCopy(P, M, F, group.classFolder)) {
+        for (const QString &F : group.files) {
+            const FileOutcome one = copyOne(P, M, F, group.classFolder);
+            switch (one.outcome) {
             case InstallOutcome::Installed:
+                ++result.installed;
+                result.replaced += one.backedUp ? 1 : 0;
                 break;
             case InstallOutcome::Missing:
                 ++result.missing;
+                result.missingFiles.append(group.classFolder + kSep + kDefaultSetName + kSep +
+                                           (F.endsWith(QLatin1String("wav")) ? QStringLiteral("sound/") : QString()) +
+                                           F);
                 break;
             case InstallOutcome::Failed:
                 ++result.failed;
+                result.failures.append(modRelative(F, group.classFolder) + QStringLiteral(": ") + one.why);
+                if (!result.firstCode)
+                    result.firstCode = one.code;
                 break;
             }
+        }
     KillFolders(P);
     return result;
 }

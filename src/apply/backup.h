@@ -8,6 +8,7 @@
 // backup could not be written stays installed as it was.
 
 #include <QString>
+#include <QStringList>
 
 namespace kt {
 
@@ -18,12 +19,26 @@ enum class InstallOutcome {
     Failed,   // its backup or its copy failed: the installed file stays as it was
 };
 
-// The standard files that could not be installed; none when the first run is complete.
+// What the backup did. A first run may finish when nothing failed and at least one
+// standard file was installed: the ones the default sets lack stay as they are.
 struct BackupResult {
     int missing = 0;
     int failed = 0;
+    int installed = 0;          // standard files put into the mod folder
+    int replaced = 0;           // of those, how many replaced a file that is now backed up
+    QStringList missingFiles;   // the default sets' files that were not there, relative to {P}
+    QStringList failures;       // "models/v_knife.mdl: reason", one per failed file
+    int firstCode = 0;          // the system's error number of the first failure
     bool complete() const { return missing == 0 && failed == 0; }
+    bool usable() const { return failed == 0 && (missing == 0 || installed > 0); }
 };
+
+// Up to ten names, one a line, then "and N more".
+QString listUpToTen(const QStringList &names);
+// The message after a backup that was not complete: what was installed and replaced,
+// where the backups are, which files are missing or failed and why, and what to do.
+// For a usable result the first run goes on; otherwise it ends without settings.
+QString firstRunReport(const BackupResult &result, const QString &P, const QString &M);
 
 // The whole backup: MakeFolders, DoCopy for the 67 first-run files in order, KillFolders.
 // Every standard file is tried, and each one that could not be installed is counted.

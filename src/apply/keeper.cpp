@@ -4,6 +4,9 @@
 #include "catalogue/catalogue.h"
 #include "platform/files.h"
 #include "startup/scan_common.h"
+#include "apply/walk_result.h"
+
+#include <cerrno>
 
 namespace kt {
 
@@ -12,13 +15,12 @@ namespace {
 QString fileNameOf(const QString &rel) { return rel.mid(rel.lastIndexOf(kSep) + 1); }
 QString folderPartOf(const QString &rel) { return rel.left(rel.lastIndexOf(kSep) + 1); }
 
-QString keepError(const QString &rel, QString why)
+QString keepError(const QString &rel, QString why, int code)
 {
     if (!why.endsWith(QLatin1Char('.')))
         why += QLatin1Char('.');
-    return QStringLiteral("Could not make a safety copy of %1 before replacing it. %2 The file was left as it is: "
-                          "make room on the disk that holds the backups folder, then try again.")
-        .arg(rel, why);
+    return QStringLiteral("Could not make a safety copy of %1 before replacing it. %2 The file was left as it is. %3")
+        .arg(rel, why, fs::whatToDo(code));
 }
 
 }  // namespace
@@ -30,7 +32,7 @@ Keeper::Keeper(const QString &P, const QString &M, const LibraryIndex *index, co
 
 QString Keeper::folderName(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH.mm.ss")); }
 
-bool Keeper::makeRunFolder(QString *why)
+bool Keeper::makeRunFolder(QString *why, int *code)
 {
     const QString replaced = paths::backupsDir(m_P) + kReplacedFolderName + kSep;
     fs::makeDir(paths::backupsDir(m_P));
@@ -38,15 +40,16 @@ bool Keeper::makeRunFolder(QString *why)
     const QString base = replaced + folderName(m_started);
     for (int n = 1; n < 1000; ++n) {
         const QString candidate = n == 1 ? base : base + QLatin1Char(' ') + QString::number(n);
-        if (fs::makeDir(candidate)) {
+        if (fs::makeDir(candidate, code)) {
             m_folder = withTrailingSep(fs::resolve(candidate));
             return true;
         }
         if (!fs::isDir(candidate)) {
-            *why = QStringLiteral("The folder %1 cannot be made").arg(candidate);
+            *why = QStringLiteral("The folder %1 cannot be made: %2").arg(candidate, fs::errorMessage(*code));
             return false;
         }
     }
+    *code = EEXIST;
     *why = QStringLiteral("No free folder name in %1").arg(replaced);
     return false;
 }
@@ -76,8 +79,9 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
         }
     }
     QString why;
-    if (m_folder.isEmpty() && !makeRunFolder(&why))
-        return {false, keepError(rel, why)};
+    int code = 0;
+    if (m_folder.isEmpty() && !makeRunFolder(&why, &code))
+        return {false, keepError(rel, why, code), code};
     QString dir = m_folder;
     for (const QString &part : folderPartOf(rel).split(kSep, Qt::SkipEmptyParts)) {
         dir += part + kSep;
@@ -85,7 +89,8 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
     }
     const fs::CopyResult r = fs::copy(m_M + rel, m_folder + savedRel, fs::CopyOptions{true});
     if (!r.ok())
-        return {false, keepError(rel, r.error.isEmpty() ? QStringLiteral("The copy failed") : r.error)};
+        return {false, keepError(rel, r.error.isEmpty() ? QStringLiteral("The copy failed") : r.error, r.code),
+                r.code};
     m_kept.insert(savedRel.toLower());
     m_keptList.append(savedRel);
     return {};
@@ -147,7 +152,7 @@ bool keepBeforeReplacing(Session &session, const QString &rel, const QStringList
     SafetyRun run(session);
     const Keeper::Result r = run.keeper().keep(rel, candidates);
     if (!r.ok)
-        session.dialogs->showMessage(QStringLiteral("Error"), r.error, MessageIcon::Critical);
+        reportFailure(session, rel, r.error, r.code);
     return r.ok;
 }
 

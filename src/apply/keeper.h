@@ -26,6 +26,7 @@ public:
     struct Result {
         bool ok = true;
         QString error;  // when not ok: the message for the player, naming the file
+        int code = 0;   // the system's error number, when known
     };
     // Call before {M}`rel` is replaced or removed. `candidates` are library files that
     // may hold the same file (the file about to be installed, the set the label names,
@@ -43,7 +44,7 @@ public:
     static QString folderName(const QDateTime &t);
 
 private:
-    bool makeRunFolder(QString *why);
+    bool makeRunFolder(QString *why, int *code);
 
     QString m_P, m_M;
     const LibraryIndex *m_index;
@@ -69,8 +70,9 @@ private:
 };
 
 // Keeps {M}`rel` through the session's running keeper (or a keeper of its own for a
-// single call outside a command run). On failure shows the message naming the file and
-// returns false: the caller must then leave the file as it is.
+// single call outside a command run). On failure reports the message naming the file
+// (to the running walk's summary, or at once outside a walk) and returns false: the
+// caller must then leave the file as it is.
 bool keepBeforeReplacing(Session &session, const QString &rel, const QStringList &candidates);
 
 struct Slot;

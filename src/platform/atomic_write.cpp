@@ -238,28 +238,30 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     const QString src = resolve(source);
     const QString srcFolder = folderOf(src);
     if (!srcFolder.isEmpty() && !isDir(srcFolder))
-        return {CopyStatus::MissingFolder, QStringLiteral("The folder %1 does not exist.").arg(srcFolder)};
+        return {CopyStatus::MissingFolder, QStringLiteral("The folder %1 does not exist.").arg(srcFolder), ENOENT};
     const QString dst = resolve(target);
     const QString dstFolder = folderOf(dst);
     if (!dstFolder.isEmpty() && !isDir(dstFolder))
-        return {CopyStatus::MissingFolder, QStringLiteral("The folder %1 does not exist.").arg(dstFolder)};
+        return {CopyStatus::MissingFolder, QStringLiteral("The folder %1 does not exist.").arg(dstFolder), ENOENT};
 
     struct stat sst;
     if (::stat(enc(src).constData(), &sst) != 0 || !S_ISREG(sst.st_mode))
-        return {CopyStatus::MissingSource, QStringLiteral("The file %1 does not exist.").arg(src)};
+        return {CopyStatus::MissingSource, QStringLiteral("The file %1 does not exist.").arg(src), ENOENT};
     struct stat dst_st;
     if (::stat(enc(dst).constData(), &dst_st) == 0) {
         if (!S_ISREG(dst_st.st_mode))
-            return {CopyStatus::Failed, QStringLiteral("%1 is not a file.").arg(dst)};
+            return {CopyStatus::Failed, QStringLiteral("%1 is not a file.").arg(dst), EISDIR};
         if (isWriteProtected(dst))
-            return {CopyStatus::Failed, QStringLiteral("The file %1 is write-protected.").arg(dst)};
+            return {CopyStatus::Failed, QStringLiteral("The file %1 is write-protected.").arg(dst), EPERM};
         if (dst_st.st_dev == sst.st_dev && dst_st.st_ino == sst.st_ino)
             return {};  // source and target are one file
     }
 
     int in = ::open(enc(src).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return {CopyStatus::Failed, QStringLiteral("Cannot read %1: %2").arg(src, errorText(errno))};
+    if (in < 0) {
+        const int readErr = errno;
+        return {CopyStatus::Failed, QStringLiteral("Cannot read %1: %2").arg(src, errorText(readErr)), readErr};
+    }
 
     const QString tmpFolder = dstFolder.isEmpty() ? QStringLiteral(".") : dstFolder;
     sweepStaleTemps(tmpFolder);
@@ -268,7 +270,7 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     if (out < 0) {
         int err = errno;
         ::close(in);
-        return {CopyStatus::Failed, QStringLiteral("Cannot write into %1: %2").arg(dstFolder, errorText(err))};
+        return {CopyStatus::Failed, QStringLiteral("Cannot write into %1: %2").arg(dstFolder, errorText(err)), err};
     }
 
     int err = 0;
@@ -286,7 +288,7 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     ok = finishTemp(out, tmp, dst, ok, options.durable, &err);
     ::close(in);
     if (!ok)
-        return {CopyStatus::Failed, QStringLiteral("Cannot write %1: %2").arg(dst, errorText(err))};
+        return {CopyStatus::Failed, QStringLiteral("Cannot write %1: %2").arg(dst, errorText(err)), err};
     return {};
 }
 
@@ -320,7 +322,7 @@ static WriteResult writeInPlace(const QString &path, const QByteArray &content, 
         }
     }
     ::close(fd);
-    return ok ? WriteResult{} : WriteResult{false, errorText(err)};
+    return ok ? WriteResult{} : WriteResult{false, errorText(err), err};
 }
 
 WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool exactName)
@@ -330,10 +332,10 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool 
     struct stat st;
     const bool exists = ::stat(enc(p).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
-        return {false, QStringLiteral("%1 is not a file.").arg(p)};
+        return {false, QStringLiteral("%1 is not a file.").arg(p), EISDIR};
     // A write-protected file stays as it is, as with the copy.
     if (exists && (st.st_mode & 0222) == 0)
-        return {false, QStringLiteral("The file is write-protected.")};
+        return {false, QStringLiteral("The file is write-protected."), EPERM};
     // A link is written through, so it stays a link to the new content.
     if (struct stat lst; exists && ::lstat(enc(p).constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
         p = QFileInfo(p).canonicalFilePath();
@@ -343,10 +345,11 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool 
     QString tmp;
     const int out = createLockedTemp(folder, &tmp);
     if (out < 0) {
-        const QString error = QStringLiteral("Cannot write into %1: %2").arg(folder, errorText(errno));
+        const int tempErr = errno;
+        const QString error = QStringLiteral("Cannot write into %1: %2").arg(folder, errorText(tempErr));
         if (exists && ::access(enc(folder).constData(), W_OK) != 0)
             return writeInPlace(p, content, error);
-        return {false, error};
+        return {false, error, tempErr};
     }
     int err = 0;
     bool ok = !faultMidway(FaultOp::Write, &err,
@@ -357,7 +360,7 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool 
     if (ok && exists)
         ::fchmod(out, st.st_mode & 07777);
     if (!finishTemp(out, tmp, p, ok, true, &err))
-        return {false, errorText(err)};
+        return {false, errorText(err), err};
     return {};
 }
 

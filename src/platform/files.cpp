@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
@@ -95,19 +96,61 @@ bool remove(const QString &path)
     return ::unlink(enc(p).constData()) == 0;
 }
 
-bool makeDir(const QString &path)
+bool makeDir(const QString &path, int *error)
 {
-    if (takeFault(FaultOp::MakeDir))
+    int ignored = 0;
+    int &err = error ? *error : ignored;
+    err = 0;
+    if (const int fault = takeFault(FaultOp::MakeDir)) {
+        err = fault;
         return false;
+    }
     const QString name = lastComponent(path);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0)))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QChar(0))) {
+        err = EINVAL;
         return false;
+    }
     const QString parent = resolve(folderOf(path));
-    if (!parent.isEmpty() && !isDir(parent))
+    if (!parent.isEmpty() && !isDir(parent)) {
+        err = ENOENT;
         return false;
-    if (!storedName(parent + name, Filter::Directory).isEmpty())
+    }
+    if (!storedName(parent + name, Filter::Directory).isEmpty()) {
+        err = EEXIST;
         return false;  // exists, in some letter case
-    return ::mkdir(enc(parent + name).constData(), 0777) == 0;
+    }
+    if (::mkdir(enc(parent + name).constData(), 0777) == 0)
+        return true;
+    err = errno;
+    return false;
+}
+
+QString errorMessage(int code) { return detail::errorText(code); }
+
+QString whatToDo(int code)
+{
+    switch (code) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("Make room on the disk, then try again.");
+    case EROFS:
+        return QStringLiteral("The folder is on a read-only file system: make it writable (or choose a folder "
+                              "that is), then try again.");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Make sure you may write there (the folder's owner, its permissions, or a "
+                              "write-protected file), then try again.");
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("A file or folder is missing: make sure you haven't removed/renamed anything while this "
+                              "program was running, then try again.");
+    case EEXIST:
+        return QStringLiteral("Something of that name is in the way: choose another name or remove it, then try "
+                              "again.");
+    default:
+        return QStringLiteral("Make sure you haven't removed/renamed anything while this program was running, then "
+                              "try again.");
+    }
 }
 
 bool removeDir(const QString &path)

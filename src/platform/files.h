@@ -71,8 +71,16 @@ enum class CopyStatus {
 struct CopyResult {
     CopyStatus status = CopyStatus::Ok;
     QString error;  // what went wrong, for messages
+    int code = 0;   // the system's error number (errno) when one is known
     bool ok() const { return status == CopyStatus::Ok; }
 };
+
+// What the player can do about a failure with the system's error number `code`: make
+// room on the disk only for a full disk; write access for a read-only file system or a
+// denied write; the folder for a missing one. Never empty.
+QString whatToDo(int code);
+// The system's text for error number `code` ("No space left on device").
+QString errorMessage(int code);
 
 struct CopyOptions {
     // Flush the new file and its folder to disk before returning. Used for copies that
@@ -94,8 +102,9 @@ bool isWriteProtected(const QString &path);
 // replace a different existing file.
 bool rename(const QString &oldPath, const QString &newPath);
 bool remove(const QString &path);
-// Fails when the name exists (in any letter case), is invalid or has no parent.
-bool makeDir(const QString &path);
+// Fails when the name exists (in any letter case), is invalid or has no parent;
+// `error` then gets the system's error number (EEXIST, EINVAL, ENOENT, EROFS, ...).
+bool makeDir(const QString &path, int *error = nullptr);
 // Fails while the folder holds anything.
 bool removeDir(const QString &path);
 
@@ -109,6 +118,7 @@ std::optional<QByteArray> readWholeFile(const QString &path, qint64 maxBytes);
 struct WriteResult {
     bool ok = true;
     QString error;
+    int code = 0;  // the system's error number when one is known
 };
 // Replaces the file's whole content atomically; the old file stays whole on failure.
 // The path is found without regard to case; with `exactName` the file's own name is

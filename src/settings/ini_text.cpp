@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include <QDir>
 #include <QRegularExpression>
 
 namespace kt {
@@ -109,8 +110,16 @@ LoadResult parseIniLines(const QStringList &lines, const Settings &initial)
     const auto commandLine = ReadIniValue(lines, kCommandLineKey);
     if (!commandLine)
         return r;
+    // A mod folder that points nowhere counts as damage: an empty value or a relative
+    // path would send every copy into whatever folder the program was started from.
+    // "~" at its start stands for the home folder.
+    QString modFolder = *path;
+    if (modFolder == QLatin1String("~") || modFolder.startsWith(QLatin1String("~/")))
+        modFolder = QDir::homePath() + modFolder.mid(1);
+    if (modFolder.isEmpty() || !QDir::isAbsolutePath(modFolder))
+        return r;
     r.settings.text = lines.join(QString());
-    r.settings.modFolder = *path;
+    r.settings.modFolder = modFolder;
     // Paths are joined to the mod folder by concatenation: without its separator the
     // files would land beside the folder ("vantorsound/...") instead of inside it.
     if (!r.settings.modFolder.isEmpty() && !r.settings.modFolder.endsWith(QLatin1Char('/')))

@@ -26,7 +26,7 @@ LoadResult Load_ini(const QString &programFolder, const Settings &initial)
 SaveResult writeIniFile(const QString &programFolder, const QString &text)
 {
     const fs::WriteResult w = fs::writeWholeFile(paths::settingsFile(programFolder), text.toLocal8Bit(), /*exactName=*/true);
-    return {w.ok, w.error};
+    return {w.ok, w.error, w.code};
 }
 
 SaveResult saveOnClose(const QString &programFolder, Settings &settings)

@@ -45,7 +45,8 @@ struct LoadResult {
 
 // Reads the settings from the lines of kitrack.ini: Loaded or Corrupt. A mod folder
 // without its trailing separator (a hand-edited file) gets one, so every path formed
-// from it stays inside the folder.
+// from it stays inside the folder. A leading "~" is the home folder; an empty mod folder
+// or one that is not an absolute path is Corrupt.
 LoadResult parseIniLines(const QStringList &lines, const Settings &initial = {});
 
 // Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly
@@ -64,6 +65,7 @@ QString closeStepIniText(const Settings &settings);
 struct SaveResult {
     bool ok = true;
     QString error;
+    int code = 0;  // the system's error number when known
 };
 SaveResult writeIniFile(const QString &programFolder, const QString &text);
 

@@ -14,6 +14,7 @@
 namespace kt {
 
 class Keeper;
+struct WalkResult;
 
 struct Session {
     QString programFolder;  // {P}, ending with a separator
@@ -25,6 +26,11 @@ struct Session {
     LibraryIndex library;
     // The safety net of the command that is running (Apply, Reset all, a restore), if any.
     Keeper *keeper = nullptr;
+    // The failures of the walk that is running (Apply, Reset all, a restore), if any.
+    WalkResult *walk = nullptr;
+    // Lets the player choose the mod folder again (the first-run window's folder step);
+    // the windows set it. Runs when they accept the offer of the mod folder message.
+    std::function<void()> chooseModFolder;
     // Shows a text on the start-up window's status line and repaints it at once.
     std::function<void(const QString &)> status = [](const QString &) {};
 

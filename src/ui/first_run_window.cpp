@@ -431,11 +431,24 @@ void FirstRunWindow::cmd_proceed1_Click()
                                              QStringLiteral("That is not your Vantorium folder, please retry."),
                                              MessageIcon::Critical, QMessageBox::Retry | QMessageBox::Cancel, true);
         if (answer != QMessageBox::Retry)
-            endFirstRun();
+            m_chosen ? finishChoosing(false) : endFirstRun();
         return;
     }
 
     m_session.settings.modFolder = withTrailingSep(folder);
+    if (m_chosen) {
+        // The running program's new mod folder, kept as the close step keeps it.
+        const SaveResult saved = saveOnClose(m_session.P(), m_session.settings);
+        if (!saved.ok)
+            MessageBox::show(this, QStringLiteral("Error"),
+                             QStringLiteral("Error: unable to write ") + paths::settingsFile(m_session.P()) +
+                                 QStringLiteral("\n\n") + saved.error + QStringLiteral("\n\n") +
+                                 fs::whatToDo(saved.code) +
+                                 QStringLiteral(" The new mod folder is used until Kitrack is closed."),
+                             MessageIcon::Critical, QMessageBox::Ok);
+        finishChoosing(true);
+        return;
+    }
     m_drive->hide();
     m_dir->hide();
     m_path->hide();
@@ -460,7 +473,7 @@ void FirstRunWindow::cmd_proceed2_Click()
     const BackupResult result = m_hooks.backup ? m_hooks.backup(P, m_session.M()) : BackupResult{};
     if (programEnding())
         return;
-    if (!result.complete()) {
+    if (!result.usable()) {
         // Without the standard files Kitrack cannot work: no settings file, so the next
         // start is a first run again, once the default sets are filled.
         m_label1->setText(QStringLiteral("Making backups... failed"));
@@ -471,6 +484,14 @@ void FirstRunWindow::cmd_proceed2_Click()
         return;
     }
     m_label1->setText(QStringLiteral("Making backups... done"));
+    if (!result.complete()) {
+        // Some standard files are missing: the rest is installed and the first run
+        // finishes, so the next start is no first run again.
+        MessageBox::show(this, QStringLiteral("Warning!"), firstRunReport(result, P, m_session.M()),
+                         MessageIcon::Warning, QMessageBox::Ok);
+        if (programEnding())
+            return;
+    }
     if (!Delay(1))
         return;
     const bool written = Save_Ini();
@@ -500,25 +521,8 @@ void FirstRunWindow::cmd_proceed2_Click()
 
 void FirstRunWindow::reportMissingStandardFiles(const BackupResult &result)
 {
-    const int total = result.missing + result.failed;
-    QString text = QStringLiteral("%1 of the standard files could not be installed").arg(total);
-    QStringList why;
-    if (result.missing)
-        why << QStringLiteral("%1 %2 missing from the \"VTM Default\" sets")
-                   .arg(result.missing)
-                   .arg(result.missing == 1 ? QStringLiteral("is") : QStringLiteral("are"));
-    if (result.failed)
-        why << QStringLiteral("%1 could not be copied into %2").arg(result.failed).arg(m_session.M());
-    text += QStringLiteral(": ") + why.join(QStringLiteral(", and ")) + QStringLiteral(".\n\n");
-    text += QStringLiteral("The files that were installed stay as they are; the backups are in %1. "
-                           "No settings were written.\n\n")
-                .arg(paths::backupsDir(m_session.P()));
-    if (result.missing)
-        text += QStringLiteral("Run kitrack-defaults first to fill the default sets from your game (see "
-                               "readme.txt), then start Kitrack again.");
-    else
-        text += QStringLiteral("Make sure the mod folder can be written to, then start Kitrack again.");
-    MessageBox::show(this, QStringLiteral("Error"), text, MessageIcon::Critical, QMessageBox::Ok);
+    MessageBox::show(this, QStringLiteral("Error"), firstRunReport(result, m_session.P(), m_session.M()),
+                     MessageIcon::Critical, QMessageBox::Ok);
 }
 
 bool FirstRunWindow::Save_Ini()
@@ -530,7 +534,8 @@ bool FirstRunWindow::Save_Ini()
         // Without the file the next start is a first run again: say so now.
         MessageBox::show(this, QStringLiteral("Error"),
                          QStringLiteral("Error: unable to write ") + paths::settingsFile(m_session.P()) +
-                             (result.error.isEmpty() ? QString() : QStringLiteral("\n\n") + result.error),
+                             (result.error.isEmpty() ? QString() : QStringLiteral("\n\n") + result.error) +
+                             QStringLiteral("\n\n") + fs::whatToDo(result.code),
                          MessageIcon::Critical, QMessageBox::Ok);
         return false;
     }
@@ -538,6 +543,35 @@ bool FirstRunWindow::Save_Ini()
     m_session.settings.commandLine = kDefaultCommandLine;
     m_session.settings.text = text;
     return true;
+}
+
+void FirstRunWindow::chooseModFolderAgain(std::function<void(bool)> done)
+{
+    m_chosen = done ? std::move(done) : [](bool) {};
+    m_label1->setText(QStringLiteral("Please specify the folder where Vantorium is located."));
+    m_proceed2->hide();
+    m_proceed1->setEnabled(true);
+    const QString current = m_session.M();
+    if (!current.isEmpty())
+        for (QString up = QDir::cleanPath(current); !up.isEmpty(); up = QFileInfo(up).path()) {
+            if (m_dir->setFolder(up))
+                break;  // the nearest folder that is still there
+            if (QDir(up).isRoot())
+                break;
+        }
+    agree_Click();
+    show();
+    raise();
+    activateWindow();
+}
+
+void FirstRunWindow::finishChoosing(bool chosen)
+{
+    auto done = std::move(m_chosen);
+    m_chosen = nullptr;
+    hide();
+    if (done)
+        done(chosen);
 }
 
 void FirstRunWindow::endFirstRun()
@@ -560,6 +594,10 @@ void FirstRunWindow::closeEvent(QCloseEvent *e)
     // that the program makes while it ends, or of a window never shown, needs nothing more.
     if (m_ending || programEnding() || !isVisible())
         return;
+    if (m_chosen) {
+        finishChoosing(false);
+        return;
+    }
     endFirstRun();
 }
 

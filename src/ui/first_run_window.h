@@ -104,6 +104,13 @@ public:
     // The four paragraphs of the disclaimer, each followed by an empty line.
     static QString disclaimerText();
 
+    // The folder step alone, for a running program whose mod folder cannot be used: the
+    // chosen folder goes into the session and the settings file is written as the close
+    // step writes it; then `done` runs with true. Cancel or the close box hide the
+    // window and change nothing (`done` runs with false); the program goes on.
+    void chooseModFolderAgain(std::function<void(bool chosen)> done);
+    bool choosingAgain() const { return bool(m_chosen); }
+
 protected:
     void closeEvent(QCloseEvent *e) override;
 
@@ -119,10 +126,12 @@ private:
     void endFirstRun();
     void fillDrives();
     void reportMissingStandardFiles(const BackupResult &result);
+    void finishChoosing(bool chosen);
 
     Session &m_session;
     Hooks m_hooks;
     bool m_ending = false;
+    std::function<void(bool)> m_chosen;  // set while the folder step runs alone
     discovery::Found m_found;
     QString m_home;
 

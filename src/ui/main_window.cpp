@@ -13,6 +13,7 @@
 #include "options_window.h"
 #include "picture_store.h"
 #include "platform/delay.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/shellexec.h"
 #include "platform/sound.h"
@@ -728,10 +729,15 @@ void MainWindow::cmd_apply_Click()
     if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty())
         hint->setText(m_hintText);
     m_apply->setEnabled(false);
-    if (applyWalk)
-        applyWalk();
+    const bool done = applyWalk ? applyWalk() : true;
     if (programEnding())
         return;
+    // After a failure (told in one box by the walk) the player stays here with the
+    // labels saying what is installed; no exit window.
+    if (!done) {
+        m_apply->setEnabled(true);
+        return;
+    }
     if (showExitWindow)
         showExitWindow();
     else
@@ -775,7 +781,8 @@ void MainWindow::runCloseStep()
                              QStringLiteral("Error: unable to write the settings file ") +
                                  paths::settingsFile(m_session.P()) + QStringLiteral(" (") + saved.error +
                                  QStringLiteral("). The settings of this run are lost; the file keeps its old "
-                                                "contents."),
+                                                "contents. ") +
+                                 fs::whatToDo(saved.code),
                              MessageIcon::Critical, QMessageBox::Ok);
         }
     }

@@ -34,7 +34,7 @@ public:
 
     // Work that other parts of the program do; the application sets them.
     std::function<void()> resetAll;        // Reset all, question included
-    std::function<void()> applyWalk;       // the walk over every slot
+    std::function<bool()> applyWalk;       // the walk over every slot; true when nothing failed
     std::function<void()> showExitWindow;  // the exit window, modal
     std::function<void(const QStringList &paths)> addSets;  // archives or folders to add
 

@@ -2,8 +2,11 @@
 
 #include "apply/apply.h"
 #include "apply/backup.h"
+#include "apply/mod_folder.h"
 #include "catalogue/paths.h"
 #include "library/adder.h"
+#include "platform/delay.h"
+#include "startup/detection.h"
 #include "ui/add_dialog.h"
 #include "ui/first_run_window.h"
 
@@ -48,15 +51,21 @@ Program::Program(const QString &ownFolder)
     main.setModelDialog(&modelDialog);
     main.setSplashWindow(&splash);
 
-    // Apply: the button disables itself, the walk runs, then the exit window opens.
-    main.applyWalk = [this] { CopyShit(session); };
+    // Apply: the button disables itself, the walk runs, then the exit window opens,
+    // unless something failed: the walk has told the player, who stays in the window.
+    main.applyWalk = [this] { return CopyShit(session).ok(); };
     main.showExitWindow = [this] { openExitWindow(); };
-    // Reset all asks first; only when it ran does the exit window open.
+    // Reset all asks first; only when it ran without failures does the exit window open.
     main.resetAll = [this] {
-        if (Reset_ALL(session))
+        WalkResult outcome;
+        if (Reset_ALL(session, &outcome) && outcome.ok())
             openExitWindow();
     };
     splash.showFirstRunWindow = [this] { showFirstRunWindow(); };
+    // The mod folder is checked once when the main window is up; the same message stops
+    // Apply and Reset all while it cannot be used, and offers to choose it again.
+    splash.startupDone = [this] { checkModFolder(session); };
+    session.chooseModFolder = [this] { chooseModFolderAgain(); };
     main.addSets = [this](const QStringList &paths) { addSetsFromPaths(&main, session, paths); };
     // Staging folders of an add that was killed on the way go at the next start.
     library::sweepLeftovers(withTrailingSep(ownFolder));
@@ -74,7 +83,7 @@ void Program::openExitWindow()
     exitWindow.showModally();
 }
 
-void Program::showFirstRunWindow()
+void Program::makeFirstRunWindow()
 {
     if (!m_firstRun) {
         m_firstRun = std::make_unique<FirstRunWindow>(
@@ -82,6 +91,25 @@ void Program::showFirstRunWindow()
                                            [this] { main.close(); }});
         main.setFirstRunWindow(m_firstRun.get());
     }
+}
+
+void Program::chooseModFolderAgain()
+{
+    makeFirstRunWindow();
+    m_firstRun->chooseModFolderAgain([this](bool chosen) {
+        if (!chosen || programEnding())
+            return;
+        // What is installed in the new folder, as at start-up.
+        DetectLabels(session);
+        main.raise();
+        main.activateWindow();
+        checkModFolder(session);
+    });
+}
+
+void Program::showFirstRunWindow()
+{
+    makeFirstRunWindow();
     m_firstRun->show();
     m_firstRun->raise();
     m_firstRun->activateWindow();

@@ -45,6 +45,8 @@ public:
 
 private:
     void showFirstRunWindow();
+    void makeFirstRunWindow();
+    void chooseModFolderAgain();
     void openExitWindow();
 
     std::unique_ptr<FirstRunWindow> m_firstRun;

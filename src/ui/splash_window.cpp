@@ -125,6 +125,8 @@ void SplashWindow::startOnce()
         return;
     m_started = true;
     runStartup(m_session, *this, m_ownFolder);
+    if (startupDone && !programEnding() && !m_session.firstRun && m_main.isVisible())
+        startupDone();
 }
 
 void SplashWindow::FirstRun()

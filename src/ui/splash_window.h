@@ -25,6 +25,8 @@ public:
 
     // Shows the first-run window; the application sets it.
     std::function<void()> showFirstRunWindow;
+    // Runs once the start-up sequence has shown the main window (not in a first run).
+    std::function<void()> startupDone;
 
     // Shows a text on the status line and paints it at once; the same text again
     // changes nothing.

@@ -3,6 +3,7 @@
 
 #include "support/window_test.h"
 #include "support/game_stand_in.h"
+#include "settings/settings.h"
 #include "support/tree.h"
 #include "ui/exit_window.h"
 #include "ui/first_run_window.h"
@@ -12,7 +13,14 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <QAction>
+#include <QDir>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kt;
 using namespace kt::test;
@@ -162,4 +170,176 @@ TEST_F(ProgramRoad, StagingLeftByAKilledAddGoesAtTheNextStartAndAddedSetsAreOffe
     // The menu's first item adds through the same road as a drop.
     ASSERT_TRUE(program->main.addSets);
     program->main.close();
+}
+
+namespace {
+
+// chattr +i on a file for the life of the object; false where it cannot be set here.
+class Immutable {
+public:
+    bool set(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        const bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 &&
+                        (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (ok)
+            m_paths.append(path);
+        return ok;
+    }
+    ~Immutable()
+    {
+        for (const QString &path : m_paths) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+
+private:
+    QStringList m_paths;
+};
+
+}  // namespace
+
+// A failed copy is no success: one "Error" box names each failed slot with the
+// system's reason, the exit window stays shut and the labels keep saying what is there.
+TEST_F(ProgramRoad, ApplyWithFailuresShowsOneSummaryAndNoExitWindow)
+{
+    auto program = startProgram();
+    ui::MainWindow &main = program->main;
+    auto *selector = main.findChild<QComboBox *>("list_vm4");
+    auto *label = main.findChild<QLabel *>("cur_vm4");
+    selector->setCurrentIndex(selector->findText("mac-10"));
+    Immutable lock;
+    if (!lock.set(inst.M() + "models/v_m4.mdl") || !lock.set(inst.M() + "sound/m4/fire.wav"))
+        GTEST_SKIP() << "chattr +i is not possible here";
+    const QByteArray before = tree::readFile(inst.M() + "models/v_m4.mdl");
+
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    main.applyButton()->click();
+
+    EXPECT_FALSE(program->exitWindow.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_TRUE(main.applyButton()->isEnabled());
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_EQ(box.icon, MessageIcon::Critical);
+    EXPECT_TRUE(box.text.startsWith("2 changes could not be made.")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("View Model (models/v_m4.mdl): The file " + inst.M() + "models/v_m4.mdl is "
+                                  "write-protected."))
+        << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("(sound/m4/fire.wav)")) << box.text.toStdString();
+    EXPECT_FALSE(box.text.contains("Make room")) << box.text.toStdString();
+    EXPECT_EQ(label->text(), "VTM Default");
+    EXPECT_EQ(tree::readFile(inst.M() + "models/v_m4.mdl"), before);
+    main.close();
+}
+
+// A mod folder that vanished: one message at start-up, the same one for Apply and Reset
+// all (nothing copied, nothing made), and Yes leads to the folder step; the chosen folder
+// is written to kitrack.ini and Apply works there.
+TEST_F(ProgramRoad, AVanishedModFolderIsReportedOnceAndCanBeChosenAgain)
+{
+    const QString moved = inst.root() + "moved/vantor/";
+    tree::makeDirs(inst.root(), "moved");
+    ASSERT_TRUE(QDir().rename(QDir::cleanPath(inst.M()), QDir::cleanPath(moved)));
+
+    ui::MessageBox::setNextAnswer(QMessageBox::No);
+    auto program = startProgram();
+    ui::MainWindow &main = program->main;
+    ASSERT_TRUE(waitFor([] { return ui::MessageBox::answered().size() == 1; }));
+    const ui::ShownBox atStart = ui::MessageBox::answered().first();
+    EXPECT_EQ(atStart.title, "Error");
+    EXPECT_TRUE(atStart.text.contains(inst.M())) << atStart.text.toStdString();
+    EXPECT_TRUE(atStart.text.contains("does not exist")) << atStart.text.toStdString();
+    EXPECT_TRUE(atStart.text.endsWith("Do you want to choose the mod folder again?"));
+
+    // Apply and Reset all refuse with the same message: no model dialogs, no exit window.
+    ui::MessageBox::setNextAnswer(QMessageBox::No);
+    main.applyButton()->click();
+    ui::MessageBox::setNextAnswer(QMessageBox::No);
+    main.findChild<QAction *>("m_reset")->trigger();
+    ASSERT_EQ(ui::MessageBox::answered().size(), 3);
+    EXPECT_EQ(ui::MessageBox::answered()[1].text, atStart.text);
+    EXPECT_EQ(ui::MessageBox::answered()[2].text, atStart.text);
+    EXPECT_FALSE(program->exitWindow.isVisible());
+    EXPECT_TRUE(main.applyButton()->isEnabled());
+    EXPECT_FALSE(tree::exists(inst.M()));
+
+    // Yes: the folder step; the folder where the game is now.
+    ui::MessageBox::setNextAnswer(QMessageBox::Yes);
+    main.applyButton()->click();
+    ui::FirstRunWindow *step = program->firstRunWindow();
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(waitFor([&] { return step->isVisible(); }));
+    EXPECT_FALSE(programEnding());
+    auto *dir = step->findChild<ui::flow::FolderList *>("Dir1");
+    ASSERT_TRUE(dir && dir->isVisibleTo(step));
+    ASSERT_TRUE(dir->setFolder(QDir::cleanPath(moved)));
+    click(step, "cmd_proceed1");
+    EXPECT_FALSE(step->isVisible());
+    EXPECT_FALSE(programEnding());
+    EXPECT_EQ(program->session.M(), moved);
+    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"),
+              ("[path=" + moved + "]\r\n[sprites=1]\r\n[commandline=-game vantor -console]").toLocal8Bit());
+    EXPECT_EQ(main.findChild<QLabel *>("cur_vm4")->text(), "VTM Default");
+
+    auto *selector = main.findChild<QComboBox *>("list_vm4");
+    selector->setCurrentIndex(selector->findText("mac-10"));
+    whenVisible(&program->exitWindow, [&] { click(&program->exitWindow, "cmdreturn"); });
+    main.applyButton()->click();
+    EXPECT_EQ(tree::readFile(moved + "models/v_m4.mdl"), tree::readFile(inst.P() + "m4/mac-10/v_m4.mdl"));
+    EXPECT_EQ(ui::MessageBox::answered().size(), 4);
+    main.close();
+}
+
+// A game without one of the standard files: the first run installs the rest, names the
+// missing one, finishes and writes kitrack.ini; the next start is no first run and
+// makes no second copy of any backup.
+TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNoFirstRun)
+{
+    QFile::remove(inst.P() + "kitrack.ini");
+    QFile::remove(inst.P() + "knife/VTM Default/v_knife.mdl");
+    tree::writeFile(inst.M(), "models/v_m4.mdl", "the player's m4");
+    tree::writeFile(inst.P(), "readme.txt", "read me");
+    QString own = inst.P();
+    own.chop(1);
+    {
+        ui::Program program(own);
+        program.start();
+        ASSERT_TRUE(waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); }));
+        ui::FirstRunWindow *w = program.firstRunWindow();
+        click(w, "agree");
+        ASSERT_TRUE(w->findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(inst.M())));
+        click(w, "cmd_proceed1");
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        click(w, "cmd_proceed2");
+        EXPECT_TRUE(programEnding());
+    }
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, "Warning!");
+    EXPECT_TRUE(box.text.contains("66 standard files were installed into " + inst.M())) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("knife/VTM Default/v_knife.mdl")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(inst.P() + "backups/")) << box.text.toStdString();
+    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/v_m4.mdl"), "the player's m4");
+    const QStringList backups = tree::allFiles(inst.P() + "backups");
+
+    freshStart();
+    auto again = startProgram();
+    EXPECT_FALSE(again->session.firstRun);
+    EXPECT_FALSE(again->firstRunWindow());
+    EXPECT_EQ(tree::allFiles(inst.P() + "backups"), backups);  // no name.2.ext
+    again->main.close();
 }

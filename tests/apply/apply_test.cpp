@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -236,7 +237,11 @@ TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
 
     CopyShit(s);
     EXPECT_EQ(dialogs.count("model"), 2);
-    EXPECT_EQ(dialogs.messages(), QStringList({kInvalidDirectoryMessage, kInvalidDirectoryMessage}));
+    // A good name whose folder exists gets the reason; only an empty name is invalid.
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("The folder " + inst.P() + "taken cannot be made: it exists already."))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_EQ(dialogs.messages()[1], kInvalidDirectoryMessage);
     EXPECT_EQ(dialogs.shown[2].title, "Error");
     EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Critical);
     QStringList after = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -392,6 +397,24 @@ TEST_F(ApplyTest, HandCannonSpriteNames)
 }
 
 // Runs chattr on `path`; false where the file system or the user cannot.
+// The failures a walk reported: at most one box, the summary, which says how many.
+int walkFailures(const test::ScriptedDialogs &d)
+{
+    static const QRegularExpression count(QStringLiteral("^(\\d+) changes? could not be made\\."));
+    int n = 0, boxes = 0;
+    for (const test::ScriptedDialogs::Shown &shown : d.shown) {
+        if (shown.kind != QLatin1String("message"))
+            continue;
+        ++boxes;
+        EXPECT_EQ(shown.title, QStringLiteral("Error"));
+        const QRegularExpressionMatch m = count.match(shown.text);
+        EXPECT_TRUE(m.hasMatch()) << shown.text.toStdString();
+        n += m.captured(1).toInt();
+    }
+    EXPECT_LE(boxes, 1);
+    return n;
+}
+
 bool chattr(const char *flag, const QString &path)
 {
     QProcess p;
@@ -407,11 +430,11 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         const char *what;
         bool immutable;
         QStringList setSprites;
-        QStringList messages;
+        int failures;
     } cases[] = {
-        {"no write bits, the set has the pair", false, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, {kCopyErrorMessage}},
-        {"immutable, the set has the pair", true, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, {kCopyErrorMessage}},
-        {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, {}},
+        {"no write bits, the set has the pair", false, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, 1},
+        {"immutable, the set has the pair", true, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, 1},
+        {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, 0},
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -438,7 +461,11 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         expectSame(model("v_knife.mdl"), setFile("knife", set, "v_knife.mdl"));
         EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));
         EXPECT_EQ(tree::readFile(spr), "player's spr");
-        EXPECT_EQ(dialogs.messages(), c.messages);
+        EXPECT_EQ(walkFailures(dialogs), c.failures);
+        if (c.failures)
+            EXPECT_TRUE(dialogs.messages().first().contains("(sprites/w_knife.spr): The file " + spr +
+                                                            " is write-protected."))
+                << dialogs.messages().first().toStdString();
     }
 }
 
@@ -462,7 +489,7 @@ TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
     choose("list_smp5", kSet);
     QDir(inst.M() + "sound/mp5").removeRecursively();
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    EXPECT_EQ(walkFailures(dialogs), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Error");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(QFileInfo(inst.M() + "sound/mp5").isDir());
@@ -552,12 +579,12 @@ TEST_P(ApplyFault, ReportsOnceKeepsTheLabelAndTriesAgain)
     SCOPED_TRACE(row.name);
     row.arrange();
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList(row.errors, kCopyErrorMessage));
+    EXPECT_EQ(walkFailures(dialogs), row.errors);
     row.check();
 
     dialogs.shown.clear();
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList(row.errorsAgain, kCopyErrorMessage));
+    EXPECT_EQ(walkFailures(dialogs), row.errorsAgain);
     row.checkAgain();
 }
 
@@ -573,7 +600,8 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
         dialogs.shown.clear();
         fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
         CopyShit(s);
-        EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+        EXPECT_EQ(walkFailures(dialogs), 1);
+        EXPECT_TRUE(dialogs.messages().first().contains("(models/w_knifet.mdl)")) << dialogs.messages().first().toStdString();
         expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
 
         choose("list_wknife", next);
@@ -647,7 +675,10 @@ TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
     fs::injectFault(fs::FaultOp::Copy, EIO);  // the first save's copy
 
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    // Told at once, while the dialog is open, with the system's reason.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
+    EXPECT_TRUE(dialogs.messages().first().contains(fs::errorMessage(EIO))) << dialogs.messages().first().toStdString();
     EXPECT_EQ(dialogs.count("model"), 1);
     // The second Save under the same name went through before the walk went on.
     EXPECT_EQ(tree::readFile(inst.P() + "keep/p_knife.mdl"), "hand-made knife");
@@ -661,7 +692,8 @@ TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
     dialogs.modelNames = {{"again"}};
     fs::injectFault(fs::FaultOp::Copy, EIO);
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
     EXPECT_FALSE(QFileInfo::exists(inst.P() + "again"));
 }
 
@@ -671,7 +703,9 @@ TEST_F(ApplyTest, SavingAMissingUnknownModelClosesTheDialog)
     label("list_pnvm4", kUnknownCaption, LabelColour::Red);
     dialogs.modelNames = {{"gone", "never tried"}};
     CopyShit(s);
-    EXPECT_EQ(dialogs.messages(), QStringList({kCopyErrorMessage}));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved. The file "))
+        << dialogs.messages().first().toStdString();
     EXPECT_TRUE(QFileInfo(inst.P() + "gone").isDir());  // the folder made stays
     EXPECT_FALSE(QFileInfo::exists(inst.P() + "never tried"));
     expectSame(model("p_m4_nv.mdl"), defaultFile("m4", "p_m4_nv.mdl"));

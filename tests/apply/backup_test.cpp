@@ -241,4 +241,71 @@ TEST(BackupWithoutDefaults, CountsTheStandardFilesItCouldNotInstallAndKeepsTheIn
     EXPECT_EQ(tree::allFiles(inst.M() + "models"), QStringList({"v_knife.mdl", "w_knife.mdl"}));
 }
 
+// What the first run says after a backup that was not complete: what was installed and
+// replaced, where the backups are, the missing files (ten, then "and N more"), the
+// failures with the system's reason, and advice that fits.
+struct ReportCase {
+    const char *name;
+    int removedStandards;  // the first N standard files are taken out of the default sets
+    int fault;             // errno of an injected failure of the first copy, or 0
+    bool usable;           // the first run may finish
+    QStringList contains;
+    QStringList lacks;
+};
+
+class BackupReport : public BackupTest, public ::testing::WithParamInterface<ReportCase> {};
+
+TEST_P(BackupReport, SaysWhatHappened)
+{
+    const ReportCase &c = GetParam();
+    installPlayerFiles();
+    QStringList removed;
+    for (int i = 0; i < c.removedStandards; ++i) {
+        const FirstRunFile f = files()[i];
+        QFile::remove(f.standard);
+        removed.append(f.standard.mid(inst.P().size()));
+    }
+    if (c.fault)
+        fs::injectFault(fs::FaultOp::Copy, c.fault);
+
+    const BackupResult r = Backup(inst.P(), inst.M());
+    EXPECT_EQ(r.usable(), c.usable);
+    EXPECT_EQ(r.missingFiles, removed);
+    const QString text = firstRunReport(r, inst.P(), inst.M());
+    EXPECT_TRUE(text.contains(inst.P() + "backups/")) << text.toStdString();
+    for (const QString &piece : c.contains)
+        EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
+    for (const QString &piece : c.lacks)
+        EXPECT_FALSE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
+    // Each missing file is named, up to ten.
+    for (int i = 0; i < removed.size() && i < 10; ++i)
+        EXPECT_TRUE(text.contains(removed[i])) << removed[i].toStdString();
+    for (int i = 10; i < removed.size(); ++i)
+        EXPECT_FALSE(text.contains(removed[i] + "\n")) << removed[i].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstRun, BackupReport,
+    ::testing::Values(
+        ReportCase{"OneMissing", 1, 0, true,
+                   {"66 standard files were installed into", "66 of them replaced files that are now backed up in",
+                    "1 standard file is missing from the \"VTM Default\" sets", "Run kitrack-defaults"},
+                   {"more", "could not be installed", "stay as they are"}},
+        ReportCase{"TwelveMissing", 12, 0, true,
+                   {"55 standard files were installed", "12 standard files are missing", "and 2 more"},
+                   {"could not be installed"}},
+        ReportCase{"AllMissing", 67, 0, false,
+                   {"67 of the standard files could not be installed: 67 are missing from the \"VTM Default\" sets.",
+                    "No standard file was installed into", "No settings were written.", "Run kitrack-defaults first",
+                    "and 57 more"},
+                   {"Make room"}},
+        ReportCase{"NoSpaceForABackup", 0, ENOSPC, false,
+                   {"1 of the standard files could not be installed: 1 could not be copied into",
+                    "models/v_knife.mdl: no backup:", "No space left on device", "Make room on the disk"},
+                   {"kitrack-defaults"}},
+        ReportCase{"ReadOnlyBackupDisk", 0, EROFS, false,
+                   {"Read-only file system", "read-only file system: make it writable"},
+                   {"Make room", "kitrack-defaults"}}),
+    [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
+
 }  // namespace

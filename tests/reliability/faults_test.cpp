@@ -5,6 +5,8 @@
 #include "rig.h"
 
 #include "apply/backup.h"
+#include "apply/keeper.h"
+#include "apply/mod_folder.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
 #include "support/first_run_files.h"
@@ -14,8 +16,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <iostream>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -50,14 +55,33 @@ int unappliedSlots(const rig::ApplyRig &r)
     return n;
 }
 
-void expectOnlyCopyErrors(const test::ScriptedDialogs &d)
+// The walk's one summary box: one line for each of `failed` failures, each with the
+// system's reason `why`, and the advice for it.
+void expectOneSummary(const test::ScriptedDialogs &d, int failed, const QString &why, const QString &advice)
 {
-    for (const test::ScriptedDialogs::Shown &s : d.shown) {
-        EXPECT_EQ(s.kind, QStringLiteral("message"));
-        EXPECT_EQ(s.title, QStringLiteral("Error"));
-        EXPECT_EQ(s.text, kCopyErrorMessage);
-        EXPECT_EQ(s.icon, MessageIcon::Critical);
-    }
+    ASSERT_EQ(d.shown.size(), 1);
+    const test::ScriptedDialogs::Shown &s = d.shown.first();
+    EXPECT_EQ(s.kind, QStringLiteral("message"));
+    EXPECT_EQ(s.title, QStringLiteral("Error"));
+    EXPECT_EQ(s.icon, MessageIcon::Critical);
+    EXPECT_TRUE(s.text.startsWith(failed == 1 ? QStringLiteral("1 change could not be made.")
+                                              : QStringLiteral("%1 changes could not be made.").arg(failed)))
+        << s.text.toStdString();
+    EXPECT_EQ(s.text.count(why), std::min(failed, 20)) << s.text.toStdString();
+    EXPECT_EQ(s.text.count(advice), 1) << s.text.toStdString();
+    if (!advice.startsWith(QStringLiteral("Make room")))
+        EXPECT_FALSE(s.text.contains(QStringLiteral("Make room"), Qt::CaseInsensitive)) << s.text.toStdString();
+}
+
+// The one message of a mod folder that cannot be used, asked once; nothing else shown.
+void expectModFolderRefusal(const test::ScriptedDialogs &d, const QString &problem)
+{
+    ASSERT_EQ(d.shown.size(), 1);
+    const test::ScriptedDialogs::Shown &s = d.shown.first();
+    EXPECT_EQ(s.kind, QStringLiteral("question"));
+    EXPECT_EQ(s.title, QStringLiteral("Error"));
+    EXPECT_TRUE(s.text.contains(problem)) << s.text.toStdString();
+    EXPECT_TRUE(s.text.endsWith(QStringLiteral("Do you want to choose the mod folder again?"))) << s.text.toStdString();
 }
 
 // The first-run files with a content of the player's own installed in {M}.
@@ -119,13 +143,13 @@ TEST(FullDisk, ApplyFailsSlotBySlotAndKeepsTheLabels)
     chooseHeavyEverywhere(r, 96 * kKB);
     disk.fill(400 * kKB);
 
-    CopyShit(r.s);
+    const WalkResult result = CopyShit(r.s);
 
     const int failed = unappliedSlots(r);
     EXPECT_GT(failed, 0);
     EXPECT_LT(failed, Board::kSlotCount);
-    EXPECT_EQ(r.dialogs.shown.size(), failed);  // one message for each failed slot
-    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(result.failures.size(), failed);  // one failure for each failed slot, in one box
+    expectOneSummary(r.dialogs, failed, fs::errorMessage(ENOSPC), QStringLiteral("Make room on the disk"));
     EXPECT_EQ(r.dishonestLabels(), QStringList());  // each file whole: the default or the set's
     EXPECT_EQ(rig::hiddenFiles(r.inst.M()), QStringList());
 }
@@ -181,6 +205,8 @@ struct Protection {
     const char *item;    // relative to {M}
     bool immutable;      // chattr +i; otherwise every write bit cleared
     int failedSlots;     // of the four slots the Apply below changes
+    const char *why;     // in the summary, or in the refusal when the whole folder is protected
+    bool refused;        // one cause for every file: the walk refuses with one message
 };
 
 class WriteProtected : public ::testing::TestWithParam<Protection> {
@@ -221,11 +247,15 @@ TEST_P(WriteProtected, ApplyReportsAndKeepsTheLabel)
     if (!protect(path, &why))
         GTEST_SKIP() << why.toStdString();
 
-    CopyShit(r.s);
+    const WalkResult result = CopyShit(r.s);
 
     EXPECT_EQ(unappliedSlots(r), GetParam().failedSlots);
-    EXPECT_EQ(r.dialogs.shown.size(), GetParam().failedSlots);
-    expectOnlyCopyErrors(r.dialogs);
+    EXPECT_EQ(result.refused, GetParam().refused);
+    if (GetParam().refused)
+        expectModFolderRefusal(r.dialogs, QString::fromLatin1(GetParam().why));
+    else
+        expectOneSummary(r.dialogs, GetParam().failedSlots, QString::fromLatin1(GetParam().why),
+                         QStringLiteral("Make sure you may write there"));
     EXPECT_EQ(r.dishonestLabels(), QStringList());
     if (QFileInfo(path).isFile()) {
         EXPECT_EQ(tree::readFile(path), before);
@@ -254,13 +284,14 @@ TEST_P(WriteProtected, BackupSavesButDoesNotReplace)
 
 INSTANTIATE_TEST_SUITE_P(
     Reliability, WriteProtected,
-    ::testing::Values(Protection{"ImmutableModel", "models/v_knife.mdl", true, 1},
-                      Protection{"ModelWithoutWriteBits", "models/v_knife.mdl", false, 1},
-                      Protection{"ImmutableSound", "sound/beretta/fire.wav", true, 1},
-                      Protection{"ImmutableModelsFolder", "models", true, 3}),
+    ::testing::Values(Protection{"ImmutableModel", "models/v_knife.mdl", true, 1, "is write-protected", false},
+                      Protection{"ModelWithoutWriteBits", "models/v_knife.mdl", false, 1, "is write-protected", false},
+                      Protection{"ImmutableSound", "sound/beretta/fire.wav", true, 1, "is write-protected", false},
+                      Protection{"ImmutableModelsFolder", "models", true, 4,
+                                 "Its folder models cannot be written to: Operation not permitted", true}),
     [](const ::testing::TestParamInfo<Protection> &info) { return std::string(info.param.name); });
 
-TEST(MissingModFolder, ApplyReportsEverySlotItTriedAndMakesNothing)
+TEST(MissingModFolder, ApplyAndResetAllRefuseWithOneMessageAndMakeNothing)
 {
     rig::ApplyRig r(QString(), false);
     const QString gone = r.inst.root() + QStringLiteral("moved away/vantor/");
@@ -268,15 +299,30 @@ TEST(MissingModFolder, ApplyReportsEverySlotItTriedAndMakesNothing)
     const Slot &v = *slotBySelectorName("list_vknife");
     r.inst.addSet("knife", kHeavy, {v.file});
     r.choose(v, kHeavy);
+    int offers = 0;
+    r.s.chooseModFolder = [&] { ++offers; };
 
-    CopyShit(r.s);
+    r.dialogs.yesNo = {false};
+    const WalkResult result = CopyShit(r.s);
 
-    // The knife's view model and the 12 sound slots (always copied) failed; the sound
-    // labels read "VTM Default" before and after.
-    EXPECT_EQ(r.dialogs.shown.size(), 13);
-    expectOnlyCopyErrors(r.dialogs);
+    // One cause, one message: not one per slot the walk would have tried.
+    EXPECT_TRUE(result.refused);
+    expectModFolderRefusal(r.dialogs, QStringLiteral("does not exist"));
+    EXPECT_TRUE(r.dialogs.shown.first().text.contains(gone));
+    EXPECT_EQ(offers, 0);
     EXPECT_EQ(unappliedSlots(r), 1);
     EXPECT_EQ(r.board.caption(v.index), kDefaultCaption);
+    EXPECT_FALSE(tree::exists(r.inst.root() + QStringLiteral("moved away")));
+
+    // Reset all refuses with the same message before its question; Yes offers the folder step.
+    r.dialogs.shown.clear();
+    r.dialogs.yesNo = {true};
+    WalkResult reset;
+    EXPECT_FALSE(Reset_ALL(r.s, &reset));
+    EXPECT_TRUE(reset.refused);
+    expectModFolderRefusal(r.dialogs, QStringLiteral("does not exist"));
+    EXPECT_EQ(offers, 1);
+    EXPECT_EQ(r.board.selectedText(v.index), kHeavy);  // the selectors stay where they were
     EXPECT_FALSE(tree::exists(r.inst.root() + QStringLiteral("moved away")));
 }
 
@@ -293,12 +339,77 @@ TEST(MissingModFolder, ApplyWithoutModelsFolderReportsTheModelsOnly)
 
     CopyShit(r.s);
 
-    EXPECT_EQ(r.dialogs.shown.size(), 2);
-    expectOnlyCopyErrors(r.dialogs);
+    expectOneSummary(r.dialogs, 2, QStringLiteral("does not exist"), QStringLiteral("A file or folder is missing"));
     EXPECT_EQ(unappliedSlots(r), 2);
     EXPECT_FALSE(tree::exists(r.inst.M() + QStringLiteral("models")));  // never made
     for (const QString &selector : chosen)
         EXPECT_EQ(r.board.caption(slotBySelectorName(selector)->index), kDefaultCaption);
+}
+
+TEST(ReadOnlyModFolder, ApplyRefusesOnceWithTheSystemsReason)
+{
+    rig::ApplyRig r;
+    const Slot &v = *slotBySelectorName("list_vknife");
+    r.inst.addSet("knife", kHeavy, {v.file});
+    r.choose(v, kHeavy);
+    const QByteArray before = tree::readFile(r.installed(v));
+    rig::ReadOnlyBind ro;
+    QString why;
+    if (!ro.mount(QDir::cleanPath(r.inst.M()), &why))
+        GTEST_SKIP() << why.toStdString();
+
+    r.dialogs.yesNo = {false};
+    const WalkResult result = CopyShit(r.s);
+
+    EXPECT_TRUE(result.refused);
+    expectModFolderRefusal(r.dialogs, QStringLiteral("cannot be written to: ") + fs::errorMessage(EROFS));
+    EXPECT_TRUE(r.dialogs.shown.first().text.contains(QStringLiteral("read-only file system")));
+    EXPECT_FALSE(r.dialogs.shown.first().text.contains(QStringLiteral("Make room"), Qt::CaseInsensitive));
+    EXPECT_EQ(r.board.caption(v.index), kDefaultCaption);
+    EXPECT_EQ(tree::readFile(r.installed(v)), before);
+    // The safety net made nothing either: the walk never began.
+    EXPECT_FALSE(tree::exists(paths::backupsDir(r.inst.P()) + kReplacedFolderName));
+}
+
+// The model dialog's Save: "Invalid directory name!" only for names that cannot be a
+// folder; a good name that cannot be made says why, with advice that fits.
+TEST(SaveUnknownModel, NamesTheRealCause)
+{
+    struct Case {
+        const char *name;
+        bool readOnlyProgramFolder;
+        QString said;   // start of the box's text
+        QString lacks;  // advice that would be wrong here
+    };
+    const Case cases[] = {
+        {"..", false, kInvalidDirectoryMessage, {}},
+        {"", false, kInvalidDirectoryMessage, {}},
+        {"taken", false, QStringLiteral("The folder %1taken cannot be made: it exists already."),
+         QStringLiteral("Make room")},
+        {"mine", true, QStringLiteral("The folder %1mine cannot be made: ") + fs::errorMessage(EROFS),
+         QStringLiteral("Make room")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        rig::ApplyRig r;
+        tree::makeDirs(r.inst.P(), "taken");
+        tree::writeFile(r.inst.M(), "models/v_knife.mdl", "hand-made knife");
+        rig::ReadOnlyBind ro;
+        QString why;
+        if (c.readOnlyProgramFolder && !ro.mount(QDir::cleanPath(r.inst.P()), &why)) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << why.toStdString() << "\n";
+            continue;
+        }
+        EXPECT_FALSE(saveUnknownModel(r.s, QString::fromLatin1(c.name), QStringLiteral("v_knife.mdl")));
+        ASSERT_EQ(r.dialogs.shown.size(), 1);
+        const QString text = r.dialogs.shown.first().text;
+        EXPECT_EQ(r.dialogs.shown.first().title, QStringLiteral("Error"));
+        EXPECT_TRUE(text.startsWith(c.said.contains(QStringLiteral("%1")) ? c.said.arg(r.inst.P()) : c.said))
+            << text.toStdString();
+        if (!c.lacks.isEmpty())
+            EXPECT_FALSE(text.contains(c.lacks)) << text.toStdString();
+        EXPECT_EQ(tree::readFile(r.inst.M() + "models/v_knife.mdl"), "hand-made knife");
+    }
 }
 
 TEST(MissingModFolder, BackupWritesNothingAnywhere)

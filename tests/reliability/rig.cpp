@@ -61,6 +61,27 @@ void SmallDisk::fill(qint64 room)
     ::close(fd);
 }
 
+ReadOnlyBind::~ReadOnlyBind()
+{
+    if (!m_folder.isEmpty())
+        ::umount2(QFile::encodeName(m_folder).constData(), MNT_DETACH);
+}
+
+bool ReadOnlyBind::mount(const QString &folder, QString *why)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0) {
+        *why = QStringLiteral("cannot bind-mount here (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    m_folder = folder;
+    if (::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+        *why = QStringLiteral("cannot remount read-only (%1)").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    return true;
+}
+
 bool setImmutable(const QString &path, bool on, QString *why)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

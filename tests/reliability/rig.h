@@ -29,6 +29,20 @@ private:
     QString m_folder;
 };
 
+// A folder bound read-only onto itself for the life of the object (mount --bind, then
+// remount read-only). Needs root; `why` says what stopped it otherwise.
+class ReadOnlyBind {
+public:
+    ReadOnlyBind() = default;
+    ~ReadOnlyBind();
+    ReadOnlyBind(const ReadOnlyBind &) = delete;
+    ReadOnlyBind &operator=(const ReadOnlyBind &) = delete;
+    bool mount(const QString &folder, QString *why);
+
+private:
+    QString m_folder;
+};
+
 // Sets or clears the immutable flag (chattr +i). False, with the reason, where the
 // file system or the process's rights do not allow it.
 bool setImmutable(const QString &path, bool on, QString *why = nullptr);

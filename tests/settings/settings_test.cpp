@@ -98,6 +98,15 @@ TEST_F(IniFile, LoadCases)
         {"[path=/a/][sprites=yes][commandline=]", LoadStatus::Corrupt, {}, {}, {}},
         {"[path=/a/][sprites=1]", LoadStatus::Corrupt, {}, {}, {}},
         {"[path=/a/][sprites=1][commandline=-x", LoadStatus::Corrupt, {}, {}, {}},
+        // A mod folder that points nowhere: every copy would land where the program was
+        // started from. "~" stands for the home folder.
+        {"[path=]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path=vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path=../game/vantor]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path= /g/vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path=~player/vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path=~/.wine/drive_c/Game/vantor]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded,
+         QDir::homePath() + "/.wine/drive_c/Game/vantor/", SpriteSwitch::On, ""},
     };
     for (const Case &c : cases) {
         write(c.content);

@@ -383,7 +383,7 @@ TEST_F(MainWindowTest, ApplyAndResetRunTheirHooks)
     QStringList calls;
     auto *apply = child<QPushButton>("cmd_apply");
     main->resetAll = [&] { calls << "reset"; };
-    main->applyWalk = [&] { calls << (apply->isEnabled() ? "walk enabled" : "walk"); };
+    main->applyWalk = [&] { calls << (apply->isEnabled() ? "walk enabled" : "walk"); return true; };
     main->showExitWindow = [&] { calls << "exit window"; };
     main->m_reset_Click();
     apply->click();
@@ -393,7 +393,7 @@ TEST_F(MainWindowTest, ApplyAndResetRunTheirHooks)
     // A walk that ends the program opens nothing after it.
     calls.clear();
     apply->setEnabled(true);
-    main->applyWalk = [&] { endProgram(); };
+    main->applyWalk = [&] { endProgram(); return true; };
     apply->click();
     EXPECT_TRUE(calls.isEmpty());
 }

@@ -6,6 +6,7 @@
 #include "catalogue/paths.h"
 #include "library/adder.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +177,14 @@ int main(int argc, char **argv)
     if (!kt::fs::isDir(P) || !looksLikeProgramFolder(P))
         return usage(QStringLiteral("no Kitrack program folder at ") + P +
                      QStringLiteral(" (it holds the class folders knife/ to m4/)"));
+
+    // Never beside a running window on the same library: it would not see the new sets
+    // and its close step would write over what this run does.
+    kt::ProgramFolderLock lock(P);
+    if (!dryRun && !lock.tryLock()) {
+        kt::tools::err() << kt::ProgramFolderLock::busyMessage(QStringLiteral("kitrack-add"), P) << "\n";
+        return kExitNothing;
+    }
 
     bool any = false;
     for (const QString &s : sources)

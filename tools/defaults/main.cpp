@@ -6,6 +6,7 @@
 #include "catalogue/paths.h"
 #include "discovery/discovery.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,6 +162,14 @@ int main(int argc, char **argv)
     const QString M = folderArg(folders[1]);
     if (!kt::fs::isDir(M))
         return usage(QStringLiteral("no mod folder ") + folders[1]);
+
+    // Not while the Kitrack window runs on this program folder: its labels and its
+    // settings would no longer say what the default sets hold.
+    kt::ProgramFolderLock lock(P);
+    if (!lock.tryLock()) {
+        err() << kt::ProgramFolderLock::busyMessage(QStringLiteral("kitrack-defaults"), P) << "\n";
+        return 1;
+    }
 
     Tally tally;
     for (const kt::BackupGroup &g : kt::backupGroups()) {
