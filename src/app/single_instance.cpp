@@ -1,5 +1,6 @@
 #include "single_instance.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
@@ -69,6 +70,11 @@ void SingleInstance::readFrom(QLocalSocket *socket)
             m_window->showNormal();
         m_window->raise();
         m_window->activateWindow();
+    }
+    // A question the window is waiting on stays on top of it.
+    if (QWidget *modal = QApplication::activeModalWidget()) {
+        modal->raise();
+        modal->activateWindow();
     }
     emit argumentsReceived(arguments);
 }
