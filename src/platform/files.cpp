@@ -9,7 +9,11 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace kt::fs {
@@ -142,6 +146,73 @@ QString parentFolder(const QString &folder)
 {
     const QString parent = folderOf(folder);
     return parent.isEmpty() ? withTrailingSep(currentFolder()) : parent;
+}
+
+namespace {
+
+// An open file mapped for reading; empty files and files that cannot be mapped give no map.
+struct Mapped {
+    int fd = -1;
+    qint64 size = -1;
+    void *data = MAP_FAILED;
+    explicit Mapped(const QString &path)
+    {
+        fd = ::open(enc(resolve(path)).constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            return;
+        size = st.st_size;
+        if (size > 0)
+            data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
+    }
+    ~Mapped()
+    {
+        if (data != MAP_FAILED)
+            ::munmap(data, size_t(size));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Mapped(const Mapped &) = delete;
+    Mapped &operator=(const Mapped &) = delete;
+};
+
+bool readFull(int fd, char *buf, qint64 want)
+{
+    while (want > 0) {
+        const ssize_t n = ::read(fd, buf, size_t(want));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        buf += n;
+        want -= n;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool sameContents(const QString &a, const QString &b)
+{
+    Mapped x(a), y(b);
+    if (x.size < 0 || y.size < 0 || x.size != y.size)
+        return false;
+    if (x.size == 0)
+        return true;
+    if (x.data != MAP_FAILED && y.data != MAP_FAILED) {
+        ::madvise(x.data, size_t(x.size), MADV_SEQUENTIAL);
+        ::madvise(y.data, size_t(y.size), MADV_SEQUENTIAL);
+        return std::memcmp(x.data, y.data, size_t(x.size)) == 0;
+    }
+    // Where a file system offers no mapping: both read side by side.
+    constexpr qint64 kChunk = 1 << 20;
+    QByteArray p(kChunk, Qt::Uninitialized), q(kChunk, Qt::Uninitialized);
+    for (qint64 left = x.size; left > 0; left -= kChunk) {
+        const qint64 n = std::min(left, kChunk);
+        if (!readFull(x.fd, p.data(), n) || !readFull(y.fd, q.data(), n) || std::memcmp(p.constData(), q.constData(), size_t(n)) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace kt::fs

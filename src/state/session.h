@@ -25,6 +25,10 @@ struct Session {
     LibraryIndex library;
     // The safety net of the command that is running (Apply, Reset all, a restore), if any.
     Keeper *keeper = nullptr;
+    // Files the walk put back from the kept originals ("-- Original --"): from the
+    // first-run backup and from backups/replaced/. The restore reports them.
+    int originalsFromFirstRun = 0;
+    int originalsFromReplaced = 0;
     // Shows a text on the start-up window's status line and repaints it at once.
     std::function<void(const QString &)> status = [](const QString &) {};
 

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/tree.h"
 
 #include <QFileInfo>
@@ -14,32 +15,7 @@
 using namespace kt;
 using namespace kt::tree;
 
-namespace {
-
-// Files of this process cannot grow beyond `bytes` while it lives: a write past the
-// limit fails with EFBIG, as on a full disk, for the administrator too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler = SIG_DFL;
-};
-
-}  // namespace
+using test::FileSizeLimit;
 
 class Files : public ::testing::Test {
 protected:
