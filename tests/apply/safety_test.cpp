@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace kt;
 namespace tree = kt::tree;
@@ -425,15 +426,23 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
     inst.addSet(QStringLiteral("m4"), kSet, {QStringLiteral("p_m4.mdl")});
     board.addEntry(slot("list_pm4").index, kSet);
     choose("list_pm4", kSet);
-    QHash<QString, qint64> times;
+    // A replaced file is a new file (the copy is renamed over it): its inode changes.
+    auto inode = [&](const QString &rel) {
+        struct stat st {};
+        ::stat(QFile::encodeName(inst.M() + rel).constData(), &st);
+        return st.st_ino;
+    };
+    QHash<QString, ino_t> inodes;
     for (const QString &f : tree::allFiles(inst.M()))
-        times.insert(f, tree::mtimeOf(inst.M() + f));
+        inodes.insert(f, inode(f));
     dialogs.shown.clear();
     CopyShit(s);
     EXPECT_TRUE(dialogs.shown.isEmpty());
-    for (const QString &f : tree::allFiles(inst.M()))
-        if (f != QLatin1String("models/p_m4.mdl"))
-            EXPECT_EQ(tree::mtimeOf(inst.M() + f), times.value(f)) << f.toStdString();
+    for (const QString &f : tree::allFiles(inst.M())) {
+        if (f != QLatin1String("models/p_m4.mdl")) {
+            EXPECT_EQ(inode(f), inodes.value(f)) << f.toStdString();
+        }
+    }
     EXPECT_EQ(board.caption(slot("list_pm4").index), kSet);
 }
 
