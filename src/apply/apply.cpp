@@ -150,12 +150,31 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
     const QString description = cls->spriteDescription;
     const QString sprite = cls->spriteFile;
     const QString installed = paths::modSpritesDir(session.M());
-    const QString descriptionSource = spriteSource(session, *cls, setName, description);
-    const QString spriteFileSource = spriteSource(session, *cls, setName, sprite);
     if (!keepSprites(session, *cls, setName))
         return;  // the installed pair stays as it is
+    // (After the safety copies: a file of the player's own that no set holds has just
+    // been kept, and is its own original.)
+    const QString descriptionSource = spriteSource(session, *cls, setName, description);
+    const QString spriteFileSource = spriteSource(session, *cls, setName, sprite);
+    if (setName == kOriginalEntry) {
+        // The originals go back file by file. A file the net never kept is one the
+        // library holds, which the program put there: it goes.
+        bool failed = false;
+        for (const auto &[file, source] : {std::pair{description, descriptionSource}, std::pair{sprite, spriteFileSource}}) {
+            if (source.isEmpty()) {
+                if (!fs::isWriteProtected(installed + file))
+                    fs::remove(installed + file);
+            } else if (fs::copy(source, installed + file, kInstallCopy).ok()) {
+                countOriginal(session, setName, QStringLiteral("sprites/") + file);
+            } else {
+                failed = true;
+            }
+        }
+        if (failed)
+            showCopyError(session);
+        return;
+    }
     const bool setHasPair =
-        !spriteFileSource.isEmpty() && !descriptionSource.isEmpty() &&
         fs::storedName(spriteFileSource, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
         fs::storedName(descriptionSource, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
     bool copyFailed = false;

@@ -117,6 +117,7 @@ protected:
     QHash<QString, Id> applyTarget, resetTarget;         // what a whole Apply / Reset all leaves
     QHash<QString, Id> restoreTarget;                    // what a whole restore leaves
     QStringList handPlaces;                              // where the player drops files of their own
+    QHash<QString, QString> ownerModel;                  // companion or HUD sprite -> its slot's model
     QSet<QString> libraryKeys;                           // every library file, by key()
     QHash<QString, QString> everSeen;                    // every file ever in {Ma}, by key(): where first seen
     int handFiles = 0;
@@ -219,6 +220,14 @@ protected:
                 walked.insert(QStringLiteral("sprites/") + slot.cls->spriteDescription);
                 walked.insert(QStringLiteral("sprites/") + slot.cls->spriteFile);
             }
+        }
+        for (const Slot &slot : allSlots()) {
+            if (slot.code == SlotCode::W)
+                for (const Companion &c : slot.cls->companions)
+                    ownerModel.insert(QStringLiteral("models/") + c.name, QStringLiteral("models/") + slot.file);
+            if (slot.code == SlotCode::V)
+                for (const QString &name : {slot.cls->spriteDescription, slot.cls->spriteFile})
+                    ownerModel.insert(QStringLiteral("sprites/") + name, QStringLiteral("models/") + slot.file);
         }
         for (const QString &rel : walked) {
             applyTarget.insert(rel, setIds.value(rel));
@@ -401,7 +410,11 @@ protected:
             const Id now = after->value(rel);
             const bool asBefore = before.value(rel) == now;
             const bool asTarget = target.contains(rel) && target.value(rel) == now;
-            if ((completed && target.contains(rel)) ? asTarget : (asBefore || asTarget))
+            // A slot whose model the start-up scans find at the target already is left
+            // alone, its companions and HUD sprites with it.
+            const QString owner = ownerModel.value(rel, rel);
+            const bool slotDone = owner != rel && target.contains(owner) && before.value(owner) == target.value(owner);
+            if ((completed && target.contains(rel) && !slotDone) ? asTarget : (asBefore || asTarget))
                 continue;
             if (!after->contains(rel))
                 faults.append(rel + QStringLiteral(" is gone"));
@@ -409,7 +422,10 @@ protected:
                 faults.append(rel + QStringLiteral(" appeared"));
             else
                 faults.append(rel + QStringLiteral(" holds ") + describe(setIds, now) + QStringLiteral(" / ") +
-                              describe(defaultIds, now));
+                              describe(defaultIds, now) + QStringLiteral(" (") + key(now) + QStringLiteral("; before ") +
+                              key(before.value(rel)) + QStringLiteral(", target ") + key(target.value(rel)) +
+                              QStringLiteral(", the player's original ") + key(originalIds.value(rel)) +
+                              QStringLiteral(")"));
         }
         return faults;
     }
@@ -479,7 +495,8 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
     };
     auto nextAfter = [](Op op) { return op == Apply ? Reset : op == Reset ? Restore : Apply; };
     // The HUD sprites a restore puts back are the oldest the net kept; where it kept
-    // none, the restore removes the installed pair.
+    // none, a file of the player's own stays (it is kept and is its own original) and
+    // one the library holds goes.
     QStringList spriteRels;
     for (const WeaponClass &cls : classes())
         for (const QString &name : {cls.spriteDescription, cls.spriteFile})
@@ -488,7 +505,8 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
         if (op == Restore)
             for (const QString &rel : spriteRels) {
                 const QString kept = originalCopy(P, rel);
-                restoreTarget.insert(rel, kept.isEmpty() ? Id{} : idOf(kept));
+                const Id now = idOf(Ma + rel);
+                restoreTarget.insert(rel, !kept.isEmpty() ? idOf(kept) : libraryKeys.contains(key(now)) ? Id{} : now);
             }
         return commandFor(op);
     };
