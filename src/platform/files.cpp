@@ -13,7 +13,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace kt::fs {
@@ -150,69 +149,61 @@ QString parentFolder(const QString &folder)
 
 namespace {
 
-// An open file mapped for reading; empty files and files that cannot be mapped give no map.
-struct Mapped {
+struct OpenFile {
     int fd = -1;
-    qint64 size = -1;
-    void *data = MAP_FAILED;
-    explicit Mapped(const QString &path)
+    explicit OpenFile(const QString &path) : fd(::open(enc(resolve(path)).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile()
     {
-        fd = ::open(enc(resolve(path)).constData(), O_RDONLY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-            return;
-        size = st.st_size;
-        if (size > 0)
-            data = ::mmap(nullptr, size_t(size), PROT_READ, MAP_PRIVATE, fd, 0);
-    }
-    ~Mapped()
-    {
-        if (data != MAP_FAILED)
-            ::munmap(data, size_t(size));
         if (fd >= 0)
             ::close(fd);
     }
-    Mapped(const Mapped &) = delete;
-    Mapped &operator=(const Mapped &) = delete;
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    qint64 size() const
+    {
+        struct stat st;
+        return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    }
 };
 
-bool readFull(int fd, char *buf, qint64 want)
+// Reads up to `want` bytes; fewer only at the end of the file. -1 on an error.
+qint64 readUpTo(int fd, char *buf, qint64 want)
 {
-    while (want > 0) {
-        const ssize_t n = ::read(fd, buf, size_t(want));
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, buf + got, size_t(want - got));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        buf += n;
-        want -= n;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
     }
-    return true;
+    return got;
 }
 
 }  // namespace
 
 bool sameContents(const QString &a, const QString &b)
 {
-    Mapped x(a), y(b);
-    if (x.size < 0 || y.size < 0 || x.size != y.size)
+    OpenFile x(a), y(b);
+    const qint64 size = x.size();
+    if (size < 0 || size != y.size())
         return false;
-    if (x.size == 0)
-        return true;
-    if (x.data != MAP_FAILED && y.data != MAP_FAILED) {
-        ::madvise(x.data, size_t(x.size), MADV_SEQUENTIAL);
-        ::madvise(y.data, size_t(y.size), MADV_SEQUENTIAL);
-        return std::memcmp(x.data, y.data, size_t(x.size)) == 0;
-    }
-    // Where a file system offers no mapping: both read side by side.
-    constexpr qint64 kChunk = 1 << 20;
-    QByteArray p(kChunk, Qt::Uninitialized), q(kChunk, Qt::Uninitialized);
-    for (qint64 left = x.size; left > 0; left -= kChunk) {
-        const qint64 n = std::min(left, kChunk);
-        if (!readFull(x.fd, p.data(), n) || !readFull(y.fd, q.data(), n) || std::memcmp(p.constData(), q.constData(), size_t(n)) != 0)
+    ::posix_fadvise(x.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(y.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Both read side by side in blocks that stay in the processor's cache.
+    constexpr qint64 kBlock = 256 * 1024;
+    static thread_local QByteArray p(kBlock, Qt::Uninitialized), q(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readUpTo(x.fd, p.data(), kBlock);
+        const qint64 m = readUpTo(y.fd, q.data(), kBlock);
+        if (n < 0 || m != n || std::memcmp(p.constData(), q.constData(), size_t(n)) != 0)
             return false;
+        if (n < kBlock)
+            return true;
     }
-    return true;
 }
 
 }  // namespace kt::fs

@@ -230,6 +230,27 @@ TEST_F(Files, ALibraryFileWithoutWriteBitsIsInstalledWritable)
     EXPECT_EQ(readFile(root + "models/v_m4.mdl"), "another set");
 }
 
+// Contents are compared to the last byte, found without regard to case; what cannot be
+// read is never the same.
+TEST_F(Files, SameContentsComparesEveryByte)
+{
+    QByteArray big(700 * 1024, 'a');
+    QByteArray lastDiffers = big;
+    lastDiffers[lastDiffers.size() - 1] = 'b';
+    writeFile(root, "a/Big.mdl", big);
+    writeFile(root, "b/big.mdl", big);
+    writeFile(root, "c/big.mdl", lastDiffers);
+    writeFile(root, "d/big.mdl", big + "x");
+    writeFile(root, "e/empty.wav", "");
+    writeFile(root, "f/empty.wav", "");
+    EXPECT_TRUE(fs::sameContents(root + "a/big.mdl", root + "B/BIG.mdl"));
+    EXPECT_FALSE(fs::sameContents(root + "a/big.mdl", root + "c/big.mdl"));
+    EXPECT_FALSE(fs::sameContents(root + "a/big.mdl", root + "d/big.mdl"));
+    EXPECT_TRUE(fs::sameContents(root + "e/empty.wav", root + "f/empty.wav"));
+    EXPECT_FALSE(fs::sameContents(root + "e/empty.wav", root + "missing.wav"));
+    EXPECT_FALSE(fs::sameContents(root + "a", root + "b"));
+}
+
 TEST_F(Files, RenameDeleteAndFolders)
 {
     writeFile(root, "set/w_knifeT.mdl", "x");
