@@ -28,15 +28,50 @@ bool isDefaultEntryIgnoringCase(const QString &setText)
     return setText.compare(kDefaultEntry, Qt::CaseInsensitive) == 0;
 }
 
+// What the label reads once the entry `setText` is installed.
+QString captionOfEntry(const QString &setText) { return setText == kOriginalEntry ? kOriginalCaption : setText; }
+
+// The file the entry `setText` installs at {M}`modRel`, which a set of class folder
+// {C} holds as `inSet`: the oldest kept copy for "-- Original --", the set's file
+// otherwise. Empty when the original was never kept.
+QString entrySource(const Session &session, const QString &setText, const QString &C, const QString &inSet,
+                    const QString &modRel)
+{
+    if (setText == kOriginalEntry)
+        return originalCopy(session.P(), modRel);
+    return (isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(session.P(), C)
+                                                : paths::setDir(session.P(), C, setText)) +
+           inSet;
+}
+
+// Counts a file the walk put back from backups/, for the restore's report.
+void countOriginal(Session &session, const QString &setText, const QString &modRel)
+{
+    if (setText != kOriginalEntry)
+        return;
+    bool fromFirstRun = false;
+    originalCopy(session.P(), modRel, &fromFirstRun);
+    ++(fromFirstRun ? session.originalsFromFirstRun : session.originalsFromReplaced);
+}
+
+// The weapon's HUD pair as the set `setName` ("VTM Default" for the default set,
+// "-- Original --" for the kept originals) has it; a missing file gives an empty path.
+QString spriteSource(const Session &session, const WeaponClass &cls, const QString &setName, const QString &name)
+{
+    if (setName == kOriginalEntry)
+        return originalCopy(session.P(), QStringLiteral("sprites/") + name);
+    return paths::setSpritesDir(session.P(), cls.classFolder, setName) + name;
+}
+
 // Keeps the weapon's installed HUD pair before it is replaced or removed.
 bool keepSprites(Session &session, const WeaponClass &cls, const QString &setName)
 {
-    const QString setSprites = paths::setSpritesDir(session.P(), cls.classFolder, setName);
     const Slot *view = cls.slot(SlotCode::V);
     for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
         const QString inSet = QStringLiteral("sprites/") + name;
         if (!keepBeforeReplacing(session, inSet,
-                                 libraryCandidates(session, cls.classFolder, inSet, setSprites + name, view)))
+                                 libraryCandidates(session, cls.classFolder, inSet,
+                                                   spriteSource(session, cls, setName, name), view)))
             return false;
     }
     return true;
@@ -54,21 +89,21 @@ bool installSoundOnce(Session &session, const QString &setText, const QString &s
                       bool mayMakeFolders)
 {
     const QString C = classFolderForSoundFolder(soundFolder);
-    const QString source = (isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(session.P(), C)
-                                                                : paths::setDir(session.P(), C, setText)) +
-                           QStringLiteral("sound/") + soundFile;
     const QString inSet = QStringLiteral("sound/") + soundFile;
+    const QString modRel = QStringLiteral("sound/") + soundFolder + kSep + soundFile;
+    const QString source = entrySource(session, setText, C, inSet, modRel);
     const Slot *labelSlot = nullptr;
     for (const WeaponClass *cls : classesByFolder(C))
         for (const Slot *slot : cls->soundSlots())
             if (slot->file == soundFile)
                 labelSlot = slot;
-    if (!keepBeforeReplacing(session, QStringLiteral("sound/") + soundFolder + kSep + soundFile,
-                             libraryCandidates(session, C, inSet, source, labelSlot)))
+    if (!keepBeforeReplacing(session, modRel, libraryCandidates(session, C, inSet, source, labelSlot)))
         return false;
     const fs::CopyResult r = fs::copy(source, paths::modSoundDir(session.M(), soundFolder) + soundFile, kInstallCopy);
-    if (r.ok())
+    if (r.ok()) {
+        countOriginal(session, setText, modRel);
         return true;
+    }
     if (r.status == fs::CopyStatus::MissingFolder && mayMakeFolders)
         return MakeSoundFolders(session, setText, soundFile, soundFolder);
     reportCopyFailure(session, QStringLiteral("sound/") + soundFolder + kSep + soundFile, r);
@@ -86,19 +121,14 @@ bool InstallModel(Session &session, const QString &setText, const QString &gameF
 {
     const QString B = modelBaseName(gameFile);
     const QString C = classFolderForBaseName(B);
-    QString setName, source;
-    if (isDefaultEntryIgnoringCase(setText)) {
-        setName = kDefaultSetName;
-        source = paths::defaultSetDir(session.P(), C) + gameFile;
-    } else {
-        setName = setText;
-        source = paths::setDir(session.P(), C, setText) + gameFile;
-    }
+    const QString setName = isDefaultEntryIgnoringCase(setText) ? kDefaultSetName : setText;
+    const QString modRel = QStringLiteral("models/") + gameFile;
+    const QString source = entrySource(session, setText, C, gameFile, modRel);
     // Nothing is replaced before what it replaces is safe: the model and, for a view
     // model, the HUD pair that goes with it.
     const bool withSprites =
         session.settings.spritesOn() && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive);
-    if (!keepBeforeReplacing(session, QStringLiteral("models/") + gameFile,
+    if (!keepBeforeReplacing(session, modRel,
                              libraryCandidates(session, C, gameFile, source, labelSlotOfModel(gameFile))))
         return false;
     if (withSprites)
@@ -109,6 +139,7 @@ bool InstallModel(Session &session, const QString &setText, const QString &gameF
         reportCopyFailure(session, QStringLiteral("models/") + gameFile, r);
         return false;
     }
+    countOriginal(session, setText, modRel);
     if (withSprites)
         InstallSprites(session, B, setName);
     return true;
@@ -127,28 +158,52 @@ void InstallSprites(Session &session, const QString &baseName, const QString &se
     const QString description = cls->spriteDescription;
     const QString sprite = cls->spriteFile;
     const QString installed = paths::modSpritesDir(session.M());
-    const QString setSprites = paths::setSpritesDir(session.P(), cls->classFolder, setName);
     if (!keepSprites(session, *cls, setName))
         return;  // the installed pair stays as it is
+    // (After the safety copies: a file of the player's own that no set holds has just
+    // been kept, and is its own original.)
+    const QString descriptionSource = spriteSource(session, *cls, setName, description);
+    const QString spriteFileSource = spriteSource(session, *cls, setName, sprite);
+    if (setName == kOriginalEntry) {
+        // The originals go back file by file. A file the net never kept is one the
+        // library holds, which the program put there: it goes.
+        for (const auto &[file, source] : {std::pair{description, descriptionSource}, std::pair{sprite, spriteFileSource}}) {
+            if (source.isEmpty()) {
+                if (!fs::isWriteProtected(installed + file))
+                    fs::remove(installed + file);
+                continue;
+            }
+            const fs::CopyResult r = fs::copy(source, installed + file, kInstallCopy);
+            if (r.ok())
+                countOriginal(session, setName, QStringLiteral("sprites/") + file);
+            else
+                reportCopyFailure(session, QStringLiteral("sprites/") + file, r);
+        }
+        return;
+    }
     const bool setHasPair =
-        fs::storedName(setSprites + sprite, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
-        fs::storedName(setSprites + description, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
+        fs::storedName(spriteFileSource, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
+        fs::storedName(descriptionSource, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
     bool copyFailed = false;
     fs::CopyResult failure;
     QString failedFile;
     if (setHasPair) {
         // Each copy replaces the installed file in one step, so the game never finds the
         // weapon without its sprites, even when the program is stopped between the two.
-        for (const QString &file : {description, sprite}) {
-            const fs::CopyResult r = fs::copy(setSprites + file, installed + file, kInstallCopy);
+        const std::pair<QString, QString> pair[] = {{description, descriptionSource}, {sprite, spriteFileSource}};
+        for (const auto &[file, source] : pair) {
+            const fs::CopyResult r = fs::copy(source, installed + file, kInstallCopy);
             if (!r.ok() && !copyFailed) {
                 copyFailed = true;
                 failure = r;
                 failedFile = QStringLiteral("sprites/") + file;
             }
         }
-        if (!copyFailed)
+        if (!copyFailed) {
+            for (const QString &file : {description, sprite})
+                countOriginal(session, setName, QStringLiteral("sprites/") + file);
             return;
+        }
     }
     // No pair to install, or only half of it got there: the weapon keeps no sprites. A
     // file the player write-protected is left alone, as the copies leave it.
@@ -194,7 +249,10 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
     // A name may lead into a folder of the program folder (knife/old), never out of it:
     // a ".." step would put the model wherever the program can write, the game's own
     // folders included. An empty name names no new folder.
-    const bool leaves = name.isEmpty() || name.split(kSep).contains(QStringLiteral(".."));
+    // Game drives are often NTFS or FAT: a folder name they refuse is no name here either.
+    bool leaves = name.isEmpty();
+    for (const QString &part : name.split(kSep))
+        leaves = leaves || part == QLatin1String("..") || !windowsNameProblem(part, {}).isEmpty();
     const QString folder = session.P() + name;
     int err = 0;
     if (leaves || !fs::makeDir(folder, &err)) {
@@ -239,22 +297,50 @@ ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QStri
 
 namespace {
 
-// The world slot's companions, from the folder the world model came from. Returns
-// false when a companion that the set carries could not be installed.
-bool installCompanions(Session &session, const Slot &slot, const QString &setText)
+// The world slot's companions that the entry `setText` carries under the game's names:
+// those of the folder the world model came from, or the kept originals.
+QStringList carriedCompanions(Session &session, const Slot &slot, const QString &setText)
 {
     const WeaponClass &cls = *slot.cls;
+    QStringList out;
+    if (setText == kOriginalEntry) {
+        for (const Companion &c : cls.companions)
+            if (!originalCopy(session.P(), QStringLiteral("models/") + c.name).isEmpty())
+                out.append(c.name);
+        return out;
+    }
     const QString folder = setText != kDefaultEntry ? paths::setDir(session.P(), cls.classFolder, setText)
                                                     : paths::defaultSetDir(session.P(), cls.classFolder);
     for (const Companion &c : cls.companions)
         if (!c.capitalTForm.isEmpty())
             LowerCaseFile(folder, c.capitalTForm);
+    for (const Companion &c : cls.companions)
+        if (fs::storedName(folder + c.name, fs::Filter::Normal) == c.name)
+            out.append(c.name);  // others: the set has none under the game's name
+    return out;
+}
+
+// Keeps every file of the world slot's companions that the entry will replace, before
+// the first of the slot's files is replaced: a slot changes whole or not at all.
+bool keepCompanions(Session &session, const Slot &slot, const QString &setText, const QStringList &companions)
+{
+    const QString C = slot.cls->classFolder;
+    for (const QString &name : companions)
+        if (!keepBeforeReplacing(session, QStringLiteral("models/") + name,
+                                 libraryCandidates(session, C, name,
+                                                   entrySource(session, setText, C, name, QStringLiteral("models/") + name),
+                                                   &slot)))
+            return false;
+    return true;
+}
+
+// The world slot's companions. Returns false when a companion that the entry carries
+// could not be installed.
+bool installCompanions(Session &session, const QString &setText, const QStringList &companions)
+{
     bool ok = true;
-    for (const Companion &c : cls.companions) {
-        if (fs::storedName(folder + c.name, fs::Filter::Normal) != c.name)
-            continue;  // the set has none under the game's name
-        ok = InstallModel(session, setText, c.name) && ok;
-    }
+    for (const QString &name : companions)
+        ok = InstallModel(session, setText, name) && ok;
     return ok;
 }
 
@@ -270,19 +356,21 @@ void walkModelSlot(Session &session, const Slot &slot)
 
     bool failed = false;
     const QString text = board.selectedText(i);
-    if (!Def(board.caption(i), text) && text != board.caption(i)) {
+    if (!Def(board.caption(i), text) && captionOfEntry(text) != board.caption(i)) {
         // A slot is installed only when its file and, for a world model, every companion
         // the set carries reached the mod folder. A failed model copy changed nothing, so
         // the label keeps naming what is there and the next Apply tries again. A world
         // model that went in while a companion failed leaves a mixture of two sets:
         // "Unknown", so that the next Apply installs the whole choice again, whatever the
         // selector then names.
-        bool ok = InstallModel(session, text, slot.file);
-        if (ok && slot.code == SlotCode::W && !installCompanions(session, slot, text)) {
+        const QStringList companions =
+            slot.code == SlotCode::W ? carriedCompanions(session, slot, text) : QStringList();
+        bool ok = keepCompanions(session, slot, text, companions) && InstallModel(session, text, slot.file);
+        if (ok && !installCompanions(session, text, companions)) {
             board.setLabel(i, kUnknownCaption, LabelColour::Red);
             ok = false;
         } else if (ok) {
-            board.setLabel(i, text, LabelColour::Blue);
+            board.setLabel(i, captionOfEntry(text), LabelColour::Blue);
         }
         failed = !ok;
     }
@@ -296,9 +384,9 @@ void walkSoundSlot(Session &session, const Slot &slot)
     const int i = slot.index;
     bool failed = false;
     const QString text = board.selectedText(i);
-    if (text != board.caption(i)) {
+    if (captionOfEntry(text) != board.caption(i)) {
         if (InstallSound(session, text, slot.file, slot.cls->soundFolder))
-            board.setLabel(i, text, LabelColour::Blue);
+            board.setLabel(i, captionOfEntry(text), LabelColour::Blue);
         else
             failed = true;
     }

@@ -3,10 +3,15 @@
 #include "catalogue/paths.h"
 #include "catalogue/catalogue.h"
 #include "platform/files.h"
+#include "startup/detection.h"
 #include "startup/scan_common.h"
 #include "apply/walk_result.h"
 
 #include <cerrno>
+
+#include <QRegularExpression>
+
+#include <algorithm>
 
 namespace kt {
 
@@ -14,6 +19,37 @@ namespace {
 
 QString fileNameOf(const QString &rel) { return rel.mid(rel.lastIndexOf(kSep) + 1); }
 QString folderPartOf(const QString &rel) { return rel.left(rel.lastIndexOf(kSep) + 1); }
+QString keyOf(qint64 length, qint64 seconds) { return QString::number(length) + QLatin1Char(':') + QString::number(seconds); }
+
+// The run folders below replaced/, oldest first: by the time in the name, then by the
+// number a second run of the same second adds.
+QStringList runFoldersOldestFirst(const QString &P)
+{
+    QStringList runs;
+    for (const fs::Item &item : fs::listItems(replacedRoot(P), fs::Filter::Directory))
+        if (item.folder)
+            runs.append(item.name);
+    auto number = [](const QString &name) { return name.size() > 20 ? name.mid(20).toInt() : 1; };
+    std::sort(runs.begin(), runs.end(), [&](const QString &a, const QString &b) {
+        const int byTime = QString::compare(a.left(19), b.left(19));
+        return byTime != 0 ? byTime < 0 : number(a) < number(b);
+    });
+    return runs;
+}
+
+// The target the references file of `runFolder` gives for `modRel`, below {P}backups/.
+QString referenceIn(const QString &runFolder, const QString &modRel)
+{
+    const auto bytes = fs::readWholeFile(runFolder + kReferencesFileName, 16 << 20);
+    if (!bytes)
+        return {};
+    for (const QByteArray &line : bytes->split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0 && QString::fromUtf8(line.left(tab)).compare(modRel, Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(line.mid(tab + 1));
+    }
+    return {};
+}
 
 QString keepError(const QString &rel, QString why, int code)
 {
@@ -25,6 +61,32 @@ QString keepError(const QString &rel, QString why, int code)
 
 }  // namespace
 
+QString replacedRoot(const QString &P) { return paths::backupsDir(P) + kReplacedFolderName + kSep; }
+
+QString originalCopy(const QString &P, const QString &modRel, bool *fromFirstRun)
+{
+    if (fromFirstRun)
+        *fromFirstRun = true;
+    QString found = firstRunBackup(P, modRel);
+    if (!found.isEmpty())
+        return found;
+    if (fromFirstRun)
+        *fromFirstRun = false;
+    for (const QString &run : runFoldersOldestFirst(P)) {
+        const QString folder = replacedRoot(P) + run + kSep;
+        const auto facts = fs::fileFacts(folder + modRel);
+        if (facts && facts->storedName.compare(fileNameOf(modRel), Qt::CaseInsensitive) == 0)
+            return fs::resolve(folder + modRel);
+        const QString target = referenceIn(folder, modRel);
+        if (!target.isEmpty() && !target.split(kSep).contains(QStringLiteral("..")) &&
+            fs::isFile(paths::backupsDir(P) + target))
+            return fs::resolve(paths::backupsDir(P) + target);
+    }
+    return {};
+}
+
+void sweepReplacedLeftovers(const QString &P) { fs::sweepStaleTempsBelow(replacedRoot(P)); }
+
 Keeper::Keeper(const QString &P, const QString &M, const LibraryIndex *index, const QDateTime &started)
     : m_P(P), m_M(M), m_index(index), m_started(started)
 {
@@ -34,7 +96,7 @@ QString Keeper::folderName(const QDateTime &t) { return t.toString(QStringLitera
 
 bool Keeper::makeRunFolder(QString *why, int *code)
 {
-    const QString replaced = paths::backupsDir(m_P) + kReplacedFolderName + kSep;
+    const QString replaced = replacedRoot(m_P);
     fs::makeDir(paths::backupsDir(m_P));
     fs::makeDir(replaced);
     const QString base = replaced + folderName(m_started);
@@ -54,6 +116,86 @@ bool Keeper::makeRunFolder(QString *why, int *code)
     return false;
 }
 
+bool Keeper::inLibrary(const fs::FileFacts &facts, const QString &rel, const QStringList &candidates) const
+{
+    // Length and time only say the files may be the same: two sounds of one pack often
+    // share both. The bytes decide.
+    for (const QString &c : candidates) {
+        const auto other = fs::fileFacts(c);
+        if (other && scan::sameLengthAndTime(facts, *other) && fs::sameContents(m_M + rel, c))
+            return true;
+    }
+    if (m_index) {
+        const QString known = m_index->find(facts.storedName, facts.length, facts.modifiedSeconds);
+        if (!known.isEmpty() && !candidates.contains(known)) {
+            const auto other = fs::fileFacts(known);
+            if (other && other->storedName.compare(fileNameOf(rel), Qt::CaseInsensitive) == 0 &&
+                scan::sameLengthAndTime(facts, *other) && fs::sameContents(m_M + rel, known))
+                return true;
+        }
+    }
+    return false;
+}
+
+void Keeper::indexKept(const QString &folder)
+{
+    for (const fs::Item &item : fs::listItems(folder, fs::Filter::Directory)) {
+        const QString path = folder + item.name;
+        if (item.folder) {
+            indexKept(path + kSep);
+        } else if (const auto facts = fs::fileFacts(path); facts && facts->readable) {
+            m_byLengthAndTime[keyOf(facts->length, facts->modifiedSeconds)].append(path);
+        }
+    }
+}
+
+QString Keeper::keptAlready(const fs::FileFacts &facts, const QString &rel)
+{
+    if (!m_indexed) {
+        m_indexed = true;
+        const QString backups = paths::backupsDir(m_P);
+        if (fs::isDir(backups))
+            indexKept(withTrailingSep(fs::resolve(backups)));
+    }
+    // The copy restore would take first, then any other.
+    const QString first = firstRunBackup(m_P, rel);
+    QStringList found = m_byLengthAndTime.value(keyOf(facts.length, facts.modifiedSeconds));
+    if (!first.isEmpty() && found.removeAll(first) > 0)
+        found.prepend(first);
+    for (const QString &path : std::as_const(found))
+        if (fs::sameContents(m_M + rel, path))
+            return path;
+    return {};
+}
+
+bool Keeper::addReference(const QString &rel, const QString &keptPath, QString *why, int *code)
+{
+    const QString backups = withTrailingSep(fs::resolve(paths::backupsDir(m_P)));
+    if (!keptPath.startsWith(backups)) {
+        *why = QStringLiteral("%1 lies outside the backups folder").arg(keptPath);
+        return false;
+    }
+    const QString target = keptPath.mid(backups.size());
+    // Where a restore looks for this file anyway, nothing needs recording.
+    const QRegularExpression sameFile(QStringLiteral("^") + QRegularExpression::escape(kReplacedFolderName) +
+                                          QStringLiteral("/[^/]+/") + QRegularExpression::escape(rel) +
+                                          QStringLiteral("$"),
+                                      QRegularExpression::CaseInsensitiveOption);
+    if (keptPath == firstRunBackup(m_P, rel) || sameFile.match(target).hasMatch())
+        return true;
+    if (m_folder.isEmpty() && !makeRunFolder(why, code))
+        return false;
+    const QByteArray next = m_references + (rel + QLatin1Char('\t') + target).toUtf8() + '\n';
+    const fs::WriteResult w = fs::writeWholeFile(m_folder + kReferencesFileName, next, true);
+    if (!w.ok) {
+        *why = w.error;
+        *code = w.code;
+        return false;
+    }
+    m_references = next;
+    return true;
+}
+
 Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
 {
     const auto facts = fs::fileFacts(m_M + rel);
@@ -62,23 +204,20 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
     const QString savedRel = folderPartOf(rel) + facts->storedName;
     if (m_kept.contains(savedRel.toLower()))
         return {};
+    QString why;
     if (facts->readable) {
-        for (const QString &c : candidates) {
-            const auto other = fs::fileFacts(c);
-            if (other && scan::sameLengthAndTime(*facts, *other))
-                return {};
-        }
-        if (m_index) {
-            const QString known = m_index->find(facts->storedName, facts->length, facts->modifiedSeconds);
-            if (!known.isEmpty()) {
-                const auto other = fs::fileFacts(known);
-                if (other && other->storedName.compare(fileNameOf(rel), Qt::CaseInsensitive) == 0 &&
-                    scan::sameLengthAndTime(*facts, *other))
-                    return {};
-            }
+        if (inLibrary(*facts, rel, candidates))
+            return {};
+        const QString kept = keptAlready(*facts, savedRel);
+        if (!kept.isEmpty()) {
+            int code = 0;
+            if (!addReference(savedRel, kept, &why, &code))
+                return {false, keepError(rel, why, code), code};
+            m_kept.insert(savedRel.toLower());
+            ++m_foundKept;
+            return {};
         }
     }
-    QString why;
     int code = 0;
     if (m_folder.isEmpty() && !makeRunFolder(&why, &code))
         return {false, keepError(rel, why, code), code};
@@ -93,6 +232,8 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
                 r.code};
     m_kept.insert(savedRel.toLower());
     m_keptList.append(savedRel);
+    if (facts->readable)
+        m_byLengthAndTime[keyOf(facts->length, facts->modifiedSeconds)].append(fs::resolve(m_folder + savedRel));
     return {};
 }
 
@@ -141,7 +282,9 @@ QStringList libraryCandidates(const Session &session, const QString &classFolder
     out.append(paths::defaultSetDir(session.P(), classFolder) + inSet);
     if (labelSlot) {
         const QString caption = session.board->caption(labelSlot->index);
-        if (!caption.isEmpty() && caption != kUnknownCaption && caption != kDefaultCaption)
+        // (The kept originals are found among the backups.)
+        if (!caption.isEmpty() && caption != kUnknownCaption && caption != kDefaultCaption &&
+            caption != kOriginalCaption)
             out.append(paths::setDir(session.P(), classFolder, caption) + inSet);
     }
     return out;

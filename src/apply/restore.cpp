@@ -1,9 +1,13 @@
 #include "restore.h"
 
+#include "apply/apply.h"
 #include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "startup/detection.h"
+
+#include <QSet>
 
 namespace kt {
 
@@ -14,77 +18,41 @@ QString plural(int n, const char *one, const char *many)
     return QString::number(n) + QLatin1Char(' ') + QLatin1String(n == 1 ? one : many);
 }
 
-// Makes each missing folder of `rel`'s folder part below {M}.
-void makeModFolders(const QString &M, const QString &rel)
+// First-run files that no slot installs (m4's silenced fire sound): put back from the
+// first-run backup after the walk, each through the safety net. Returns how many.
+int restoreUnwalked(Session &session)
 {
-    QString dir = M;
-    const QStringList parts = rel.split(kSep);
-    for (int i = 0; i + 1 < parts.size(); ++i) {
-        dir += parts[i] + kSep;
-        if (!fs::isDir(dir))
-            fs::makeDir(dir);
+    QSet<QString> walked;
+    for (const Slot &slot : allSlots()) {
+        walked.insert(modPathOf(slot).toLower());
+        if (slot.code == SlotCode::W)
+            for (const Companion &c : slot.cls->companions)
+                walked.insert((QStringLiteral("models/") + c.name).toLower());
     }
+    int restored = 0;
+    SafetyRun run(session);
+    for (const BackupGroup &group : backupGroups())
+        for (const QString &F : group.files) {
+            const QString rel = F.endsWith(QLatin1String("wav"))
+                                    ? QStringLiteral("sound/") + soundFolderForClassFolder(group.classFolder) + kSep + F
+                                    : QStringLiteral("models/") + F;
+            const QString backup = firstRunBackup(session.P(), rel);
+            if (walked.contains(rel.toLower()) || backup.isEmpty())
+                continue;
+            if (!keepBeforeReplacing(session, rel, {backup}))
+                continue;
+            const fs::CopyResult r = fs::copy(backup, session.M() + rel);
+            if (r.ok())
+                ++restored;
+            else
+                session.dialogs->showMessage(QStringLiteral("Error"),
+                                             QStringLiteral("%1 could not be restored. %2").arg(rel, r.error),
+                                             MessageIcon::Critical);
+        }
+    return restored;
 }
 
 }  // namespace
-
-RestorePlan planRestore(const QString &P)
-{
-    RestorePlan plan;
-    for (const BackupGroup &group : backupGroups()) {
-        for (const QString &F : group.files) {
-            const bool sound = F.endsWith(QLatin1String("wav"));
-            const QString D = soundFolderForClassFolder(group.classFolder);
-            const QString backup = sound ? paths::backupSoundDir(P, D) + F : paths::backupsDir(P) + F;
-            const QString rel = sound ? QStringLiteral("sound/") + D + kSep + F : QStringLiteral("models/") + F;
-            const auto facts = fs::fileFacts(backup);
-            if (facts && facts->storedName.compare(F, Qt::CaseInsensitive) == 0)
-                plan.items.append({backup, rel});
-            else
-                plan.withoutBackup.append(rel);
-        }
-    }
-    return plan;
-}
-
-RestoreOutcome restoreOriginals(Session &session, const RestorePlan &plan)
-{
-    RestoreOutcome out;
-    SafetyRun run(session);
-    for (const RestorePlan::Item &item : plan.items) {
-        const QString F = item.modRel.mid(item.modRel.lastIndexOf(kSep) + 1);
-        const bool sound = item.modRel.startsWith(QLatin1String("sound/"));
-        const QString C = sound ? classFolderForSoundFolder(item.modRel.section(kSep, 1, 1))
-                                : classFolderForBaseName(modelBaseName(F));
-        const QString inSet = sound ? QStringLiteral("sound/") + F : F;
-        const Slot *labelSlot = nullptr;
-        if (!sound) {
-            labelSlot = labelSlotOfModel(F);
-        } else {
-            for (const WeaponClass *cls : classesByFolder(C))
-                for (const Slot *slot : cls->soundSlots())
-                    if (slot->file == F)
-                        labelSlot = slot;
-        }
-        const Keeper::Result kept = run.keeper().keep(
-            item.modRel, libraryCandidates(session, C, inSet, item.backup, session.board ? labelSlot : nullptr));
-        if (!kept.ok) {
-            out.failed.append(kept.error);
-            continue;
-        }
-        const QString target = session.M() + item.modRel;
-        fs::CopyResult r = fs::copy(item.backup, target);
-        if (r.status == fs::CopyStatus::MissingFolder) {
-            makeModFolders(session.M(), item.modRel);
-            r = fs::copy(item.backup, target);
-        }
-        if (r.ok())
-            out.restored.append(item.modRel);
-        else
-            out.failed.append(item.modRel + QStringLiteral(": ") + r.error);
-    }
-    return out;
-}
 
 QString noFirstRunBackupMessage(const QString &P)
 {
@@ -93,23 +61,64 @@ QString noFirstRunBackupMessage(const QString &P)
         .arg(paths::backupsDir(P));
 }
 
-QString restoreQuestion(const RestorePlan &plan)
+QString restoreQuestion(int slotCount)
 {
-    return QStringLiteral("This will put back the %1 from before VTM Kitrack's first run. Files installed now that "
-                          "the library does not hold are kept in backups/replaced/ first. Do you want to continue?")
-        .arg(plural(int(plan.items.size()), "original file", "original files"));
+    return QStringLiteral("This will put back the original files of %1 from before VTM Kitrack's first run, with "
+                          "their HUD sprites. Files installed now that are not kept already go to backups/replaced/ "
+                          "first. Do you want to continue?")
+        .arg(plural(slotCount, "slot", "slots"));
 }
 
-QString restoreReport(const RestorePlan &plan, const RestoreOutcome &outcome)
+QString restoreReport(const RestoreOutcome &outcome)
 {
-    QString text = QStringLiteral("Restored %1.").arg(plural(int(outcome.restored.size()), "file", "files"));
-    if (!plan.withoutBackup.isEmpty())
-        text += QStringLiteral("\n\nThese files had no backup and were left as they are:\n") +
-                plan.withoutBackup.join(QLatin1Char('\n'));
-    if (!outcome.failed.isEmpty())
-        text += QStringLiteral("\n\nThese files could not be restored and were left as they are:\n") +
-                outcome.failed.join(QLatin1Char('\n'));
+    QString text = QStringLiteral("Restored %1: %2 from the first-run backup in backups/, %3 from backups/replaced/.")
+                       .arg(plural(outcome.fromFirstRun + outcome.fromReplaced, "file", "files"))
+                       .arg(outcome.fromFirstRun)
+                       .arg(outcome.fromReplaced);
+    if (outcome.restoredSlots < outcome.slotCount)
+        text += QStringLiteral(" %1 of %2 slots hold their original files now; the others were left as they were.")
+                    .arg(outcome.restoredSlots)
+                    .arg(outcome.slotCount);
     return text;
+}
+
+int originalSlots(const Board &board)
+{
+    int n = 0;
+    for (const Slot &slot : allSlots())
+        n += board.hasEntry(slot.index, kOriginalEntry, Qt::CaseSensitive) ? 1 : 0;
+    return n;
+}
+
+bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
+{
+    RestoreOutcome out;
+    out.slotCount = originalSlots(*session.board);
+    if (out.slotCount == 0) {
+        session.dialogs->showMessage(kRestoreTitle, noFirstRunBackupMessage(session.P()), MessageIcon::Information);
+        return false;
+    }
+    if (!session.dialogs->askYesNo(kRestoreTitle, restoreQuestion(out.slotCount), MessageIcon::Question))
+        return false;
+    for (const Slot &slot : allSlots())
+        session.board->selectText(slot.index, kOriginalEntry, Qt::CaseSensitive);
+    session.originalsFromFirstRun = session.originalsFromReplaced = 0;
+    {
+        SafetyRun run(session);  // one folder for everything the restore keeps
+        CopyShit(session);
+        session.originalsFromFirstRun += restoreUnwalked(session);
+    }
+    out.fromFirstRun = session.originalsFromFirstRun;
+    out.fromReplaced = session.originalsFromReplaced;
+    for (const Slot &slot : allSlots())
+        if (session.board->selectedText(slot.index) == kOriginalEntry &&
+            session.board->caption(slot.index) == kOriginalCaption)
+            ++out.restoredSlots;
+    session.dialogs->showMessage(kRestoreTitle, restoreReport(out),
+                                 out.restoredSlots == out.slotCount ? MessageIcon::Information : MessageIcon::Warning);
+    if (outcome)
+        *outcome = out;
+    return true;
 }
 
 }  // namespace kt

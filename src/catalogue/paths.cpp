@@ -2,6 +2,17 @@
 
 namespace kt {
 
+QString windowsNameProblem(const QString &name, const QString &what)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name)
+        if (forbidden.contains(c))
+            return QStringLiteral("%1 cannot hold any of \\ / : * ? \" < > |, as Windows drives refuse them.").arg(what);
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        return QStringLiteral("%1 cannot end with a dot or a blank, as Windows drives refuse that.").arg(what);
+    return {};
+}
+
 QString withTrailingSep(const QString &folder)
 {
     if (folder.endsWith(kSep))

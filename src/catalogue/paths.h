@@ -15,6 +15,9 @@ inline const QString kDefaultEntry = QStringLiteral("-- VTM Default --");
 inline const QString kDefaultCaption = QStringLiteral("VTM Default");
 inline const QString kUnknownCaption = QStringLiteral("Unknown");
 inline const QString kDefaultSetName = QStringLiteral("VTM Default");
+// The entry of every selector whose slot has a first-run backup, and its label's caption.
+inline const QString kOriginalEntry = QStringLiteral("-- Original --");
+inline const QString kOriginalCaption = QStringLiteral("Original");
 inline const QString kModFolderName = QStringLiteral("vantor");
 inline const QString kSettingsFileName = QStringLiteral("kitrack.ini");
 inline const QString kReadmeFileName = QStringLiteral("readme.txt");
@@ -22,6 +25,11 @@ inline const QString kGameExecutable = QStringLiteral("hl.exe");
 
 // Appends a separator unless the path already ends with one (a root keeps its one).
 QString withTrailingSep(const QString &folder);
+
+// Why Windows file systems (NTFS, FAT), where games often live, would refuse `name` as
+// a file or folder name: one of \ / : * ? " < > | in it, or a dot or blank at its end.
+// Empty when they take it. `what` starts the sentence ("A loadout name").
+QString windowsNameProblem(const QString &name, const QString &what);
 
 namespace paths {
 // Program folder tree.

@@ -103,16 +103,19 @@ const QStringList kArchiveExtensions = {
     QStringLiteral(".lzma"),
 };
 
-// A text made into a set name: separators and control characters become blanks,
-// leading dots and blanks go; "" when nothing usable is left.
+// A text made into a set name: separators, characters Windows drives refuse and control
+// characters become blanks, leading dots and blanks and trailing dots go; "" when
+// nothing usable is left.
 QString cleanName(QString s)
 {
     for (QChar &c : s)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
             c = QLatin1Char(' ');
     s = s.simplified();
     while (s.startsWith(QLatin1Char('.')))
         s = s.mid(1).trimmed();
+    while (s.endsWith(QLatin1Char('.')))
+        s = s.chopped(1).trimmed();
     s.replace(QLatin1String(".."), QLatin1String("."));
     if (!checkSetName(s).isEmpty())
         return QString();
@@ -305,6 +308,8 @@ QString checkSetName(const QString &name)
             return QStringLiteral("The name may not hold control characters.");
     if (name != name.trimmed())
         return QStringLiteral("The name may not start or end with a blank.");
+    if (const QString problem = windowsNameProblem(name, QStringLiteral("The name")); !problem.isEmpty())
+        return problem;
     if (name.toUtf8().size() > 255)
         return QStringLiteral("The name is too long.");
     return QString();

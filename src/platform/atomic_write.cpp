@@ -364,4 +364,15 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool 
     return {};
 }
 
+void sweepStaleTempsBelow(const QString &folder)
+{
+    const QString f = withTrailingSep(resolve(folder));
+    if (!isDir(f))
+        return;
+    sweepStaleTemps(f);
+    for (const Item &item : listItems(f, Filter::Directory))
+        if (item.folder)
+            sweepStaleTempsBelow(f + item.name + kSep);
+}
+
 }  // namespace kt::fs

@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace kt::fs {
@@ -185,6 +187,65 @@ QString parentFolder(const QString &folder)
 {
     const QString parent = folderOf(folder);
     return parent.isEmpty() ? withTrailingSep(currentFolder()) : parent;
+}
+
+namespace {
+
+struct OpenFile {
+    int fd = -1;
+    explicit OpenFile(const QString &path) : fd(::open(enc(resolve(path)).constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    OpenFile(const OpenFile &) = delete;
+    OpenFile &operator=(const OpenFile &) = delete;
+    qint64 size() const
+    {
+        struct stat st;
+        return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : -1;
+    }
+};
+
+// Reads up to `want` bytes; fewer only at the end of the file. -1 on an error.
+qint64 readUpTo(int fd, char *buf, qint64 want)
+{
+    qint64 got = 0;
+    while (got < want) {
+        const ssize_t n = ::read(fd, buf + got, size_t(want - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+}  // namespace
+
+bool sameContents(const QString &a, const QString &b)
+{
+    OpenFile x(a), y(b);
+    const qint64 size = x.size();
+    if (size < 0 || size != y.size())
+        return false;
+    ::posix_fadvise(x.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(y.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Both read side by side in blocks that stay in the processor's cache.
+    constexpr qint64 kBlock = 256 * 1024;
+    static thread_local QByteArray p(kBlock, Qt::Uninitialized), q(kBlock, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = readUpTo(x.fd, p.data(), kBlock);
+        const qint64 m = readUpTo(y.fd, q.data(), kBlock);
+        if (n < 0 || m != n || std::memcmp(p.constData(), q.constData(), size_t(n)) != 0)
+            return false;
+        if (n < kBlock)
+            return true;
+    }
 }
 
 }  // namespace kt::fs

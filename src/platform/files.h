@@ -94,6 +94,14 @@ struct CopyOptions {
 // write-protected and is not replaced. The copy's owner may always write it.
 CopyResult copy(const QString &source, const QString &target, CopyOptions options = {});
 
+// Whether the two files hold the same bytes (found without regard to case). False when
+// either cannot be read. Reads both at most once, stopping at the first difference.
+bool sameContents(const QString &a, const QString &b);
+
+// Removes the hidden temporary files that copies cut short (a killed program) left in
+// `folder` and every folder below it; a temporary file a running copy holds stays.
+void sweepStaleTempsBelow(const QString &folder);
+
 // A file that copies refuse to replace: all its write bits clear, or marked immutable
 // or append-only (chattr +i, +a), which stops even the administrator.
 bool isWriteProtected(const QString &path);

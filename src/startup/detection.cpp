@@ -34,6 +34,47 @@ DefaultMatch SameAsDefault(const Session &s, const QString &file, const QString 
     return lengthOrZero(installed) == lengthOrZero(standard) ? DefaultMatch::SameLength : DefaultMatch::DifferentLength;
 }
 
+QString modPathOf(const Slot &slot)
+{
+    return slot.isSound() ? QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file
+                          : QStringLiteral("models/") + slot.file;
+}
+
+QString firstRunBackup(const QString &P, const QString &modRel)
+{
+    const QStringList parts = modRel.split(kSep);
+    QString path;
+    if (parts.size() == 2 && parts[0].compare(QLatin1String("models"), Qt::CaseInsensitive) == 0)
+        path = paths::backupsDir(P) + parts[1];
+    else if (parts.size() == 3 && parts[0].compare(QLatin1String("sound"), Qt::CaseInsensitive) == 0)
+        path = paths::backupSoundDir(P, parts[1]) + parts[2];
+    else
+        return {};
+    const auto facts = scan::presentFacts(path, parts.last());
+    return facts ? fs::resolve(path) : QString();
+}
+
+void MarkOriginals(Session &s)
+{
+    for (const Slot &slot : allSlots()) {
+        const QString backup = firstRunBackup(s.P(), modPathOf(slot));
+        if (backup.isEmpty())
+            continue;
+        s.board->addEntry(slot.index, kOriginalEntry);
+        if (s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) != 0)
+            continue;
+        const auto kept = fs::fileFacts(backup);
+        const auto now = scan::presentFacts(s.M() + modPathOf(slot), slot.file);
+        if (!kept || !now || !scan::sameLengthAndTime(*kept, *now))
+            continue;
+        const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
+        const auto standard = scan::presentFacts(paths::defaultSetDir(s.P(), slot.cls->classFolder) + inSet, slot.file);
+        if (standard && scan::sameLengthAndTime(*standard, *now))
+            continue;  // the player's original was the standard file: "VTM Default" says it
+        s.board->setLabel(slot.index, kOriginalCaption, LabelColour::Blue);
+    }
+}
+
 void MarkUnknown(Session &s)
 {
     for (const Slot &slot : allSlots()) {
@@ -51,6 +92,8 @@ void SelectInstalled(Session &s)
         const QString caption = s.board->caption(slot.index);
         if (caption.compare(kDefaultCaption, Qt::CaseInsensitive) == 0 ||
             caption.compare(kUnknownCaption, Qt::CaseInsensitive) == 0)
+            continue;
+        if (caption == kOriginalCaption && s.board->selectText(slot.index, kOriginalEntry, Qt::CaseSensitive))
             continue;
         // Sets whose names differ only in letter case can sit side by side here: the
         // one the label names exactly comes first, or the next Apply would put its twin
@@ -73,13 +116,14 @@ void DetectLabels(Session &s)
             continue;
         const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
         for (const QString &entry : s.board->entries(slot.index)) {
-            if (entry == kDefaultEntry)
+            if (entry == kDefaultEntry || entry == kOriginalEntry)
                 continue;
             const auto own = scan::presentFacts(paths::setDir(s.P(), C, entry) + inSet, slot.file);
             if (own && scan::sameLengthAndTime(*own, *now))
                 s.board->setLabel(slot.index, entry, LabelColour::Blue);
         }
     }
+    MarkOriginals(s);
     MarkUnknown(s);
     SelectInstalled(s);
 }

@@ -9,6 +9,10 @@
 #include <QString>
 
 namespace kt {
+struct Slot;
+}
+
+namespace kt {
 
 enum class DefaultMatch { SameLength, DifferentLength, InstalledMissing };
 
@@ -21,6 +25,19 @@ DefaultMatch SameAsDefault(const Session &s, const QString &file, const QString 
 // "Unknown" in red unless the installed file has the default set's file's length.
 void MarkUnknown(Session &s);
 
+// The slot's file relative to {M}: models/{F}, or sound/{D}/{F}.
+QString modPathOf(const Slot &slot);
+
+// The first-run backup of {M}`modRel` (models/F, sound/D/F): {P}backups/F or
+// {P}backups/sound/{D}/F, never a later name.N.ext; empty when there is none.
+QString firstRunBackup(const QString &P, const QString &modRel);
+
+// Offers "-- Original --" in every selector whose slot has a first-run backup, and
+// labels "Original" in blue each of those slots that is still labelled "VTM Default"
+// (letter case ignored) and whose installed file has the backup's length and time,
+// unless the default set's file has them as well.
+void MarkOriginals(Session &s);
+
 // Shows "Loading..." on the status line, then selects in every selector the entry its
 // label names, unless the label reads "VTM Default" or "Unknown" (letter case ignored).
 void SelectInstalled(Session &s);
@@ -29,7 +46,7 @@ void SelectInstalled(Session &s);
 // restore): every selector back on the default entry and every label "VTM Default" in
 // green as at start-up; then each slot names the set among its selector's entries whose
 // file the installed one equals in length and time (the last in the list wins), and
-// MarkUnknown and SelectInstalled follow. The entries stay as the scans left them.
+// MarkOriginals, MarkUnknown and SelectInstalled follow. The entries stay as the scans left them.
 void DetectLabels(Session &s);
 
 }  // namespace kt

@@ -72,6 +72,7 @@ bool FinishStartup(Session &session, const QStringList &dirlist)
             ScanModels(session);
             ScanSounds(session);
         }
+        MarkOriginals(session);
         MarkUnknown(session);
         SelectInstalled(session);
     }

@@ -54,7 +54,18 @@ void Board::clear()
 
 namespace {
 
-bool lessIgnoringCase(const QString &a, const QString &b) { return QString::compare(a, b, Qt::CaseInsensitive) < 0; }
+// The order of entries: without regard to case, except that "-- Original --" stands
+// right after "-- VTM Default --".
+const QString &sortKey(const QString &text)
+{
+    static const QString originalKey = kDefaultEntry + QChar(0xFFFF);
+    return text == kOriginalEntry ? originalKey : text;
+}
+
+bool lessIgnoringCase(const QString &a, const QString &b)
+{
+    return QString::compare(sortKey(a), sortKey(b), Qt::CaseInsensitive) < 0;
+}
 
 }  // namespace
 
@@ -85,7 +96,7 @@ int Board::indexOf(int slot, const QString &text, Qt::CaseSensitivity cs) const
     // Entries equal but for case stand together in the sorted order.
     const QStringList &e = entries(slot);
     for (auto it = std::lower_bound(e.cbegin(), e.cend(), text, lessIgnoringCase);
-         it != e.cend() && QString::compare(*it, text, Qt::CaseInsensitive) == 0; ++it)
+         it != e.cend() && QString::compare(sortKey(*it), sortKey(text), Qt::CaseInsensitive) == 0; ++it)
         if (cs == Qt::CaseInsensitive || *it == text)
             return int(it - e.cbegin());
     return -1;

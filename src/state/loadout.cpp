@@ -98,8 +98,10 @@ std::optional<QString> loadoutNameProblem(const QString &name)
     if (name.startsWith(QLatin1Char('.')))
         return QStringLiteral("A loadout name cannot begin with a dot.");
     for (const QChar c : name)
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return QStringLiteral("A loadout name cannot hold / or \\ or a control character.");
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("A loadout name cannot hold a control character.");
+    if (const QString problem = windowsNameProblem(name, QStringLiteral("A loadout name")); !problem.isEmpty())
+        return problem;
     return std::nullopt;
 }
 
@@ -123,25 +125,33 @@ QByteArray formatLoadout(const Loadout &loadout)
 LoadoutRead parseLoadout(const QByteArray &content)
 {
     auto bad = [](const QString &why) { return LoadoutRead{std::nullopt, why}; };
-    QString text = QString::fromUtf8(content);
-    if (text.toUtf8() != content)
+    // What a text editor may add: a byte-order mark, CR LF line ends, blank lines,
+    // comment lines starting with #, blanks around the "=".
+    QByteArray bytes = content;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QString text = QString::fromUtf8(bytes);
+    if (text.toUtf8() != bytes)
         return bad(QStringLiteral("It is not a text file."));
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    if (lines.isEmpty() || lines.first().toUtf8() != kHeader)
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    int first = 0;
+    while (first < lines.size() && lines[first].trimmed().isEmpty())
+        ++first;
+    if (first == lines.size() || lines[first].trimmed().toUtf8() != kHeader)
         return bad(QStringLiteral("It does not begin with the line \"%1\".").arg(QString::fromUtf8(kHeader)));
     Loadout l;
-    for (int i = 1; i < lines.size(); ++i) {
-        const QString &line = lines[i];
+    for (int i = first + 1; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        const QString name = eq < 0 ? line : line.left(eq);
+        const QString name = (eq < 0 ? line : line.left(eq)).trimmed();
         if (eq < 0 || !slotBySelectorName(name))
-            return bad(QStringLiteral("Line %1 names no selector: %2").arg(i + 1).arg(line.left(60)));
+            return bad(QStringLiteral("Line %1 names no selector (\"%2\").").arg(i + 1).arg(line.left(60)));
         if (l.texts.contains(name))
             return bad(QStringLiteral("Line %1 names %2 a second time.").arg(i + 1).arg(name));
-        const auto value = unescape(line.mid(eq + 1));
+        const auto value = unescape(line.mid(eq + 1).trimmed());
         if (!value || value->isEmpty())
             return bad(QStringLiteral("Line %1 holds no valid entry.").arg(i + 1));
         l.texts.insert(name, *value);
@@ -158,15 +168,26 @@ bool saveLoadout(const QString &P, const QString &name, const Loadout &loadout, 
         *error = QStringLiteral("The folder %1 cannot be made.").arg(loadoutsDir(P));
         return false;
     }
+    // The new file first, under the name exactly as typed; a loadout whose name differs
+    // only in letter case goes only once that is safely written, so a failed write
+    // leaves it as it was.
     const QString stored = existingLoadout(P, name);
-    if (!stored.isEmpty() && stored != name && !fs::remove(loadoutsDir(P) + stored + kExt)) {
-        *error = QStringLiteral("The loadout %1 cannot be replaced.").arg(stored);
+    const fs::WriteResult r = fs::writeWholeFile(loadoutsDir(P) + name + kExt, formatLoadout(loadout), true);
+    if (!r.ok) {
+        *error = r.error;
         return false;
     }
-    const fs::WriteResult r = fs::writeWholeFile(loadoutsDir(P) + name + kExt, formatLoadout(loadout));
-    if (!r.ok)
-        *error = r.error;
-    return r.ok;
+    // Only where both names stand in the folder as two files: a file system that
+    // ignores letter case has just written over the old one.
+    const QStringList files = fs::list(loadoutsDir(P), fs::Filter::Normal);
+    if (!stored.isEmpty() && stored != name && files.contains(name + kExt) && files.contains(stored + kExt) &&
+        !fs::remove(loadoutsDir(P) + stored + kExt)) {
+        *error = QStringLiteral("It was saved as \"%1\", but the loadout \"%2\" it replaces could not be removed; "
+                                "delete it from the Loadouts menu.")
+                     .arg(name, stored);
+        return false;
+    }
+    return true;
 }
 
 LoadoutRead readLoadout(const QString &P, const QString &name)

@@ -31,6 +31,10 @@ struct Session {
     // Lets the player choose the mod folder again (the first-run window's folder step);
     // the windows set it. Runs when they accept the offer of the mod folder message.
     std::function<void()> chooseModFolder;
+    // Files the walk put back from the kept originals ("-- Original --"): from the
+    // first-run backup and from backups/replaced/. The restore reports them.
+    int originalsFromFirstRun = 0;
+    int originalsFromReplaced = 0;
     // Shows a text on the start-up window's status line and repaints it at once.
     std::function<void(const QString &)> status = [](const QString &) {};
 

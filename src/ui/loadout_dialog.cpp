@@ -30,7 +30,7 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
         label->setText(QStringLiteral("Name of the loadout (the selection of all 55 slots):"));
         m_name = new QLineEdit(this);
         m_name->setObjectName(QStringLiteral("txt_loadout"));
-        m_name->setMaxLength(64);
+        // No cut at the field's end: a name that is too long is refused with a message.
         m_name->setMinimumWidth(tw(4200));
         layout->addWidget(m_name);
     } else {

@@ -526,18 +526,7 @@ void MainWindow::m_reset_Click()
 
 void MainWindow::m_restore_Click()
 {
-    Dialogs &dialogs = *m_session.dialogs;
-    const RestorePlan plan = planRestore(m_session.P());
-    if (plan.items.isEmpty()) {
-        dialogs.showMessage(kRestoreTitle, noFirstRunBackupMessage(m_session.P()), MessageIcon::Information);
-        return;
-    }
-    if (!dialogs.askYesNo(kRestoreTitle, restoreQuestion(plan), MessageIcon::Question))
-        return;
-    const RestoreOutcome outcome = restoreOriginals(m_session, plan);
-    DetectLabels(m_session);
-    dialogs.showMessage(kRestoreTitle, restoreReport(plan, outcome),
-                        outcome.failed.isEmpty() ? MessageIcon::Information : MessageIcon::Warning);
+    RestoreOriginals(m_session);
 }
 
 void MainWindow::refreshLoadoutsMenu()

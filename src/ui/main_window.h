@@ -61,7 +61,7 @@ public:
 
     // Menu items and buttons.
     void m_reset_Click();
-    // Restore original files: puts the first-run backup back, then detects every label.
+    // Restore original files: every selector that offers "-- Original --" goes to it, then the walk.
     void m_restore_Click();
     // The Loadouts menu: save the selection under a name, load one, delete one.
     void m_saveloadout_Click();

@@ -3,6 +3,7 @@
 #include "apply/apply.h"
 #include "apply/backup.h"
 #include "apply/mod_folder.h"
+#include "apply/keeper.h"
 #include "catalogue/paths.h"
 #include "library/adder.h"
 #include "platform/delay.h"
@@ -69,6 +70,8 @@ Program::Program(const QString &ownFolder)
     main.addSets = [this](const QStringList &paths) { addSetsFromPaths(&main, session, paths); };
     // Staging folders of an add that was killed on the way go at the next start.
     library::sweepLeftovers(withTrailingSep(ownFolder));
+    // So do the hidden temporary files of safety copies that were cut short.
+    sweepReplacedLeftovers(withTrailingSep(ownFolder));
 }
 
 Program::~Program() = default;

@@ -1,5 +1,6 @@
 #include "sounds.h"
 
+#include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/sound.h"
@@ -15,6 +16,8 @@ void PlayResourceSound(const QString &name)
 
 QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText)
 {
+    if (selectorText == kOriginalEntry)
+        return originalCopy(programFolder, QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file);
     const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
     return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
 }

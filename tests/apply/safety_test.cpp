@@ -18,11 +18,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sys/stat.h>
 
 using namespace kt;
 namespace tree = kt::tree;
@@ -228,6 +230,93 @@ TEST_F(SafetyTest, ResetAllKeepsARemovedHudPair)
     EXPECT_EQ(keptFiles().size(), 2);  // the set's v_m4.mdl is in the library
 }
 
+// Bytes decide, not length and time: an installed file that has the length and time of
+// the file about to be installed, of the set the label names or of a file the scans
+// found, but other bytes (two sounds of one pack often share both), is kept.
+TEST_F(SafetyTest, SameLengthAndTimeButOtherBytesIsKept)
+{
+    struct Case {
+        const char *selector;
+        QString classFolder, inSet, modRel;
+        bool labelled;  // the label names the set (otherwise the scans' index finds it)
+    };
+    const Case cases[] = {
+        {"list_vknife", QStringLiteral("knife"), QStringLiteral("v_knife.mdl"), QStringLiteral("models/v_knife.mdl"), true},
+        {"list_sm4", QStringLiteral("m4"), QStringLiteral("sound/fire.wav"), QStringLiteral("sound/m4/fire.wav"), false},
+        {"list_vm4", QStringLiteral("m4"), QStringLiteral("sprites/w_m4.spr"), QStringLiteral("sprites/w_m4.spr"), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.selector);
+        QDir(replacedRoot()).removeRecursively();
+        const QString setFile = paths::setDir(inst.P(), c.classFolder, kSet) + c.inSet;
+        const QStringList files = c.modRel.startsWith(QLatin1String("sprites"))
+                                      ? QStringList{QStringLiteral("v_m4.mdl"), QStringLiteral("sprites/w_m4.spr"),
+                                                    QStringLiteral("sprites/weapon_m4.txt")}
+                                      : QStringList{c.inSet};
+        inst.addSet(c.classFolder, kSet, files, 2048);
+        inst.addSet(c.classFolder, kOther, files, 2048);
+        // The player's file: as long as the sets' and of the same second, other bytes.
+        QByteArray mine = tree::readFile(setFile);
+        mine[100] = char(mine[100] ^ 0x5a);
+        tree::writeFile(QString(), inst.M() + c.modRel, mine, tree::mtimeOf(setFile));
+        if (c.modRel.startsWith(QLatin1String("sprites")))
+            inst.installFromSet(c.classFolder, kSet, QStringLiteral("sprites/weapon_m4.txt"),
+                                QStringLiteral("sprites/weapon_m4.txt"));
+        s.library.clear();
+        ScanModels(s);
+        ScanSounds(s);
+        const int i = slot(c.selector).index;
+        board.setLabel(i, c.labelled ? kSet : kDefaultCaption, c.labelled ? LabelColour::Blue : LabelColour::Green);
+        choose(c.selector, c.labelled ? kOther : kSet);
+
+        CopyShit(s);
+
+        ASSERT_EQ(runFolders().size(), 1) << keptFiles().join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(tree::readFile(replacedRoot() + runFolders().first() + QLatin1Char('/') + c.modRel), mine);
+        EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().first()), QStringList{c.modRel});
+    }
+}
+
+// A world model changes only with its companions: when a companion's safety copy
+// fails, neither the world model nor any companion is replaced, and the label stays.
+TEST_F(SafetyTest, SlotChangesWholeOrNotAtAll)
+{
+    inst.addSet(QStringLiteral("knife"), kSet, {QStringLiteral("w_knife.mdl"), QStringLiteral("w_knifet.mdl")});
+    const QByteArray world = tree::readFile(inst.modModel(QStringLiteral("w_knife.mdl")));
+    const QByteArray companion = handFile(QStringLiteral("models/w_knifet.mdl"));
+    choose("list_wknife", kSet);
+    fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the first copy: the companion's safety copy
+
+    CopyShit(s);
+
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("models/w_knifet.mdl")))
+        << dialogs.messages().first().toStdString();
+    EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("w_knife.mdl"))), world);
+    EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("w_knifet.mdl"))), companion);
+    EXPECT_EQ(board.caption(slot("list_wknife").index), kDefaultCaption);
+
+    // Once the disk takes the copy again, the whole slot goes in.
+    fs::clearFaults();
+    dialogs.shown.clear();
+    CopyShit(s);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(board.caption(slot("list_wknife").index), kSet);
+    EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("w_knifet.mdl"))),
+              tree::readFile(paths::setDir(inst.P(), QStringLiteral("knife"), kSet) + QStringLiteral("w_knifet.mdl")));
+}
+
+// Hidden temporary files that killed safety copies left below backups/replaced/ go at
+// start; a file a running copy still holds stays (the lock is the file layer's).
+TEST_F(SafetyTest, LeftoverTemporariesAreSwept)
+{
+    const QString run = replacedRoot() + QStringLiteral("2026-12-03 07.05.09/models/");
+    tree::writeFile(QString(), run + QStringLiteral(".kitrack-0123456789abcdef.tmp"), QByteArray(4096, 'x'), tree::kBaseTime);
+    tree::writeFile(QString(), run + QStringLiteral("v_knife.mdl"), "kept", tree::kBaseTime);
+    sweepReplacedLeftovers(inst.P());
+    EXPECT_EQ(tree::allFiles(replacedRoot()), QStringList{QStringLiteral("2026-12-03 07.05.09/models/v_knife.mdl")});
+}
+
 // ---------------------------------------------------------------- restore
 
 class RestoreTest : public SafetyTest {
@@ -250,73 +339,190 @@ protected:
             }
         Backup(inst.P(), inst.M());
     }
+    // What start-up does with the folders as they are.
+    void startUp()
+    {
+        s.library.clear();
+        board.clear();
+        reset_models(board);
+        Init_lists(board);
+        ScanModels(s);
+        ScanSounds(s);
+        MarkOriginals(s);
+        MarkUnknown(s);
+        SelectInstalled(s);
+    }
+    qint64 backupBytes() const
+    {
+        qint64 n = 0;
+        for (const QString &f : tree::allFiles(paths::backupsDir(inst.P())))
+            n += QFileInfo(paths::backupsDir(inst.P()) + f).size();
+        return n;
+    }
+    int slotsOn(const QString &entry, const QString &caption) const
+    {
+        int n = 0;
+        for (const Slot &sl : allSlots())
+            n += board.selectedText(sl.index) == entry && board.caption(sl.index) == caption ? 1 : 0;
+        return n;
+    }
 };
 
-TEST_F(RestoreTest, PutsTheFirstBackupBackAndKeepsWhatItReplaces)
+// "-- Original --" stands right after the default entry in every selector whose slot
+// has a first-run backup; the restore puts all of them on it and runs the walk: the
+// first-run backup comes back (later name.N.ext backups ignored), the HUD sprites the
+// net kept come back from backups/replaced/, labels read "Original" in blue, and what
+// was installed is kept where no set holds it. Start-up then finds the same.
+TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
 {
     firstRun();
-    // A second first run saved the defaults as name.2.ext: the restore ignores them.
-    Backup(inst.P(), inst.M());
-    ASSERT_TRUE(tree::exists(paths::backupsDir(inst.P()) + QStringLiteral("v_knife.2.mdl")));
-    // (The two files the player lacked got a first backup from that second run: gone.)
+    Backup(inst.P(), inst.M());  // a second first run: name.2.ext backups of the defaults
     QFile::remove(paths::backupsDir(inst.P()) + QStringLiteral("p_m4_nv.mdl"));
     QFile::remove(paths::backupSoundDir(inst.P(), QStringLiteral("m4")) + QStringLiteral("sl_fire.wav"));
-    // The player then installed a set, and put a file in by hand.
-    inst.addSet(QStringLiteral("knife"), kSet, {QStringLiteral("v_knife.mdl")});
-    choose("list_vknife", kSet);
+    // The player's own HUD pair, replaced by a set's pair: only the net kept it.
+    const QByteArray txt = handFile(QStringLiteral("sprites/weapon_knife.txt"), tree::kBaseTime + 400);
+    const QByteArray spr = handFile(QStringLiteral("sprites/w_knife.spr"), tree::kBaseTime + 400);
+    inst.addSet(QStringLiteral("knife"), kSet,
+                {QStringLiteral("v_knife.mdl"), QStringLiteral("sprites/w_knife.spr"), QStringLiteral("sprites/weapon_knife.txt")});
+    startUp();
+    const int vknife = slot("list_vknife").index;
+    EXPECT_EQ(board.entries(vknife).mid(0, 3), (QStringList{kDefaultEntry, kOriginalEntry, kSet}));
+    EXPECT_FALSE(board.hasEntry(slot("list_pnvm4").index, kOriginalEntry, Qt::CaseSensitive));
+    EXPECT_EQ(board.caption(vknife), kDefaultCaption);
+    board.selectText(vknife, kSet, Qt::CaseSensitive);
     CopyShit(s);
     const QByteArray mine = handFile(QStringLiteral("models/p_knife.mdl"), tree::kBaseTime + 9);
+    dialogs.shown.clear();
 
-    const RestorePlan plan = planRestore(inst.P());
-    EXPECT_EQ(plan.items.size(), 65);
-    EXPECT_EQ(plan.withoutBackup, (QStringList{QStringLiteral("models/p_m4_nv.mdl"), QStringLiteral("sound/m4/sl_fire.wav")}));
-    EXPECT_TRUE(restoreQuestion(plan).contains(QStringLiteral("65 original files")));
-    const int runsBefore = int(runFolders().size());
+    RestoreOutcome out;
+    ASSERT_TRUE(RestoreOriginals(s, &out));
 
-    const RestoreOutcome out = restoreOriginals(s, plan);
-
-    EXPECT_TRUE(out.failed.isEmpty()) << out.failed.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(out.restored.size(), 65);
+    EXPECT_EQ(dialogs.count(QStringLiteral("question")), 1);
+    EXPECT_EQ(dialogs.count(QStringLiteral("model")), 0);
+    EXPECT_EQ(out.slotCount, 54);
+    EXPECT_EQ(out.restoredSlots, 54);
     for (auto it = originals.constBegin(); it != originals.constEnd(); ++it) {
         EXPECT_EQ(tree::readFile(inst.M() + it.key()), it.value()) << it.key().toStdString();
         EXPECT_EQ(tree::mtimeOf(inst.M() + it.key()), tree::kBaseTime + 300) << it.key().toStdString();
     }
-    // Only the hand-made file was kept: the set's model and the defaults are in the library.
-    ASSERT_EQ(int(runFolders().size()), runsBefore + 1);
+    EXPECT_EQ(tree::readFile(inst.M() + QStringLiteral("sprites/weapon_knife.txt")), txt);
+    EXPECT_EQ(tree::readFile(inst.M() + QStringLiteral("sprites/w_knife.spr")), spr);
+    EXPECT_EQ(out.fromFirstRun, 65);
+    EXPECT_EQ(out.fromReplaced, 2);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().last(),
+              QStringLiteral("Restored 67 files: 65 from the first-run backup in backups/, 2 from backups/replaced/."));
+    EXPECT_EQ(slotsOn(kOriginalEntry, kOriginalCaption), 54);
+    EXPECT_EQ(board.colour(vknife), LabelColour::Blue);
+    // Of what was installed only the hand-made file was kept: the rest is in the library.
     EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().last()), QStringList{QStringLiteral("models/p_knife.mdl")});
     EXPECT_EQ(tree::readFile(replacedRoot() + runFolders().last() + QStringLiteral("/models/p_knife.mdl")), mine);
-    const QString report = restoreReport(plan, out);
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Restored 65 files."))) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral("models/p_m4_nv.mdl")));
 
-    // The labels again: the player's files are of no set.
-    board.setLabel(slot("list_vknife").index, kSet, LabelColour::Blue);
-    DetectLabels(s);
-    EXPECT_EQ(board.caption(slot("list_vknife").index), kUnknownCaption);
-    EXPECT_EQ(board.selectedText(slot("list_vknife").index), kDefaultEntry);
+    // A new start finds the originals.
+    startUp();
+    EXPECT_EQ(slotsOn(kOriginalEntry, kOriginalCaption), 54);
+
+    // Apply of one changed slot touches that slot only, with no dialog.
+    inst.addSet(QStringLiteral("m4"), kSet, {QStringLiteral("p_m4.mdl")});
+    board.addEntry(slot("list_pm4").index, kSet);
+    choose("list_pm4", kSet);
+    // A replaced file is a new file (the copy is renamed over it): its inode changes.
+    auto inode = [&](const QString &rel) {
+        struct stat st {};
+        ::stat(QFile::encodeName(inst.M() + rel).constData(), &st);
+        return st.st_ino;
+    };
+    QHash<QString, ino_t> inodes;
+    for (const QString &f : tree::allFiles(inst.M()))
+        inodes.insert(f, inode(f));
+    dialogs.shown.clear();
+    CopyShit(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    for (const QString &f : tree::allFiles(inst.M())) {
+        if (f != QLatin1String("models/p_m4.mdl")) {
+            EXPECT_EQ(inode(f), inodes.value(f)) << f.toStdString();
+        }
+    }
+    EXPECT_EQ(board.caption(slot("list_pm4").index), kSet);
 }
 
-TEST_F(RestoreTest, WithoutABackupNothingIsPlanned)
+// Each content is kept once: after the first round, ten rounds of restore then Apply
+// add no byte to backups/, nor do fifty Applies that switch between two sets.
+TEST_F(RestoreTest, EachContentKeptOnce)
 {
-    const RestorePlan plan = planRestore(inst.P());
-    EXPECT_TRUE(plan.items.isEmpty());
-    EXPECT_EQ(plan.withoutBackup.size(), 67);
+    firstRun();
+    handFile(QStringLiteral("sprites/weapon_m4.txt"));
+    handFile(QStringLiteral("sprites/w_m4.spr"));
+    for (const QString &set : {kSet, kOther})
+        inst.addSet(QStringLiteral("m4"), set,
+                    {QStringLiteral("v_m4.mdl"), QStringLiteral("w_m4.mdl"), QStringLiteral("sound/fire.wav"),
+                     QStringLiteral("sprites/w_m4.spr"), QStringLiteral("sprites/weapon_m4.txt")});
+    startUp();
+    auto applySet = [&](const QString &set) {
+        for (const char *sel : {"list_vm4", "list_wm4", "list_sm4"})
+            choose(sel, set);
+        CopyShit(s);
+    };
+    qint64 afterFirst = 0;
+    for (int round = 0; round < 11; ++round) {
+        ASSERT_TRUE(RestoreOriginals(s));
+        applySet(kSet);
+        if (round == 0)
+            afterFirst = backupBytes();
+        EXPECT_EQ(backupBytes(), afterFirst) << "round " << round;
+    }
+    for (int round = 0; round < 50; ++round)
+        applySet(round % 2 ? kSet : kOther);
+    EXPECT_EQ(backupBytes(), afterFirst);
+    EXPECT_EQ(dialogs.count(QStringLiteral("model")), 0);
+    for (const auto &shown : dialogs.shown)
+        EXPECT_NE(shown.icon, MessageIcon::Critical) << shown.text.toStdString();
 }
 
-// A restore into a mod folder that lost its sound folders makes them; a file whose
-// safety copy fails stays as it was and is reported.
+// A kept file whose bytes lie in backups/ under another name is recorded as a
+// reference, and a restore takes it from there.
+TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
+{
+    firstRun();
+    startUp();
+    // The player copied their original knife model over the player model by hand.
+    tree::writeFile(QString(), inst.modModel(QStringLiteral("p_knife.mdl")),
+                    originals.value(QStringLiteral("models/v_knife.mdl")), tree::kBaseTime + 300);
+    QFile::remove(paths::backupsDir(inst.P()) + QStringLiteral("p_knife.mdl"));
+    choose("list_pknife", kDefaultEntry);
+    board.setLabel(slot("list_pknife").index, kUnknownCaption, LabelColour::Red);
+    CopyShit(s);
+    ASSERT_EQ(runFolders().size(), 1);
+    EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().first()), QStringList{kReferencesFileName});
+    EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),
+              fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("v_knife.mdl")));
+}
+
+TEST_F(RestoreTest, WithoutABackupNothingHappens)
+{
+    startUp();
+    EXPECT_FALSE(RestoreOriginals(s));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("nothing to restore")));
+    EXPECT_TRUE(runFolders().isEmpty());
+}
+
+// A restore into a mod folder that lost its sound folders makes them; a slot whose
+// safety copy fails stays as it was, says so, and the report counts it.
 TEST_F(RestoreTest, MakesMissingFoldersAndReportsFailures)
 {
     firstRun();
+    startUp();
     QDir(inst.M() + QStringLiteral("sound")).removeRecursively();
     const QByteArray mine = handFile(QStringLiteral("models/v_knife.mdl"), tree::kBaseTime + 9);
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the first copy: v_knife.mdl's safety copy
-    const RestorePlan plan = planRestore(inst.P());
-    const RestoreOutcome out = restoreOriginals(s, plan);
-    ASSERT_EQ(out.failed.size(), 1);
-    EXPECT_TRUE(out.failed.first().contains(QStringLiteral("models/v_knife.mdl"))) << out.failed.first().toStdString();
+    RestoreOutcome out;
+    ASSERT_TRUE(RestoreOriginals(s, &out));
+    EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("models/v_knife.mdl")))
+        << dialogs.messages().first().toStdString();
     EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))), mine);
-    EXPECT_EQ(out.restored.size(), 64);
+    EXPECT_EQ(out.restoredSlots, out.slotCount - 1);
+    EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("53 of 54 slots"))) << dialogs.messages().last().toStdString();
     EXPECT_EQ(tree::readFile(inst.M() + QStringLiteral("sound/m4/fire.wav")), originals.value(QStringLiteral("sound/m4/fire.wav")));
 }
 

@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "support/file_size_limit.h"
 #include "support/tree.h"
 
 #include <QFileInfo>
@@ -14,32 +15,7 @@
 using namespace kt;
 using namespace kt::tree;
 
-namespace {
-
-// Files of this process cannot grow beyond `bytes` while it lives: a write past the
-// limit fails with EFBIG, as on a full disk, for the administrator too.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = m_old;
-        l.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &l);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_old);
-        ::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    sighandler_t m_oldHandler = SIG_DFL;
-};
-
-}  // namespace
+using test::FileSizeLimit;
 
 class Files : public ::testing::Test {
 protected:
@@ -252,6 +228,27 @@ TEST_F(Files, ALibraryFileWithoutWriteBitsIsInstalledWritable)
     // The next install replaces it.
     ASSERT_TRUE(fs::copy(root + "other/v_m4.mdl", root + "models/v_m4.mdl").ok());
     EXPECT_EQ(readFile(root + "models/v_m4.mdl"), "another set");
+}
+
+// Contents are compared to the last byte, found without regard to case; what cannot be
+// read is never the same.
+TEST_F(Files, SameContentsComparesEveryByte)
+{
+    QByteArray big(700 * 1024, 'a');
+    QByteArray lastDiffers = big;
+    lastDiffers[lastDiffers.size() - 1] = 'b';
+    writeFile(root, "a/Big.mdl", big);
+    writeFile(root, "b/big.mdl", big);
+    writeFile(root, "c/big.mdl", lastDiffers);
+    writeFile(root, "d/big.mdl", big + "x");
+    writeFile(root, "e/empty.wav", "");
+    writeFile(root, "f/empty.wav", "");
+    EXPECT_TRUE(fs::sameContents(root + "a/big.mdl", root + "B/BIG.mdl"));
+    EXPECT_FALSE(fs::sameContents(root + "a/big.mdl", root + "c/big.mdl"));
+    EXPECT_FALSE(fs::sameContents(root + "a/big.mdl", root + "d/big.mdl"));
+    EXPECT_TRUE(fs::sameContents(root + "e/empty.wav", root + "f/empty.wav"));
+    EXPECT_FALSE(fs::sameContents(root + "e/empty.wav", root + "missing.wav"));
+    EXPECT_FALSE(fs::sameContents(root + "a", root + "b"));
 }
 
 TEST_F(Files, RenameDeleteAndFolders)

@@ -1,19 +1,26 @@
 // The operation that the crash test kills: Apply, Reset all or the first-run backup,
 // run on the trees the test prepared, exactly as the program runs it.
 //
-//   kitrack_crash_child apply  P M SET   every slot labelled "VTM Default", selector on SET
-//   kitrack_crash_child reset  P M SET   every slot labelled SET (some "Unknown"), Reset all
+//   kitrack_crash_child apply  P M SET   every selector on SET, then Apply
+//   kitrack_crash_child reset  P M SET   Reset all
 //   kitrack_crash_child backup P M       the first-run backup
-//   kitrack_crash_child restore P M      restore the original files from P's first-run backup
+//   kitrack_crash_child restore P M      Restore original files
 //
+// Apply, Reset all and the restore start as the program does: the start-up scans fill
+// the selectors, the library index and the labels from what P and M hold now.
 // Prints "go" once everything is set up and the operation starts; exits 0 when it
-// finished with no message shown and every label as expected, 1 otherwise.
+// finished with no error or warning shown and every label as expected, 1 otherwise.
 
 #include "apply/apply.h"
 #include "apply/backup.h"
 #include "apply/restore.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "platform/files.h"
+#include "startup/detection.h"
+#include "startup/lists.h"
+#include "startup/model_scan.h"
+#include "startup/sound_scan.h"
 #include "support/scripted_dialogs.h"
 
 #include <QCoreApplication>
@@ -50,43 +57,45 @@ int main(int argc, char **argv)
     session.settings.sprites = SpriteSwitch::On;
     session.board = &board;
     session.dialogs = &dialogs;
-    if (mode == QLatin1String("restore")) {
-        std::fputs("go\n", stdout);
-        std::fflush(stdout);
-        const RestoreOutcome out = restoreOriginals(session, planRestore(P));
-        for (const QString &f : out.failed)
-            std::fprintf(stderr, "not restored: %s\n", qPrintable(f));
-        return out.failed.isEmpty() ? 0 : 1;
+    reset_models(board);
+    Init_lists(board);
+    {
+        fs::ListingCache cache;
+        ScanModels(session);
+        ScanSounds(session);
+        MarkOriginals(session);
+        MarkUnknown(session);
+        SelectInstalled(session);
     }
     const bool reset = mode == QLatin1String("reset");
-    for (const Slot &slot : allSlots()) {
-        board.addEntry(slot.index, kDefaultEntry);
-        board.addEntry(slot.index, set);
-        board.selectText(slot.index, set, Qt::CaseSensitive);
-        if (!reset)
-            board.setLabel(slot.index, kDefaultCaption, LabelColour::Green);
-        else if (!slot.isSound() && slot.index % 4 == 0)
-            board.setLabel(slot.index, kUnknownCaption, LabelColour::Red);
-        else
-            board.setLabel(slot.index, set, LabelColour::Blue);
-    }
+    const bool restore = mode == QLatin1String("restore");
+    if (!reset && !restore)
+        for (const Slot &slot : allSlots())
+            board.selectText(slot.index, set, Qt::CaseSensitive);
 
     std::fputs("go\n", stdout);
     std::fflush(stdout);
-    if (reset) {
-        if (!Reset_ALL(session))
-            return 1;
-    } else {
+    bool ran = true;
+    if (reset)
+        ran = Reset_ALL(session);
+    else if (restore)
+        ran = RestoreOriginals(session);
+    else
         CopyShit(session);
-    }
+    if (!ran)
+        return 1;
 
     int faults = 0;
-    for (const QString &m : dialogs.messages()) {
-        std::fprintf(stderr, "message: %s\n", qPrintable(m));
+    for (const auto &shown : dialogs.shown) {
+        if (shown.kind != QLatin1String("message") || shown.icon == MessageIcon::Information)
+            continue;
+        std::fprintf(stderr, "message: %s\n", qPrintable(shown.text));
         ++faults;
     }
     for (const Slot &slot : allSlots()) {
-        const QString want = reset ? kDefaultCaption : set;
+        if (restore && !board.hasEntry(slot.index, kOriginalEntry, Qt::CaseSensitive))
+            continue;
+        const QString want = reset ? kDefaultCaption : restore ? kOriginalCaption : set;
         if (board.caption(slot.index) != want) {
             std::fprintf(stderr, "%s reads %s\n", qPrintable(slot.labelName()), qPrintable(board.caption(slot.index)));
             ++faults;

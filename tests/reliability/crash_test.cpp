@@ -11,6 +11,7 @@
 //   KITRACK_CRASH_KILLS=500 KITRACK_CRASH_KB=4096 KITRACK_CRASH_SEED=7 test_crash
 // The seed fixes the kill moments; the run prints its figures.
 
+#include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "support/first_run_files.h"
@@ -116,6 +117,7 @@ protected:
     QHash<QString, Id> applyTarget, resetTarget;         // what a whole Apply / Reset all leaves
     QHash<QString, Id> restoreTarget;                    // what a whole restore leaves
     QStringList handPlaces;                              // where the player drops files of their own
+    QHash<QString, QString> ownerModel;                  // companion or HUD sprite -> its slot's model
     QSet<QString> libraryKeys;                           // every library file, by key()
     QHash<QString, QString> everSeen;                    // every file ever in {Ma}, by key(): where first seen
     int handFiles = 0;
@@ -219,6 +221,14 @@ protected:
                 walked.insert(QStringLiteral("sprites/") + slot.cls->spriteFile);
             }
         }
+        for (const Slot &slot : allSlots()) {
+            if (slot.code == SlotCode::W)
+                for (const Companion &c : slot.cls->companions)
+                    ownerModel.insert(QStringLiteral("models/") + c.name, QStringLiteral("models/") + slot.file);
+            if (slot.code == SlotCode::V)
+                for (const QString &name : {slot.cls->spriteDescription, slot.cls->spriteFile})
+                    ownerModel.insert(QStringLiteral("sprites/") + name, QStringLiteral("models/") + slot.file);
+        }
         for (const QString &rel : walked) {
             applyTarget.insert(rel, setIds.value(rel));
             resetTarget.insert(rel, defaultIds.value(rel));
@@ -268,8 +278,8 @@ protected:
     }
 
     // Every file that was ever in {Ma} is whole in {Ma}, the library or {P}backups/.
-    // Then copies in backups/replaced/ that another place holds too are dropped, so that
-    // long runs stay small; the unique ones count as kept.
+    // Files found only in backups/replaced/ count as kept. Nothing is dropped between
+    // rounds: the net keeps each content once by itself.
     QStringList checkNothingLost(const QHash<QString, Id> &mod)
     {
         QSet<QString> present = libraryKeys;
@@ -300,9 +310,7 @@ protected:
         replaced.sort();
         for (const QString &rel : replaced) {
             const QString k = key(saved.value(rel));
-            if (elsewhere.contains(k)) {
-                QFile::remove(backups + rel);
-            } else {
+            if (!elsewhere.contains(k)) {
                 elsewhere.insert(k);
                 keptOnly.insert(k);
             }
@@ -398,18 +406,26 @@ protected:
         for (const QString &k : before.keys() + after->keys())
             keys.insert(k);
         for (const QString &rel : keys) {
-            if (!after->contains(rel)) {
-                faults.append(rel + QStringLiteral(" is gone"));
-                continue;
-            }
+            // An absent file has the empty id: a target may say a file goes.
             const Id now = after->value(rel);
-            const bool asBefore = before.contains(rel) && before.value(rel) == now;
+            const bool asBefore = before.value(rel) == now;
             const bool asTarget = target.contains(rel) && target.value(rel) == now;
-            if (!before.contains(rel))
+            // A slot whose model the start-up scans find at the target already is left
+            // alone, its companions and HUD sprites with it.
+            const QString owner = ownerModel.value(rel, rel);
+            const bool slotDone = owner != rel && target.contains(owner) && before.value(owner) == target.value(owner);
+            if ((completed && target.contains(rel) && !slotDone) ? asTarget : (asBefore || asTarget))
+                continue;
+            if (!after->contains(rel))
+                faults.append(rel + QStringLiteral(" is gone"));
+            else if (!before.contains(rel))
                 faults.append(rel + QStringLiteral(" appeared"));
-            else if ((completed && target.contains(rel)) ? !asTarget : !(asBefore || asTarget))
+            else
                 faults.append(rel + QStringLiteral(" holds ") + describe(setIds, now) + QStringLiteral(" / ") +
-                              describe(defaultIds, now));
+                              describe(defaultIds, now) + QStringLiteral(" (") + key(now) + QStringLiteral("; before ") +
+                              key(before.value(rel)) + QStringLiteral(", target ") + key(target.value(rel)) +
+                              QStringLiteral(", the player's original ") + key(originalIds.value(rel)) +
+                              QStringLiteral(")"));
         }
         return faults;
     }
@@ -467,7 +483,7 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
 
     enum Op { Apply, Reset, Restore, FirstRun };
     const char *opName[] = {"apply", "reset", "restore", "backup"};
-    auto argsFor = [&](Op op) {
+    auto commandFor = [&](Op op) {
         if (op == FirstRun)
             return QStringList{QStringLiteral("backup"), Pb, Mb};
         if (op == Restore)
@@ -478,6 +494,22 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
         return op == Apply ? applyTarget : op == Reset ? resetTarget : restoreTarget;
     };
     auto nextAfter = [](Op op) { return op == Apply ? Reset : op == Reset ? Restore : Apply; };
+    // The HUD sprites a restore puts back are the oldest the net kept; where it kept
+    // none, a file of the player's own stays (it is kept and is its own original) and
+    // one the library holds goes.
+    QStringList spriteRels;
+    for (const WeaponClass &cls : classes())
+        for (const QString &name : {cls.spriteDescription, cls.spriteFile})
+            spriteRels.append(QStringLiteral("sprites/") + name);
+    auto argsFor = [&](Op op) {
+        if (op == Restore)
+            for (const QString &rel : spriteRels) {
+                const QString kept = originalCopy(P, rel);
+                const Id now = idOf(Ma + rel);
+                restoreTarget.insert(rel, !kept.isEmpty() ? idOf(kept) : libraryKeys.contains(key(now)) ? Id{} : now);
+            }
+        return commandFor(op);
+    };
 
     QStringList ignored;
     QHash<QString, Id> modState = scan(Ma, &ignored);

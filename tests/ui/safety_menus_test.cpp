@@ -6,6 +6,7 @@
 #include "apply/backup.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "startup/detection.h"
 #include "startup/lists.h"
 #include "startup/model_scan.h"
 #include "state/loadout.h"
@@ -146,8 +147,13 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     EXPECT_FALSE(tree::exists(paths::backupsDir(inst.P())));
 
     // The player's own knife model, saved by the first run, then Mac-10 installed.
+    // Start-up offers "-- Original --" right after the default entry.
     tree::writeFile(inst.M(), QStringLiteral("models/v_knife.mdl"), "the player's knife", tree::kBaseTime + 42);
     Backup(inst.P(), inst.M());
+    MarkOriginals(session);
+    auto *list = main->findChild<QComboBox *>(QStringLiteral("list_vknife"));
+    ASSERT_GE(list->count(), 3);
+    EXPECT_EQ(list->itemText(1), kOriginalEntry);
     inst.installFromSet(QStringLiteral("knife"), kSet, QStringLiteral("v_knife.mdl"), QStringLiteral("models/v_knife.mdl"));
     board.setLabel(slot("list_vknife"), kSet, LabelColour::Blue);
     board.selectText(slot("list_vknife"), kSet, Qt::CaseSensitive);
@@ -158,20 +164,26 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     main->m_restore_Click();
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered().first().title, QStringLiteral("Restore original files"));
-    EXPECT_TRUE(answeredTexts().first().contains(QStringLiteral("67 original files"))) << answeredTexts().first().toStdString();
+    EXPECT_TRUE(answeredTexts().first().contains(QStringLiteral("55 slots"))) << answeredTexts().first().toStdString();
     EXPECT_NE(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))), QByteArray("the player's knife"));
+    EXPECT_EQ(list->currentText(), kSet);
 
-    // Yes: restored, the label detected again, the report says how many.
+    // Yes: every selector on "-- Original --", the walk puts the originals back, the
+    // labels say "Original" in blue, the report says how many files came from where.
     MessageBox::clearAnswered();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
     main->m_restore_Click();
     EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))), QByteArray("the player's knife"));
     EXPECT_EQ(tree::mtimeOf(inst.modModel(QStringLiteral("v_knife.mdl"))), tree::kBaseTime + 42);
-    EXPECT_EQ(main->findChild<QLabel *>(QStringLiteral("cur_vknife"))->text(), kUnknownCaption);
-    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("list_vknife"))->currentText(), kDefaultEntry);
+    auto *label = main->findChild<QLabel *>(QStringLiteral("cur_vknife"));
+    EXPECT_EQ(label->text(), kOriginalCaption);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(list->currentText(), kOriginalEntry);
+    EXPECT_EQ(main->findChild<QComboBox *>(QStringLiteral("list_sm4"))->currentText(), kOriginalEntry);
     ASSERT_EQ(answeredTexts().size(), 2);
-    EXPECT_TRUE(answeredTexts().last().startsWith(QStringLiteral("Restored 67 files."))) << answeredTexts().last().toStdString();
+    EXPECT_EQ(answeredTexts().last(),
+              QStringLiteral("Restored 67 files: 67 from the first-run backup in backups/, 0 from backups/replaced/."));
 }
 
 TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
@@ -180,15 +192,21 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     board.selectText(slot("list_wm4"), QStringLiteral("desert"), Qt::CaseSensitive);
 
     // A name that cannot be a loadout is refused and the dialog stays open.
+    // A name that cannot be a loadout is refused and the dialog stays open: one Windows
+    // drives refuse, one longer than the field takes (not cut at its end).
     onDialog([](QDialog *d) {
-        MessageBox::setNextAnswer(QMessageBox::Ok);
-        typeAndSave(d, QStringLiteral("../raid"));
-        EXPECT_TRUE(d->isVisible());
+        for (const QString &bad : {QStringLiteral("../raid"), QStringLiteral("raid: night"), QString(65, QLatin1Char('x'))}) {
+            MessageBox::setNextAnswer(QMessageBox::Ok);
+            typeAndSave(d, bad);
+            EXPECT_TRUE(d->isVisible());
+        }
         typeAndSave(d, QStringLiteral("Night raid"));
     });
     main->findChild<QAction *>(QStringLiteral("m_saveloadout"))->trigger();
-    ASSERT_EQ(answeredTexts().size(), 1);
+    ASSERT_EQ(answeredTexts().size(), 3);
     EXPECT_EQ(MessageBox::answered().first().title, QStringLiteral("Error"));
+    EXPECT_TRUE(answeredTexts()[1].contains(QStringLiteral("Windows"))) << answeredTexts()[1].toStdString();
+    EXPECT_TRUE(answeredTexts()[2].contains(QStringLiteral("at most 64 characters"))) << answeredTexts()[2].toStdString();
     EXPECT_TRUE(tree::exists(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")));
     ASSERT_EQ(loadoutItems().size(), 1);
     EXPECT_EQ(loadoutItems().first()->text(), QStringLiteral("Night raid"));
