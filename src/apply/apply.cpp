@@ -256,9 +256,10 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
     const QString folder = session.P() + name;
     int err = 0;
     if (leaves || !fs::makeDir(folder, &err)) {
-        // "Invalid directory name!" is for names that cannot be a folder; a good name
-        // whose folder cannot be made gets the system's reason.
-        if (leaves || err == EINVAL || err == ENAMETOOLONG || err == EILSEQ)
+        // "Invalid directory name!" is for names that cannot be a folder (also one inside
+        // a folder that does not exist); a good name whose folder cannot be made (it
+        // exists, the program folder is read-only) gets the system's reason.
+        if (leaves || err == EINVAL || err == ENAMETOOLONG || err == EILSEQ || err == ENOENT)
             session.dialogs->showMessage(kErrorTitle, kInvalidDirectoryMessage, MessageIcon::Critical);
         else
             session.dialogs->showMessage(kErrorTitle,

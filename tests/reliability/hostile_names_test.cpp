@@ -254,7 +254,14 @@ TEST(HostileNames, UnknownModelSaveKeepsInsideTheProgramFolder)
         if (t.savedAt.isEmpty()) {
             ++refused;
             EXPECT_FALSE(closed);
-            EXPECT_EQ(r.dialogs.messages(), QStringList{kInvalidDirectoryMessage});
+            // A good name whose folder exists already is told so; the others are invalid.
+            if (t.name == "CASE NAME" || t.name == "knife") {
+                ASSERT_EQ(r.dialogs.messages().size(), 1);
+                EXPECT_TRUE(r.dialogs.messages().first().startsWith("The folder " + P + t.name +
+                                                                    " cannot be made: it exists already."));
+            } else {
+                EXPECT_EQ(r.dialogs.messages(), QStringList{kInvalidDirectoryMessage});
+            }
         } else {
             EXPECT_TRUE(closed);
             EXPECT_EQ(r.dialogs.messages(), QStringList());
