@@ -209,7 +209,6 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
             if (!addReference(savedRel, kept, &why))
                 return {false, keepError(rel, why)};
             m_kept.insert(savedRel.toLower());
-            ++m_foundKept;
             return {};
         }
     }
