@@ -214,7 +214,6 @@ Keeper::Result Keeper::keep(const QString &rel, const QStringList &candidates)
             if (!addReference(savedRel, kept, &why, &code))
                 return {false, keepError(rel, why, code), code};
             m_kept.insert(savedRel.toLower());
-            ++m_foundKept;
             return {};
         }
     }

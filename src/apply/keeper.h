@@ -62,8 +62,6 @@ public:
     QString folder() const { return m_folder; }
     int keptCount() const { return m_kept.size(); }
     QStringList kept() const { return m_keptList; }
-    // Files this run found kept already below backups/ (a reference or the same place).
-    int foundKeptCount() const { return m_foundKept; }
 
     // The folder name for a run started at `t`.
     static QString folderName(const QDateTime &t);
@@ -86,7 +84,6 @@ private:
     bool m_indexed = false;
     QHash<QString, QStringList> m_byLengthAndTime;
     QByteArray m_references;  // this run's references file
-    int m_foundKept = 0;
 };
 
 // One command run's safety net on the session: installs a keeper unless one is

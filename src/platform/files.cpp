@@ -235,8 +235,8 @@ bool sameContents(const QString &a, const QString &b)
         return false;
     ::posix_fadvise(x.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     ::posix_fadvise(y.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    // Both read side by side in blocks that stay in the processor's cache.
-    constexpr qint64 kBlock = 256 * 1024;
+    // Both read side by side, a megabyte at a time.
+    constexpr qint64 kBlock = 1024 * 1024;
     static thread_local QByteArray p(kBlock, Qt::Uninitialized), q(kBlock, Qt::Uninitialized);
     for (;;) {
         const qint64 n = readUpTo(x.fd, p.data(), kBlock);

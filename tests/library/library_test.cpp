@@ -189,7 +189,7 @@ TEST_F(Library, ASoundNothingPlacesWaitsForItsClass)
 TEST(SetNames, AreCheckedLikeTheModelDialogsNames)
 {
     for (const char *bad : {"", "  ", "a/b", "a\\b", "..", "x..y", ".hidden", "VTM Default", "vtm default", " lead",
-                            "tab\there"})
+                            "tab\there", "a:b", "why?", "star*", "\"q\"", "<a>", "a|b", "dot."})
         EXPECT_FALSE(checkSetName(QString::fromUtf8(bad)).isEmpty()) << bad;
     for (const char *good : {"Desert M4", "mac-10", "-- VTM Default --", "Gewehr ü (2)", "a.b"})
         EXPECT_TRUE(checkSetName(QString::fromUtf8(good)).isEmpty()) << good;
@@ -198,7 +198,8 @@ TEST(SetNames, AreCheckedLikeTheModelDialogsNames)
 TEST(SetNames, ProposalComesFromTheArchiveNameElseItsOneTopFolder)
 {
     EXPECT_EQ(proposeName("Desert M4.tar.gz", false, {}), "Desert M4");
-    EXPECT_EQ(proposeName(".hidden..zip", false, {}), "hidden.");
+    EXPECT_EQ(proposeName(".hidden..zip", false, {}), "hidden");
+    EXPECT_EQ(proposeName("Gold: Knife?.zip", false, {}), "Gold Knife");
     EXPECT_EQ(proposeName("VTM Default.zip", false, {}), "New set");
     Entry top;
     top.kind = EntryKind::File;

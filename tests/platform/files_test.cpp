@@ -234,7 +234,7 @@ TEST_F(Files, ALibraryFileWithoutWriteBitsIsInstalledWritable)
 // read is never the same.
 TEST_F(Files, SameContentsComparesEveryByte)
 {
-    QByteArray big(700 * 1024, 'a');
+    QByteArray big(2500 * 1024, 'a');
     QByteArray lastDiffers = big;
     lastDiffers[lastDiffers.size() - 1] = 'b';
     writeFile(root, "a/Big.mdl", big);

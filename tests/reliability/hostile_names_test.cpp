@@ -230,7 +230,11 @@ TEST(HostileNames, UnknownModelSaveKeepsInsideTheProgramFolder)
         {"-rf", "-rf/"},
         {"--help", "--help/"},
         {"Ünknøwn Knífe 刀", "Ünknøwn Knífe 刀/"},
-        {"it's \"mine\"", "it's \"mine\"/"},
+        {"it's mine", "it's mine/"},
+        {"it's \"mine\"", ""},   // Windows drives refuse " : * ? < > | and a trailing dot or blank
+        {"knife: old", ""},
+        {"old knife.", ""},
+        {"old knife /x", ""},
         {"  leading blanks", "  leading blanks/"},
         {"Unknown MSG 90 Sniper Rif", "Unknown MSG 90 Sniper Rif/"},  // the 25 characters of a proposed name
         {"Case Name", "Case Name/"},
