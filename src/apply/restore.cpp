@@ -2,6 +2,7 @@
 
 #include "apply/apply.h"
 #include "apply/keeper.h"
+#include "apply/mod_folder.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
@@ -98,6 +99,9 @@ bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
         session.dialogs->showMessage(kRestoreTitle, noFirstRunBackupMessage(session.P()), MessageIcon::Information);
         return false;
     }
+    // A mod folder that cannot be used is said once, as Apply and Reset all say it.
+    if (!checkModFolder(session))
+        return false;
     if (!session.dialogs->askYesNo(kRestoreTitle, restoreQuestion(out.slotCount), MessageIcon::Question))
         return false;
     for (const Slot &slot : allSlots())
@@ -105,7 +109,8 @@ bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
     session.originalsFromFirstRun = session.originalsFromReplaced = 0;
     {
         SafetyRun run(session);  // one folder for everything the restore keeps
-        CopyShit(session);
+        if (CopyShit(session).refused)
+            return false;
         session.originalsFromFirstRun += restoreUnwalked(session);
     }
     out.fromFirstRun = session.originalsFromFirstRun;
