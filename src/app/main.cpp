@@ -1,5 +1,6 @@
 // VTM Kitrack: builds the program, starts it up and runs until its close step ends it.
 
+#include "library/reader_process.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char **argv)
 {
+    kt::library::runReaderIfAsked(argc, argv);  // archives are read in a process of their own
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     // The program ends through the main window's close step, never because a window

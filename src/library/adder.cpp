@@ -41,6 +41,10 @@ QString readErrorMessage(const QString &sourceName, const ReadResult &r)
         return n + QStringLiteral(" holds more than 100,000 entries and is refused; nothing was added.");
     case ReadError::Cancelled:
         return QStringLiteral("Adding ") + n + QStringLiteral(" was cancelled; nothing was added.");
+    case ReadError::Unreadable:
+        return n + QStringLiteral(" could not be read") + detail +
+               QStringLiteral(". Nothing was added; the archive may be damaged or made to do harm. Download it again, "
+                              "or unpack it with another tool and add the unpacked folder.");
     case ReadError::WriteFailed:
         return QStringLiteral("The sets of ") + n + QStringLiteral(" could not be written") + detail +
                QStringLiteral("; nothing was added. Check the free space and the program folder's write permission.");
@@ -66,6 +70,7 @@ Inspection inspect(const QString &P, const QString &sourcePath, const Progress &
     in.plan.sourceName = name;
     if (!r.ok()) {
         in.error = readErrorMessage(name, r);
+        in.cancelled = r.error == ReadError::Cancelled;
         return in;
     }
     in.plan = makePlan(sourcePath, name, in.source->isFolder(), entries);
@@ -97,17 +102,10 @@ AddResult addSets(const QString &P, const Inspection &inspection, const QList<Ne
     sweepLeftovers(P);
 
     // Check every name first: nothing is written while one of them is refused.
-    for (const NewSet &s : sets) {
-        const QString problem = checkSetName(s.name);
-        if (!problem.isEmpty()) {
-            result.error = quoted(s.name) + QStringLiteral(": ") + problem;
-            return result;
-        }
-        if (nameTaken(P, s.classFolder, s.name)) {
-            result.error = QStringLiteral("The class folder ") + s.classFolder + QStringLiteral(" already holds a set ") +
-                           quoted(s.name) + QStringLiteral("; sets are never merged or overwritten. Choose another name.");
-            return result;
-        }
+    const QString problem = checkSetNames(P, sets);
+    if (!problem.isEmpty()) {
+        result.error = problem;
+        return result;
     }
 
     std::vector<std::unique_ptr<fs::StagingFolder>> staging;

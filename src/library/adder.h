@@ -20,6 +20,7 @@ struct Inspection {
     std::shared_ptr<Source> source;
     Plan plan;
     QString error;  // a message naming the source; empty when the plan can be added
+    bool cancelled = false;  // the player stopped the reading
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -1,5 +1,7 @@
 #include "reader.h"
 
+#include "reader_process.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,8 +67,38 @@ ReadResult readFailure(archive *a, bool firstHeader)
     return {ReadError::Damaged, message};
 }
 
-QString entryPath(archive_entry *e)
+// A failure while reading the data of `entry`: the entry named beside the library's words.
+ReadResult entryFailure(archive *a, const Entry &entry)
 {
+    ReadResult r = readFailure(a, false);
+    if (r.error == ReadError::Damaged)
+        r.detail = r.detail.isEmpty() ? entry.path : entry.path + QStringLiteral(": ") + r.detail;
+    return r;
+}
+
+// The upper half of the DOS code page 437, the one zip programs use for names unless
+// they mark them as UTF-8.
+QString fromCp437(const QByteArray &raw)
+{
+    static const QString upper = QString::fromUtf8(
+        "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+        "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+    QString out;
+    out.reserve(raw.size());
+    for (const char c : raw)
+        out += uchar(c) < 0x80 ? QChar(uchar(c)) : upper[uchar(c) - 0x80];
+    return out;
+}
+
+QString entryPath(archive *a, archive_entry *e)
+{
+    // A zip name not marked as UTF-8 comes as the raw bytes the zip program wrote.
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+        if (const char *raw = archive_entry_pathname(e)) {
+            const QByteArray bytes(raw);
+            if (!bytes.isValidUtf8())
+                return fromCp437(bytes);
+        }
     if (const char *utf8 = archive_entry_pathname_utf8(e))
         return QString::fromUtf8(utf8);
     if (const char *raw = archive_entry_pathname(e))
@@ -74,11 +106,11 @@ QString entryPath(archive_entry *e)
     return QString();
 }
 
-Entry entryOf(archive_entry *e, int index)
+Entry entryOf(archive *a, archive_entry *e, int index)
 {
     Entry out;
     out.index = index;
-    out.path = entryPath(e);
+    out.path = entryPath(a, e);
     splitEntryPath(out.path, &out.folders, &out.name);
     const mode_t type = archive_entry_filetype(e);
     if (archive_entry_hardlink(e) || type == AE_IFLNK)
@@ -139,6 +171,11 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
     const QFileInfo info(m_path);
     if (!info.isFile())
         return {ReadError::NotFound, m_path};
+    if (m_limits.ownProcess && readerAvailable()) {
+        const ReadResult r = listInReader(m_path, m_limits, entries, progress);
+        m_listed = entries;
+        return r;
+    }
     QString error;
     ArchivePtr a = openArchive(m_path, &error);
     if (!a)
@@ -154,7 +191,7 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
             return readFailure(a.get(), index == 0);
         if (index >= m_limits.maxEntries)
             return {ReadError::TooMany, QString::number(m_limits.maxEntries)};
-        Entry entry = entryOf(e, index);
+        Entry entry = entryOf(a.get(), e, index);
         if (entry.kind == EntryKind::File && entry.size > 0) {
             if (entry.size > m_limits.maxFileBytes)
                 return {ReadError::TooLarge, entry.path + QStringLiteral(" (") + sizeText(entry.size) + QLatin1Char(')')};
@@ -183,6 +220,8 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
 {
     if (m_folder)
         return extractFolder(wanted, sink, progress);
+    if (m_limits.ownProcess && readerAvailable())
+        return extractInReader(m_path, m_limits, m_listed, wanted, sink, progress);
     QString error;
     ArchivePtr a = openArchive(m_path, &error);
     if (!a)
@@ -200,24 +239,34 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
         if (!wanted.contains(index))
             continue;
         --left;
-        const Entry entry = entryOf(e, index);
+        const Entry entry = entryOf(a.get(), e, index);
         if (entry.kind != EntryKind::File)
             return {ReadError::Damaged, entry.path};
         if (entry.encrypted)
             return {ReadError::Password, entry.path};
         if (!sink.begin(entry))
             return {ReadError::WriteFailed, entry.path};
+        // A sparse tar entry may end in a hole: the reader says where the entry ends.
+        const bool sparse = archive_entry_sparse_count(e) > 0;
         qint64 length = 0;
         for (;;) {
             const void *buf = nullptr;
             size_t size = 0;
             la_int64_t offset = 0;
             const int d = archive_read_data_block(a.get(), &buf, &size, &offset);
-            if (d == ARCHIVE_EOF)
+            if (d == ARCHIVE_EOF) {
+                if (sparse)
+                    length = std::max(length, qint64(offset));
                 break;
-            if (d < ARCHIVE_WARN)
-                return readFailure(a.get(), false);
+            }
+            // A warning while reading data is a checksum or a size that does not match:
+            // the bytes are not the ones the author packed.
+            if (d != ARCHIVE_OK)
+                return entryFailure(a.get(), entry);
             const qint64 end = qint64(offset) + qint64(size);
+            if (entry.size >= 0 && end > entry.size)
+                return {ReadError::Damaged, entry.path + QStringLiteral(": more bytes than its header states (") +
+                                                QString::number(entry.size) + QLatin1Char(')')};
             if (end > m_limits.maxFileBytes)
                 return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
                                                  sizeText(m_limits.maxFileBytes) + QLatin1Char(')')};
@@ -231,8 +280,10 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
             if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
                 return {ReadError::Cancelled, {}};
         }
-        if (entry.size > length)
-            length = std::min(entry.size, m_limits.maxFileBytes);
+        if (entry.size >= 0 && length < entry.size)
+            return {ReadError::Damaged, entry.path + QStringLiteral(": %1 of the %2 bytes its header states")
+                                                         .arg(length)
+                                                         .arg(entry.size)};
         if (!sink.end(entry, length))
             return {ReadError::WriteFailed, entry.path};
     }

@@ -18,6 +18,9 @@ struct Limits {
     qint64 maxFileBytes = qint64(1) << 30;   // 1 GiB per file
     qint64 maxTotalBytes = qint64(4) << 30;  // 4 GiB unpacked
     int maxEntries = 100000;
+    // Archives are read by a reader process of this program when it has one
+    // (reader_process.h); the reader itself reads in its own process.
+    bool ownProcess = true;
 };
 
 enum class EntryKind { File, Folder, Link, Special };
@@ -44,6 +47,7 @@ enum class ReadError {
     TooMany,      // more entries than the limit
     Cancelled,
     WriteFailed,  // the sink could not take the data
+    Unreadable,   // the reader process crashed, ran out of memory or time
 };
 
 struct ReadResult {
@@ -84,7 +88,7 @@ private:
     QString m_path;
     bool m_folder = false;
     Limits m_limits;
-    QList<Entry> m_folderEntries;  // the folder's files, from list(), with their real paths
+    QList<Entry> m_listed;  // an archive's entries, from list()
     QStringList m_folderFiles;
 };
 

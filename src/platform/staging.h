@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kt::fs {
@@ -75,6 +76,10 @@ private:
 // Removes the staging folders in `folder` that a process left when it died (their lock
 // can be taken). Staging folders of running processes stay.
 void sweepStaleStaging(const QString &folder);
+
+// Test seam: called by the sweep with each staging folder it opened, before it takes
+// the folder's lock. Empty to clear.
+void setSweepOpenedHook(std::function<void(const QString &path)> hook);
 
 // Removes a folder and everything in it, without following links. For folders this
 // program made itself.
