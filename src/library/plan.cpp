@@ -171,6 +171,11 @@ const GameFile *gameFileByName(const QString &fileName)
     return it == t.constEnd() ? nullptr : &*it;
 }
 
+bool isCandidate(const Entry &e)
+{
+    return e.kind == EntryKind::File && e.size != 0 && !e.encrypted && gameFileByName(e.name);
+}
+
 Plan makePlan(const QString &source, const QString &sourceName, bool folder, const QList<Entry> &entries)
 {
     Plan plan;

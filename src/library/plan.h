@@ -31,6 +31,9 @@ struct GameFile {
 // The catalogue's game file name `fileName` (letter case ignored), or nullptr.
 const GameFile *gameFileByName(const QString &fileName);
 
+// An entry that may become a file of a set: a plain, non-empty file with a game file name.
+bool isCandidate(const Entry &e);
+
 // One archive file bound for the library.
 struct Placement {
     int entry = -1;          // index into Plan::entries

@@ -133,6 +133,56 @@ Entry entryOf(archive *a, archive_entry *e, int index)
 
 QString sizeText(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 0) + QStringLiteral(" MB"); }
 
+// The data of the entry just read (`e`) into `sink`, checked against its stated size
+// and the limits; `written` counts the bytes really unpacked so far.
+ReadResult readEntryData(archive *a, archive_entry *e, const Entry &entry, const Source::Sink &sink,
+                         const Limits &limits, qint64 &written, const Progress &progress, qint64 total)
+{
+    if (!sink.begin(entry))
+        return {ReadError::WriteFailed, entry.path};
+    // A sparse tar entry may end in a hole: the reader says where the entry ends.
+    const bool sparse = archive_entry_sparse_count(e) > 0;
+    qint64 length = 0;
+    for (;;) {
+        const void *buf = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int d = archive_read_data_block(a, &buf, &size, &offset);
+        if (d == ARCHIVE_EOF) {
+            if (sparse)
+                length = std::max(length, qint64(offset));
+            break;
+        }
+        // A warning while reading data is a checksum or a size that does not match:
+        // the bytes are not the ones the author packed.
+        if (d != ARCHIVE_OK)
+            return entryFailure(a, entry);
+        const qint64 end = qint64(offset) + qint64(size);
+        if (entry.size >= 0 && end > entry.size)
+            return {ReadError::Damaged, entry.path + QStringLiteral(": more bytes than its header states (") +
+                                            QString::number(entry.size) + QLatin1Char(')')};
+        if (end > limits.maxFileBytes)
+            return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
+                                             sizeText(limits.maxFileBytes) + QLatin1Char(')')};
+        written += qint64(size);
+        if (written > limits.maxTotalBytes)
+            return {ReadError::TooLarge,
+                    QStringLiteral("more than ") + sizeText(limits.maxTotalBytes) + QStringLiteral(" unpacked")};
+        if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
+            return {ReadError::WriteFailed, entry.path};
+        length = std::max(length, end);
+        if (progress && !progress(archive_filter_bytes(a, -1), total))
+            return {ReadError::Cancelled, {}};
+    }
+    if (entry.size >= 0 && length < entry.size)
+        return {ReadError::Damaged, entry.path + QStringLiteral(": %1 of the %2 bytes its header states")
+                                                     .arg(length)
+                                                     .arg(entry.size)};
+    if (!sink.end(entry, length))
+        return {ReadError::WriteFailed, entry.path};
+    return {};
+}
+
 }  // namespace
 
 void splitEntryPath(const QString &path, QStringList *folders, QString *name)
@@ -163,7 +213,7 @@ QString Source::displayName() const
     return QFileInfo(p).fileName();
 }
 
-ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
+ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const Prefetch *prefetch)
 {
     entries.clear();
     if (m_folder)
@@ -172,7 +222,7 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
     if (!info.isFile())
         return {ReadError::NotFound, m_path};
     if (m_limits.ownProcess && readerAvailable()) {
-        const ReadResult r = listInReader(m_path, m_limits, entries, progress);
+        const ReadResult r = listInReader(m_path, m_limits, entries, progress, prefetch);
         m_listed = entries;
         return r;
     }
@@ -181,7 +231,7 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
     if (!a)
         return {QFileInfo(m_path).isReadable() ? ReadError::NotArchive : ReadError::NotFound, error};
     const qint64 total = info.size();
-    qint64 unpacked = 0;
+    qint64 unpacked = 0, written = 0;
     archive_entry *e = nullptr;
     for (int index = 0;; ++index) {
         const int r = archive_read_next_header(a.get(), &e);
@@ -201,6 +251,11 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
                                                  QStringLiteral(" unpacked")};
         }
         entries.append(entry);
+        if (prefetch && entry.kind == EntryKind::File && !entry.encrypted && prefetch->want(entry)) {
+            const ReadResult data = readEntryData(a.get(), e, entry, prefetch->sink, m_limits, written, progress, total);
+            if (!data.ok())
+                return data;
+        }
         if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
             return {ReadError::Cancelled, {}};
     }
@@ -244,48 +299,9 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
             return {ReadError::Damaged, entry.path};
         if (entry.encrypted)
             return {ReadError::Password, entry.path};
-        if (!sink.begin(entry))
-            return {ReadError::WriteFailed, entry.path};
-        // A sparse tar entry may end in a hole: the reader says where the entry ends.
-        const bool sparse = archive_entry_sparse_count(e) > 0;
-        qint64 length = 0;
-        for (;;) {
-            const void *buf = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            const int d = archive_read_data_block(a.get(), &buf, &size, &offset);
-            if (d == ARCHIVE_EOF) {
-                if (sparse)
-                    length = std::max(length, qint64(offset));
-                break;
-            }
-            // A warning while reading data is a checksum or a size that does not match:
-            // the bytes are not the ones the author packed.
-            if (d != ARCHIVE_OK)
-                return entryFailure(a.get(), entry);
-            const qint64 end = qint64(offset) + qint64(size);
-            if (entry.size >= 0 && end > entry.size)
-                return {ReadError::Damaged, entry.path + QStringLiteral(": more bytes than its header states (") +
-                                                QString::number(entry.size) + QLatin1Char(')')};
-            if (end > m_limits.maxFileBytes)
-                return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
-                                                 sizeText(m_limits.maxFileBytes) + QLatin1Char(')')};
-            written += qint64(size);
-            if (written > m_limits.maxTotalBytes)
-                return {ReadError::TooLarge,
-                        QStringLiteral("more than ") + sizeText(m_limits.maxTotalBytes) + QStringLiteral(" unpacked")};
-            if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
-                return {ReadError::WriteFailed, entry.path};
-            length = std::max(length, end);
-            if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
-                return {ReadError::Cancelled, {}};
-        }
-        if (entry.size >= 0 && length < entry.size)
-            return {ReadError::Damaged, entry.path + QStringLiteral(": %1 of the %2 bytes its header states")
-                                                         .arg(length)
-                                                         .arg(entry.size)};
-        if (!sink.end(entry, length))
-            return {ReadError::WriteFailed, entry.path};
+        const ReadResult data = readEntryData(a.get(), e, entry, sink, m_limits, written, progress, total);
+        if (!data.ok())
+            return data;
     }
     if (progress)
         progress(total, total);

@@ -68,15 +68,22 @@ public:
     // The file or folder name as shown in messages.
     QString displayName() const;
 
-    // First pass: every entry. Checks the limits against the sizes the archive states.
-    ReadResult list(QList<Entry> &entries, const Progress &progress = {});
-
     // Receives the data of one chosen entry: begin, blocks at offsets, end.
     struct Sink {
         std::function<bool(const Entry &)> begin;
         std::function<bool(const char *data, qint64 size, qint64 offset)> block;
         std::function<bool(const Entry &, qint64 length)> end;
     };
+    // Entries whose data the first pass hands over at once, so that an archive that
+    // must be unpacked from its start (a compressed tar, a solid 7z) is read once.
+    // In a reader process `want` is isCandidate() (plan.h).
+    struct Prefetch {
+        std::function<bool(const Entry &)> want;
+        Sink sink;
+    };
+
+    // First pass: every entry. Checks the limits against the sizes the archive states.
+    ReadResult list(QList<Entry> &entries, const Progress &progress = {}, const Prefetch *prefetch = nullptr);
     // Second pass: the data of the entries whose index is in `wanted`, in archive
     // order. Checks the limits again against the bytes really read.
     ReadResult extract(const QSet<int> &wanted, const Sink &sink, const Progress &progress = {});

@@ -1,9 +1,12 @@
 #include "reader_process.h"
 
+#include "plan.h"
+
 #include <QByteArray>
 #include <QDataStream>
 #include <QFile>
 #include <QIODevice>
+#include <QMap>
 
 #include <cerrno>
 #include <csignal>
@@ -128,12 +131,25 @@ bool readStdin(QByteArray &out)
 
     const Progress progress = [](qint64 done, qint64 total) { return send(KProgress, pack(done, total)); };
     ReadResult r;
-    if (mode == "list") {
+    const auto dataSink = [](Source::Sink &sink) {
+        sink.block = [](const char *data, qint64 size, qint64 offset) { return send(KData, pack(offset), data, size); };
+        sink.end = [](const Entry &, qint64 length) { return send(KEnd, pack(length)); };
+    };
+    if (mode == "list" || mode == "list-once") {
+        // Entries whose data follows are sent first, the others once all are listed.
+        QSet<int> sent;
+        Source::Prefetch once;
+        once.want = isCandidate;
+        dataSink(once.sink);
+        once.sink.begin = [&sent](const Entry &e) {
+            sent.insert(e.index);
+            return send(KEntry, entryBytes(e)) && send(KBegin, pack(qint32(e.index)));
+        };
         Source source(path, limits);
         QList<Entry> entries;
-        r = source.list(entries, progress);
+        r = source.list(entries, progress, mode == "list-once" ? &once : nullptr);
         for (const Entry &e : std::as_const(entries))
-            if (!send(KEntry, entryBytes(e)))
+            if (!sent.contains(e.index) && !send(KEntry, entryBytes(e)))
                 std::_Exit(3);
     } else {
         QByteArray input;
@@ -148,10 +164,7 @@ bool readStdin(QByteArray &out)
         Source source(path, limits);
         Source::Sink sink;
         sink.begin = [](const Entry &e) { return send(KBegin, pack(qint32(e.index))); };
-        sink.block = [](const char *data, qint64 size, qint64 offset) {
-            return send(KData, pack(offset), data, size);
-        };
-        sink.end = [](const Entry &, qint64 length) { return send(KEnd, pack(length)); };
+        dataSink(sink);
         r = source.extract(wanted, sink, progress);
     }
     send(KResult, pack(qint32(r.error), r.detail));
@@ -380,6 +393,67 @@ bool common(char kind, const QByteArray &payload, const Progress &progress, Read
     return false;
 }
 
+// Hands the data messages of the reader to `sink`. The reader checks sizes and limits;
+// what reaches the files is checked here again.
+class Relay {
+public:
+    Relay(const Limits &limits, const Source::Sink &sink) : m_limits(limits), m_sink(sink) {}
+
+    // False with `result` set when the message is wrong or the sink failed; `entry`
+    // finds a listed entry by its index (nullptr: not one whose data may come).
+    bool take(char kind, const QByteArray &payload, const std::function<const Entry *(int)> &entry, ReadResult *result)
+    {
+        if (kind == KBegin) {
+            qint32 index = -1;
+            m_current = unpack(payload, index) && !m_current ? entry(index) : nullptr;
+            if (!m_current)
+                return nonsense(result);
+            if (!m_sink.begin(*m_current))
+                return failed(result);
+        } else if (kind == KData) {
+            qint64 offset = -1;
+            if (!m_current || payload.size() < 8 || !unpack(payload.left(8), offset) || offset < 0)
+                return nonsense(result);
+            const qint64 size = payload.size() - 8;
+            m_total += size;
+            if ((m_current->size >= 0 && offset + size > m_current->size) || offset + size > m_limits.maxFileBytes ||
+                m_total > m_limits.maxTotalBytes) {
+                *result = unreadable(QStringLiteral("the reader sent more than the archive states"));
+                return false;
+            }
+            if (size > 0 && !m_sink.block(payload.constData() + 8, size, offset))
+                return failed(result);
+        } else if (kind == KEnd) {
+            qint64 length = -1;
+            if (!m_current || !unpack(payload, length) || length < 0 || length > m_limits.maxFileBytes)
+                return nonsense(result);
+            if (!m_sink.end(*m_current, length))
+                return failed(result);
+            m_current = nullptr;
+        } else {
+            return nonsense(result);
+        }
+        return true;
+    }
+
+private:
+    static bool nonsense(ReadResult *result)
+    {
+        *result = unreadable(QStringLiteral("the reader sent nonsense"));
+        return false;
+    }
+    bool failed(ReadResult *result)
+    {
+        *result = {ReadError::WriteFailed, m_current->path};
+        return false;
+    }
+
+    const Limits &m_limits;
+    const Source::Sink &m_sink;
+    const Entry *m_current = nullptr;
+    qint64 m_total = 0;
+};
+
 }  // namespace
 
 void runReaderIfAsked(int argc, char **argv)
@@ -403,38 +477,53 @@ void setReaderLimits(const ReaderLimits &limits) { g_limits = limits; }
 
 void setReaderFault(const QByteArray &fault) { g_fault = fault; }
 
-ReadResult listInReader(const QString &path, const Limits &limits, QList<Entry> &entries, const Progress &progress)
+ReadResult listInReader(const QString &path, const Limits &limits, QList<Entry> &entries, const Progress &progress,
+                        const Source::Prefetch *prefetch)
 {
     Reader reader;
     reader.m_progress = progress;
     QString error;
-    if (!reader.start("list", path, limits, {}, &error))
+    if (!reader.start(prefetch ? "list-once" : "list", path, limits, {}, &error))
         return unreadable(error);
     char kind = 0;
     QByteArray payload;
     ReadResult result;
     bool done = false;
+    QMap<int, Entry> byIndex;
+    const Source::Sink none;
+    Relay relay(limits, prefetch ? prefetch->sink : none);
+    const auto listed = [&byIndex, prefetch](int index) -> const Entry * {
+        const auto it = byIndex.constFind(index);
+        return prefetch && it != byIndex.constEnd() && prefetch->want(*it) ? &*it : nullptr;
+    };
     while (!done) {
         if (!reader.next(&kind, &payload))
             return reader.m_cancelled ? ReadResult{ReadError::Cancelled, {}} : unreadable(reader.why());
         if (common(kind, payload, progress, reader, &result, &done))
             continue;
-        if (kind != KEntry)
-            return unreadable(QStringLiteral("the reader sent nonsense"));
+        if (kind != KEntry) {
+            if (!relay.take(kind, payload, listed, &result))
+                return result;
+            continue;
+        }
         Entry e;
         qint32 index = 0, entryKind = 0;
         qint64 nsec = 0;
         if (!unpack(payload, index, e.path, entryKind, e.size, e.mtime, nsec, e.encrypted) || entryKind < 0 ||
-            entryKind > qint32(EntryKind::Special) || entries.size() >= limits.maxEntries)
+            entryKind > qint32(EntryKind::Special) || index < 0 || index >= limits.maxEntries || byIndex.contains(index))
             return unreadable(QStringLiteral("the reader sent nonsense"));
         e.index = index;
         e.kind = EntryKind(entryKind);
         e.mtimeNsec = long(nsec);
         splitEntryPath(e.path, &e.folders, &e.name);
-        entries.append(e);
+        byIndex.insert(index, e);
     }
     if (!result.ok())
-        entries.clear();
+        return result;
+    // Numbered from 0 without a gap, as the archive holds them.
+    if (!byIndex.isEmpty() && byIndex.lastKey() != byIndex.size() - 1)
+        return unreadable(QStringLiteral("the reader sent nonsense"));
+    entries = byIndex.values();
     return result;
 }
 
@@ -452,42 +541,17 @@ ReadResult extractInReader(const QString &path, const Limits &limits, const QLis
     QByteArray payload;
     ReadResult result;
     bool done = false;
-    const Entry *current = nullptr;
-    qint64 total = 0;
+    Relay relay(limits, sink);
+    const auto entry = [&listed, &wanted](int index) {
+        return wanted.contains(index) && index < listed.size() ? &listed[index] : nullptr;
+    };
     while (!done) {
         if (!reader.next(&kind, &payload))
             return reader.m_cancelled ? ReadResult{ReadError::Cancelled, {}} : unreadable(reader.why());
         if (common(kind, payload, progress, reader, &result, &done))
             continue;
-        // The reader checks the sizes and limits; what reaches the files is checked here again.
-        if (kind == KBegin) {
-            qint32 index = -1;
-            if (!unpack(payload, index) || !wanted.contains(index) || index >= listed.size() || current)
-                return unreadable(QStringLiteral("the reader sent nonsense"));
-            current = &listed[index];
-            if (!sink.begin(*current))
-                return {ReadError::WriteFailed, current->path};
-        } else if (kind == KData) {
-            qint64 offset = -1;
-            if (!current || payload.size() < 8 || !unpack(payload.left(8), offset) || offset < 0)
-                return unreadable(QStringLiteral("the reader sent nonsense"));
-            const qint64 size = payload.size() - 8;
-            total += size;
-            if ((current->size >= 0 && offset + size > current->size) || offset + size > limits.maxFileBytes ||
-                total > limits.maxTotalBytes)
-                return unreadable(QStringLiteral("the reader sent more than the archive states"));
-            if (size > 0 && !sink.block(payload.constData() + 8, size, offset))
-                return {ReadError::WriteFailed, current->path};
-        } else if (kind == KEnd) {
-            qint64 length = -1;
-            if (!current || !unpack(payload, length) || length < 0 || length > limits.maxFileBytes)
-                return unreadable(QStringLiteral("the reader sent nonsense"));
-            if (!sink.end(*current, length))
-                return {ReadError::WriteFailed, current->path};
-            current = nullptr;
-        } else {
-            return unreadable(QStringLiteral("the reader sent nonsense"));
-        }
+        if (!relay.take(kind, payload, entry, &result))
+            return result;
     }
     return result;
 }

@@ -30,7 +30,8 @@ void setReaderLimits(const ReaderLimits &limits);  // for tests
 void setReaderFault(const QByteArray &fault);
 
 // The two passes of Source, run in a reader process.
-ReadResult listInReader(const QString &path, const Limits &limits, QList<Entry> &entries, const Progress &progress);
+ReadResult listInReader(const QString &path, const Limits &limits, QList<Entry> &entries, const Progress &progress,
+                        const Source::Prefetch *prefetch);
 ReadResult extractInReader(const QString &path, const Limits &limits, const QList<Entry> &listed,
                            const QSet<int> &wanted, const Source::Sink &sink, const Progress &progress);
 

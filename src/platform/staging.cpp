@@ -223,6 +223,22 @@ bool StagingFolder::File::finish(qint64 length, qint64 mtimeSeconds, long mtimeN
     return true;
 }
 
+bool StagingFolder::moveFileTo(const QString &name, StagingFolder &dest, const QString &rel)
+{
+    const int slash = rel.indexOf(QLatin1Char('/'));
+    if (slash > 0 && !dest.makeSubfolder(rel.left(slash))) {
+        m_error = dest.m_error;
+        return false;
+    }
+    if (::renameat2(m_fd, enc(name).constData(), dest.m_fd, enc(rel).constData(), RENAME_NOREPLACE) != 0) {
+        m_error = errnoText(errno);
+        return false;
+    }
+    m_files.removeAll(name);
+    dest.m_files.append(rel);
+    return true;
+}
+
 bool StagingFolder::commit(const QString &finalName)
 {
     if (m_fd < 0 || m_committed)

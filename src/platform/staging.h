@@ -56,6 +56,10 @@ public:
     };
     File createFile(const QString &rel);
 
+    // Moves the file `name` of this folder to `rel` in `dest` ("name" or "sub/name", the
+    // subfolder made first), never over an existing file. Both must be on one file system.
+    bool moveFileTo(const QString &name, StagingFolder &dest, const QString &rel);
+
     // Flushes every file and folder made here and the folder itself, renames it to `finalName`
     // inside the parent (never over an existing item) and flushes the parent. Once
     // committed the folder stays.

@@ -557,6 +557,32 @@ TEST_F(Library, AnEntryIsStoppedTheMomentItOutgrowsItsStatedSize)
     EXPECT_LE(received, 10000);
 }
 
+TEST_F(Library, ACompressedTarIsReadOnceItsFilesWaitingWhileTheDialogIsOpen)
+{
+    writeArchive(downloads + "Once.tar.xz", "tar.xz",
+                 {file("Once/Gold/v_m4.mdl", bytes("g"), 1640000001), file("Once/Blue/v_m4.mdl", bytes("b")),
+                  file("Once/sound/m4/fire.wav", bytes("f")), file("Once/readme.txt", "hi")});
+    Inspection in = inspect(P, downloads + "Once.tar.xz");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    EXPECT_EQ(in.prefetched.size(), 3);
+    // The archive is not read again: the add works without it.
+    ASSERT_TRUE(QFile::remove(downloads + "Once.tar.xz"));
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, "Once");
+    const AddResult r = addSets(P, in, sets);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(library(), (QStringList{"m4/Once - Blue/sound/fire.wav", "m4/Once - Blue/v_m4.mdl",
+                                      "m4/Once - Gold/sound/fire.wav", "m4/Once - Gold/v_m4.mdl"}));
+    EXPECT_EQ(tree::readFile(P + "m4/Once - Gold/v_m4.mdl"), bytes("g"));
+    EXPECT_EQ(tree::mtimeOf(P + "m4/Once - Gold/v_m4.mdl"), 1640000001);
+    EXPECT_EQ(tree::readFile(P + "m4/Once - Blue/sound/fire.wav"), bytes("f"));
+    // The waiting files go with the inspection.
+    in = Inspection{};
+    EXPECT_EQ(library().size(), 4);
+    for (const QString &f : tree::allFiles(P))
+        EXPECT_FALSE(f.startsWith(".kitrack-add-")) << f.toStdString();
+}
+
 // ------------------------------------------------------------------ the reader process
 
 TEST_F(Library, AReaderThatCrashesHangsOrEatsMemoryMakesTheArchiveCouldNotBeRead)
