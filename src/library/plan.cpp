@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -445,6 +446,9 @@ QString proposeName(const QString &sourceName, bool folder, const QList<Entry> &
                 stripped = true;
             }
     }
+    // "name.part1" of a rar in volumes
+    if (!folder)
+        base.remove(QRegularExpression(QStringLiteral("\\.part\\d+$"), QRegularExpression::CaseInsensitiveOption));
     const QString cleaned = cleanName(base);
     if (!cleaned.isEmpty())
         return cleaned;

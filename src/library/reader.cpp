@@ -6,11 +6,13 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <memory>
+#include <vector>
 
 namespace kt::library {
 
@@ -20,6 +22,25 @@ struct ArchiveCloser {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// The files an archive is read from: the archive, or every volume of a rar in parts.
+QStringList volumesOf(const QString &path)
+{
+    static const QRegularExpression volume(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = volume.match(path);
+    if (!m.hasMatch())
+        return {path};
+    QStringList parts;
+    const qsizetype width = m.captured(2).size();
+    for (int n = 1;; ++n) {
+        const QString part = m.captured(1) + QStringLiteral("%1").arg(n, int(width), 10, QLatin1Char('0')) + m.captured(3);
+        if (!QFileInfo(part).isFile())
+            break;
+        parts.append(part);
+    }
+    return parts.isEmpty() ? QStringList{path} : parts;
+}
 
 // Only the formats players meet, and only filters built into the library: nothing
 // here may start another program to read an archive.
@@ -37,7 +58,16 @@ ArchivePtr openArchive(const QString &path, QString *error)
     archive_read_support_format_rar5(a.get());
     archive_read_support_format_tar(a.get());
     archive_read_support_format_empty(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 256 * 1024) != ARCHIVE_OK) {
+    // A rar in volumes ("name.part1.rar", "name.part2.rar", ...) is read from its first
+    // part through the last one beside it.
+    QList<QByteArray> parts;
+    for (const QString &part : volumesOf(path))
+        parts.append(QFile::encodeName(part));
+    std::vector<const char *> names;
+    for (const QByteArray &p : parts)
+        names.push_back(p.constData());
+    names.push_back(nullptr);
+    if (archive_read_open_filenames(a.get(), names.data(), 256 * 1024) != ARCHIVE_OK) {
         *error = QString::fromLocal8Bit(archive_error_string(a.get()));
         return nullptr;
     }

@@ -248,6 +248,7 @@ TEST(SetNames, AreCheckedLikeTheModelDialogsNames)
 TEST(SetNames, ProposalComesFromTheArchiveNameElseItsOneTopFolder)
 {
     EXPECT_EQ(proposeName("Desert M4.tar.gz", false, {}), "Desert M4");
+    EXPECT_EQ(proposeName("Desert M4.part1.rar", false, {}), "Desert M4");
     EXPECT_EQ(proposeName(".hidden..zip", false, {}), "hidden.");
     EXPECT_EQ(proposeName("VTM Default.zip", false, {}), "New set");
     Entry top;
