@@ -218,7 +218,9 @@ public:
         const QByteArray mem = QByteArray::number(g_limits.memoryBytes), cpu = QByteArray::number(g_limits.cpuSeconds);
         const char *argv[] = {exe.constData(), kReaderArg, mode.constData(), p.constData(), lim.constData(),
                               mem.constData(), cpu.constData(), g_fault.isEmpty() ? "-" : g_fault.constData(), nullptr};
-        const int rc = ::posix_spawn(&m_pid, exe.constData(), &actions, nullptr, const_cast<char **>(argv), environ);
+        // The program's own file through /proc, which still runs it after an update
+        // replaced the file under this name.
+        const int rc = ::posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, const_cast<char **>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         ::close(out[1]);
