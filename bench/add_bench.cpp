@@ -1,7 +1,8 @@
 // Adding a set from a large archive beside `bsdtar -xf` of the same archive.
 //
 // The archive holds a pack of ten model files, KITRACK_BENCH_MB megabytes in all (500
-// unless set), once stored and once deflated. The add lists the archive, sorts it and
+// unless set), as a stored zip (deflated:0), a deflated zip (deflated:1) and a tar.xz
+// (deflated:2), which the add reads once. The add lists the archive, sorts it and
 // writes every file through its staging folder (each file flushed to disk); bsdtar
 // unpacks the same archive into an empty folder without flushing (sync:0), and with a
 // `sync` after it (sync:1), which puts its files on disk as the add does. Each run
@@ -12,6 +13,7 @@
 
 #include "catalogue/catalogue.h"
 #include "library/adder.h"
+#include "library/reader_process.h"
 #include "support/archives.h"
 
 #include <QCoreApplication>
@@ -34,7 +36,7 @@ using namespace kt;
 
 struct Fixture {
     QTemporaryDir temp;
-    QString P, stored, deflated;
+    QString P, stored, deflated, tarXz;
 
     Fixture()
     {
@@ -58,6 +60,8 @@ struct Fixture {
         deflated = temp.path() + "/deflated.zip";
         test::writeArchive(stored, "zip-stored", items);
         test::writeArchive(deflated, "zip", items);
+        tarXz = temp.path() + "/pack.tar.xz";
+        test::writeArchive(tarXz, "tar.xz", items);
     }
 };
 
@@ -69,7 +73,7 @@ Fixture &fixture()
 
 const QString &archiveOf(const benchmark::State &state)
 {
-    return state.range(0) == 0 ? fixture().stored : fixture().deflated;
+    return state.range(0) == 0 ? fixture().stored : state.range(0) == 1 ? fixture().deflated : fixture().tarXz;
 }
 
 void BM_Add(benchmark::State &state)
@@ -122,11 +126,12 @@ void BM_Bsdtar(benchmark::State &state)
 
 }  // namespace
 
-BENCHMARK(BM_Add)->ArgName("deflated")->Arg(0)->Arg(1)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Bsdtar)->ArgNames({"deflated", "sync"})->ArgsProduct({{0, 1}, {0, 1}})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Add)->ArgName("deflated")->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Bsdtar)->ArgNames({"deflated", "sync"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    kt::library::runReaderIfAsked(argc, argv);  // the add reads archives in a process of its own
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

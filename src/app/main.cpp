@@ -1,6 +1,7 @@
 // VTM Kitrack: builds the program, starts it up and runs until its close step ends it.
 
 #include "app/single_instance.h"
+#include "library/reader_process.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char **argv)
 {
+    kt::library::runReaderIfAsked(argc, argv);  // archives are read in a process of their own
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     // The program ends through the main window's close step, never because a window

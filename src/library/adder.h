@@ -7,8 +7,10 @@
 
 #include "plan.h"
 #include "reader.h"
+#include "platform/staging.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -19,7 +21,13 @@ namespace kt::library {
 struct Inspection {
     std::shared_ptr<Source> source;
     Plan plan;
+    // An archive that is unpacked from its start (anything but a zip) is read once: the
+    // candidates' data goes into this hidden staging folder in {P} while listing, and
+    // the add moves the files into their sets. Removed with the last copy of the inspection.
+    std::shared_ptr<fs::StagingFolder> scratch;
+    QSet<int> prefetched;  // entry indexes whose file waits in `scratch`
     QString error;  // a message naming the source; empty when the plan can be added
+    bool cancelled = false;  // the player stopped the reading
     bool ok() const { return error.isEmpty(); }
 };
 

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -54,14 +55,38 @@ bool isSubfolderName(const QString &name)
            name.compare(QLatin1String("sprites"), Qt::CaseInsensitive) == 0;
 }
 
-// The folder a file belongs to: its own folder, or the one above a sound or sprites
-// folder, as a set keeps its sounds and sprites.
+bool isModelsFolder(const QString &name) { return name.compare(QLatin1String("models"), Qt::CaseInsensitive) == 0; }
+
+bool isSoundFolder(const QString &name)
+{
+    return name.compare(QLatin1String("sound"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("sounds"), Qt::CaseInsensitive) == 0;
+}
+
+QString classFolderNamedBy(const QString &folderName);
+
+// The folder a file belongs to: the one above where the game's own layout begins
+// (models/, sound/, sound/<class or sound folder>/, sprites/, also nested as in
+// models/sound/), else its own folder.
 QStringList homeOf(const Entry &e)
 {
     QStringList f = e.folders;
-    if (!f.isEmpty() && isSubfolderName(f.last()))
-        f.removeLast();
-    return f;
+    for (;;) {
+        const qsizetype n = f.size();
+        if (n >= 1 && (isSubfolderName(f[n - 1]) || isModelsFolder(f[n - 1])))
+            f.removeLast();
+        else if (n >= 2 && isSoundFolder(f[n - 2]) && !classFolderNamedBy(f[n - 1]).isEmpty())
+            f = f.mid(0, n - 2);
+        else
+            return f;
+    }
+}
+
+// `home` is the folder `folder` or lies below it (paths joined by '/').
+bool within(const QString &home, const QString &folder)
+{
+    return folder.isEmpty() || home == folder ||
+           (home.size() > folder.size() && home.startsWith(folder) && home[folder.size()] == QLatin1Char('/'));
 }
 
 // The class folder that a folder name names: a class folder (m4) or a sound folder
@@ -100,13 +125,13 @@ const QStringList kArchiveExtensions = {
     QStringLiteral(".zip"), QStringLiteral(".7z"),  QStringLiteral(".rar"), QStringLiteral(".tar"),
     QStringLiteral(".gz"),  QStringLiteral(".tgz"), QStringLiteral(".bz2"), QStringLiteral(".tbz2"),
     QStringLiteral(".tbz"), QStringLiteral(".xz"),  QStringLiteral(".txz"), QStringLiteral(".zst"),
-    QStringLiteral(".lzma"),
+    QStringLiteral(".lzma"), QStringLiteral(".tzst"), QStringLiteral(".tlz"),
 };
 
-// A text made into a set name: separators, characters Windows drives refuse and control
-// characters become blanks, leading dots and blanks and trailing dots go; "" when
-// nothing usable is left.
-QString cleanName(QString s)
+// Folder names made into a part of a set name: separators, characters Windows drives
+// refuse and control characters become blanks, runs of blanks one, leading dots and
+// blanks and trailing dots go.
+QString cleanText(QString s)
 {
     for (QChar &c : s)
         if (QStringLiteral("\\/:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
@@ -116,9 +141,28 @@ QString cleanName(QString s)
         s = s.mid(1).trimmed();
     while (s.endsWith(QLatin1Char('.')))
         s = s.chopped(1).trimmed();
-    s.replace(QLatin1String(".."), QLatin1String("."));
-    if (!checkSetName(s).isEmpty())
-        return QString();
+    while (s.contains(QLatin1String("..")))
+        s.replace(QLatin1String(".."), QLatin1String("."));
+    return s;
+}
+
+// A text made into a set name; "" when nothing usable is left.
+QString cleanName(const QString &text)
+{
+    const QString s = cleanText(text);
+    return checkSetName(s).isEmpty() ? s : QString();
+}
+
+// A variant's name: at most 64 characters, so that base and variant fit a folder name.
+QString variantText(const QString &text)
+{
+    QString s = cleanText(text);
+    if (s.size() > 64) {
+        s.truncate(64);
+        if (s.back().isHighSurrogate())
+            s.chop(1);
+        s = s.trimmed();
+    }
     return s;
 }
 
@@ -129,6 +173,11 @@ const GameFile *gameFileByName(const QString &fileName)
     const auto &t = gameFiles();
     auto it = t.constFind(fileName.toLower());
     return it == t.constEnd() ? nullptr : &*it;
+}
+
+bool isCandidate(const Entry &e)
+{
+    return e.kind == EntryKind::File && e.size != 0 && !e.encrypted && gameFileByName(e.name);
 }
 
 Plan makePlan(const QString &source, const QString &sourceName, bool folder, const QList<Entry> &entries)
@@ -148,8 +197,17 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
             modelsIn[homeOf(e).join(QLatin1Char('/'))].insert(g->cls->classFolder);
     }
 
+    QSet<QString> seen;  // entry paths met so far
     for (int i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
+        if (e.kind != EntryKind::Folder) {
+            const QString key = (e.folders + QStringList{e.name}).join(QLatin1Char('/'));
+            if (seen.contains(key)) {
+                plan.skipped.append({e.path, kSecondEntry});
+                continue;
+            }
+            seen.insert(key);
+        }
         switch (e.kind) {
         case EntryKind::Folder:
             continue;
@@ -165,6 +223,10 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
         const GameFile *g = gameFileByName(e.name);
         if (!g) {
             plan.skipped.append({e.path, QStringLiteral("not a game file name")});
+            continue;
+        }
+        if (e.size == 0) {
+            plan.skipped.append({e.path, kEmptyFile});
             continue;
         }
         Placement p;
@@ -254,25 +316,45 @@ QList<NewSet> groupSets(const Plan &plan)
                 common = common.mid(0, n);
             }
         }
-        auto variantName = [&common](const QString &home) {
-            return home.split(QLatin1Char('/'), Qt::SkipEmptyParts).mid(common.size()).join(QStringLiteral(" - "));
+        QStringList variantNames;  // cleaned, no two alike in letter case
+        for (const QString &home : std::as_const(variantHomes)) {
+            const QString text =
+                variantText(home.split(QLatin1Char('/'), Qt::SkipEmptyParts).mid(common.size()).join(QStringLiteral(" - ")));
+            QString name = text;
+            for (int n = 2; variantNames.contains(name, Qt::CaseInsensitive); ++n)
+                name = text + QStringLiteral(" (%1)").arg(n);
+            variantNames.append(name);
+        }
+
+        // The variant a file belongs to: the nearest variant folder holding it; -1 for a
+        // file above every variant folder (it goes to each), -2 for one beside them.
+        auto ownerOf = [&variantHomes](const QString &home) {
+            int owner = -1;
+            for (int v = 0; v < variantHomes.size(); ++v)
+                if (within(home, variantHomes[v]) && (owner < 0 || variantHomes[v].size() > variantHomes[owner].size()))
+                    owner = v;
+            if (owner >= 0)
+                return owner;
+            for (const QString &v : variantHomes)
+                if (!within(v, home))
+                    return -2;
+            return -1;
         };
 
-        const QList<QString> homes = variantHomes.isEmpty() ? QList<QString>{QString()} : variantHomes;
-        for (const QString &home : homes) {
+        const qsizetype count = variantHomes.isEmpty() ? 1 : variantHomes.size();
+        for (int v = 0; v < count; ++v) {
             NewSet set;
             set.classFolder = classFolder;
-            set.variant = variantHomes.isEmpty() ? QString() : variantName(home);
+            set.variant = variantHomes.isEmpty() ? QString() : variantNames[v];
             QSet<QString> targets;
-            // The variant's own files first, then the files every variant shares.
+            // The variant's own files first, then the files above every variant.
             for (int pass = 0; pass < 2; ++pass)
                 for (int i = 0; i < plan.placements.size(); ++i) {
                     const Placement &p = plan.placements[i];
                     if (p.classFolder != classFolder)
                         continue;
-                    const bool own = variantHomes.isEmpty() || p.home == home;
-                    const bool shared = !variantHomes.isEmpty() && !variantHomes.contains(p.home);
-                    if ((pass == 0 && !own) || (pass == 1 && !shared))
+                    const int owner = variantHomes.isEmpty() ? 0 : ownerOf(p.home);
+                    if ((pass == 0 && owner != v) || (pass == 1 && owner != -1))
                         continue;
                     if (targets.contains(p.relTarget))
                         continue;  // the same name twice in one folder: the first counts
@@ -303,6 +385,9 @@ QString checkSetName(const QString &name)
         return QStringLiteral("The name may not start with a dot.");
     if (name.trimmed().compare(kDefaultSetName, Qt::CaseInsensitive) == 0)
         return QStringLiteral("\"") + kDefaultSetName + QStringLiteral("\" is the standard set's name.");
+    for (const QString &entry : {kDefaultEntry, QStringLiteral("-- Original --")})
+        if (name.trimmed().compare(entry, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("\"") + entry + QStringLiteral("\" is an entry every selector has already.");
     for (const QChar c : name)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("The name may not hold control characters.");
@@ -313,6 +398,46 @@ QString checkSetName(const QString &name)
     if (name.toUtf8().size() > 255)
         return QStringLiteral("The name is too long.");
     return QString();
+}
+
+QString checkSetNames(const QString &P, const QList<NewSet> &sets)
+{
+    for (int i = 0; i < sets.size(); ++i) {
+        const NewSet &s = sets[i];
+        const QString problem = checkSetName(s.name);
+        if (!problem.isEmpty())
+            return QStringLiteral("\"") + s.name + QStringLiteral("\": ") + problem;
+        for (int j = 0; j < i; ++j)
+            if (sets[j].classFolder == s.classFolder && sets[j].name.compare(s.name, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("Two new sets of the class folder ") + s.classFolder + QStringLiteral(" are named \"") +
+                       sets[j].name + QStringLiteral("\" and \"") + s.name + QStringLiteral("\"; give one of them another name.");
+        if (nameTaken(P, s.classFolder, s.name))
+            return QStringLiteral("The class folder ") + s.classFolder + QStringLiteral(" already holds a set \"") + s.name +
+                   QStringLiteral("\"; sets are never merged or overwritten. Choose another name.");
+    }
+    return QString();
+}
+
+QList<Skipped> leftOut(const Plan &plan, const QList<NewSet> &sets)
+{
+    QSet<int> used;
+    for (const NewSet &s : sets)
+        for (int i : s.placements)
+            used.insert(i);
+    QList<Skipped> out;
+    for (int i = 0; i < plan.placements.size(); ++i) {
+        const Placement &p = plan.placements[i];
+        if (p.classFolder.isEmpty() || used.contains(i))
+            continue;
+        bool second = false;
+        for (int j : std::as_const(used)) {
+            const Placement &q = plan.placements[j];
+            second = second || (q.classFolder == p.classFolder && q.relTarget == p.relTarget && q.home == p.home);
+        }
+        out.append({plan.entries[p.entry].path, second ? QStringLiteral("a second file of that name in its set (the first counts)")
+                                                       : QStringLiteral("beside the variant folders, in none of them")});
+    }
+    return out;
 }
 
 QString proposeName(const QString &sourceName, bool folder, const QList<Entry> &entries)
@@ -326,6 +451,9 @@ QString proposeName(const QString &sourceName, bool folder, const QList<Entry> &
                 stripped = true;
             }
     }
+    // "name.part1" of a rar in volumes
+    if (!folder)
+        base.remove(QRegularExpression(QStringLiteral("\\.part\\d+$"), QRegularExpression::CaseInsensitiveOption));
     const QString cleaned = cleanName(base);
     if (!cleaned.isEmpty())
         return cleaned;

@@ -31,6 +31,9 @@ struct GameFile {
 // The catalogue's game file name `fileName` (letter case ignored), or nullptr.
 const GameFile *gameFileByName(const QString &fileName);
 
+// An entry that may become a file of a set: a plain, non-empty file with a game file name.
+bool isCandidate(const Entry &e);
+
 // One archive file bound for the library.
 struct Placement {
     int entry = -1;          // index into Plan::entries
@@ -47,6 +50,10 @@ struct Skipped {
     QString path;
     QString reason;
 };
+
+// Reasons the add summary names as well as the table.
+inline const QString kEmptyFile = QStringLiteral("an empty file (0 bytes), which the game cannot load");
+inline const QString kSecondEntry = QStringLiteral("a second entry of the same path (the first counts)");
 
 struct Plan {
     QString source;          // the archive or folder as given
@@ -75,7 +82,10 @@ struct NewSet {
 };
 
 // Groups the placed files into sets: one per class folder, or one per variant folder
-// where the same game file appears in more than one folder of the archive.
+// where the same game file appears in more than one folder of the archive. A file's
+// folder is the one above where the game's own layout begins (models/, sound/,
+// sound/<folder>/, sprites/); a file belongs to the nearest variant folder holding it,
+// and a file above every variant folder goes to each of them.
 QList<NewSet> groupSets(const Plan &plan);
 
 // Names the sets after `base`: the plain set `base`, variants `base - variant`.
@@ -83,6 +93,14 @@ void nameSets(QList<NewSet> &sets, const QString &base);
 
 // Problems of a set name, as the model dialog refuses names: empty when it is fine.
 QString checkSetName(const QString &name);
+
+// The first problem of the names of `sets` in {P}: a name checkSetName refuses, two
+// sets of one class folder alike in letter case, or a name a class folder holds
+// already. Empty when every name can be used.
+QString checkSetNames(const QString &P, const QList<NewSet> &sets);
+
+// The placed files that no set of `sets` takes, with the reason.
+QList<Skipped> leftOut(const Plan &plan, const QList<NewSet> &sets);
 
 // The name proposed for a source: the archive's name without its extensions or a
 // folder's own name, cleaned so it passes checkSetName; where nothing of it is left,

@@ -1,14 +1,18 @@
 #include "reader.h"
 
+#include "reader_process.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <archive.h>
 #include <archive_entry.h>
 
 #include <memory>
+#include <vector>
 
 namespace kt::library {
 
@@ -18,6 +22,25 @@ struct ArchiveCloser {
     void operator()(archive *a) const { archive_read_free(a); }
 };
 using ArchivePtr = std::unique_ptr<archive, ArchiveCloser>;
+
+// The files an archive is read from: the archive, or every volume of a rar in parts.
+QStringList volumesOf(const QString &path)
+{
+    static const QRegularExpression volume(QStringLiteral("^(.*\\.part)(\\d+)(\\.rar)$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = volume.match(path);
+    if (!m.hasMatch())
+        return {path};
+    QStringList parts;
+    const qsizetype width = m.captured(2).size();
+    for (int n = 1;; ++n) {
+        const QString part = m.captured(1) + QStringLiteral("%1").arg(n, int(width), 10, QLatin1Char('0')) + m.captured(3);
+        if (!QFileInfo(part).isFile())
+            break;
+        parts.append(part);
+    }
+    return parts.isEmpty() ? QStringList{path} : parts;
+}
 
 // Only the formats players meet, and only filters built into the library: nothing
 // here may start another program to read an archive.
@@ -35,7 +58,16 @@ ArchivePtr openArchive(const QString &path, QString *error)
     archive_read_support_format_rar5(a.get());
     archive_read_support_format_tar(a.get());
     archive_read_support_format_empty(a.get());
-    if (archive_read_open_filename(a.get(), QFile::encodeName(path).constData(), 256 * 1024) != ARCHIVE_OK) {
+    // A rar in volumes ("name.part1.rar", "name.part2.rar", ...) is read from its first
+    // part through the last one beside it.
+    QList<QByteArray> parts;
+    for (const QString &part : volumesOf(path))
+        parts.append(QFile::encodeName(part));
+    std::vector<const char *> names;
+    for (const QByteArray &p : parts)
+        names.push_back(p.constData());
+    names.push_back(nullptr);
+    if (archive_read_open_filenames(a.get(), names.data(), 256 * 1024) != ARCHIVE_OK) {
         *error = QString::fromLocal8Bit(archive_error_string(a.get()));
         return nullptr;
     }
@@ -65,8 +97,38 @@ ReadResult readFailure(archive *a, bool firstHeader)
     return {ReadError::Damaged, message};
 }
 
-QString entryPath(archive_entry *e)
+// A failure while reading the data of `entry`: the entry named beside the library's words.
+ReadResult entryFailure(archive *a, const Entry &entry)
 {
+    ReadResult r = readFailure(a, false);
+    if (r.error == ReadError::Damaged)
+        r.detail = r.detail.isEmpty() ? entry.path : entry.path + QStringLiteral(": ") + r.detail;
+    return r;
+}
+
+// The upper half of the DOS code page 437, the one zip programs use for names unless
+// they mark them as UTF-8.
+QString fromCp437(const QByteArray &raw)
+{
+    static const QString upper = QString::fromUtf8(
+        "ÇüéâäàåçêëèïîìÄÅÉæÆôöòûùÿÖÜ¢£¥₧ƒáíóúñÑªº¿⌐¬½¼¡«»░▒▓│┤╡╢╖╕╣║╗╝╜╛┐└┴┬├─┼╞╟╚╔╩╦╠═╬╧╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+        "αßΓπΣσµτΦΘΩδ∞φε∩≡±≥≤⌠⌡÷≈°∙·√ⁿ²■\u00a0");
+    QString out;
+    out.reserve(raw.size());
+    for (const char c : raw)
+        out += uchar(c) < 0x80 ? QChar(uchar(c)) : upper[uchar(c) - 0x80];
+    return out;
+}
+
+QString entryPath(archive *a, archive_entry *e)
+{
+    // A zip name not marked as UTF-8 comes as the raw bytes the zip program wrote.
+    if ((archive_format(a) & ARCHIVE_FORMAT_BASE_MASK) == ARCHIVE_FORMAT_ZIP)
+        if (const char *raw = archive_entry_pathname(e)) {
+            const QByteArray bytes(raw);
+            if (!bytes.isValidUtf8())
+                return fromCp437(bytes);
+        }
     if (const char *utf8 = archive_entry_pathname_utf8(e))
         return QString::fromUtf8(utf8);
     if (const char *raw = archive_entry_pathname(e))
@@ -74,11 +136,11 @@ QString entryPath(archive_entry *e)
     return QString();
 }
 
-Entry entryOf(archive_entry *e, int index)
+Entry entryOf(archive *a, archive_entry *e, int index)
 {
     Entry out;
     out.index = index;
-    out.path = entryPath(e);
+    out.path = entryPath(a, e);
     splitEntryPath(out.path, &out.folders, &out.name);
     const mode_t type = archive_entry_filetype(e);
     if (archive_entry_hardlink(e) || type == AE_IFLNK)
@@ -100,6 +162,56 @@ Entry entryOf(archive_entry *e, int index)
 }
 
 QString sizeText(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 0) + QStringLiteral(" MB"); }
+
+// The data of the entry just read (`e`) into `sink`, checked against its stated size
+// and the limits; `written` counts the bytes really unpacked so far.
+ReadResult readEntryData(archive *a, archive_entry *e, const Entry &entry, const Source::Sink &sink,
+                         const Limits &limits, qint64 &written, const Progress &progress, qint64 total)
+{
+    if (!sink.begin(entry))
+        return {ReadError::WriteFailed, entry.path};
+    // A sparse tar entry may end in a hole: the reader says where the entry ends.
+    const bool sparse = archive_entry_sparse_count(e) > 0;
+    qint64 length = 0;
+    for (;;) {
+        const void *buf = nullptr;
+        size_t size = 0;
+        la_int64_t offset = 0;
+        const int d = archive_read_data_block(a, &buf, &size, &offset);
+        if (d == ARCHIVE_EOF) {
+            if (sparse)
+                length = std::max(length, qint64(offset));
+            break;
+        }
+        // A warning while reading data is a checksum or a size that does not match:
+        // the bytes are not the ones the author packed.
+        if (d != ARCHIVE_OK)
+            return entryFailure(a, entry);
+        const qint64 end = qint64(offset) + qint64(size);
+        if (entry.size >= 0 && end > entry.size)
+            return {ReadError::Damaged, entry.path + QStringLiteral(": more bytes than its header states (") +
+                                            QString::number(entry.size) + QLatin1Char(')')};
+        if (end > limits.maxFileBytes)
+            return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
+                                             sizeText(limits.maxFileBytes) + QLatin1Char(')')};
+        written += qint64(size);
+        if (written > limits.maxTotalBytes)
+            return {ReadError::TooLarge,
+                    QStringLiteral("more than ") + sizeText(limits.maxTotalBytes) + QStringLiteral(" unpacked")};
+        if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
+            return {ReadError::WriteFailed, entry.path};
+        length = std::max(length, end);
+        if (progress && !progress(archive_filter_bytes(a, -1), total))
+            return {ReadError::Cancelled, {}};
+    }
+    if (entry.size >= 0 && length < entry.size)
+        return {ReadError::Damaged, entry.path + QStringLiteral(": %1 of the %2 bytes its header states")
+                                                     .arg(length)
+                                                     .arg(entry.size)};
+    if (!sink.end(entry, length))
+        return {ReadError::WriteFailed, entry.path};
+    return {};
+}
 
 }  // namespace
 
@@ -131,7 +243,7 @@ QString Source::displayName() const
     return QFileInfo(p).fileName();
 }
 
-ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
+ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const Prefetch *prefetch)
 {
     entries.clear();
     if (m_folder)
@@ -139,12 +251,17 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
     const QFileInfo info(m_path);
     if (!info.isFile())
         return {ReadError::NotFound, m_path};
+    if (m_limits.ownProcess && readerAvailable()) {
+        const ReadResult r = listInReader(m_path, m_limits, entries, progress, prefetch);
+        m_listed = entries;
+        return r;
+    }
     QString error;
     ArchivePtr a = openArchive(m_path, &error);
     if (!a)
         return {QFileInfo(m_path).isReadable() ? ReadError::NotArchive : ReadError::NotFound, error};
     const qint64 total = info.size();
-    qint64 unpacked = 0;
+    qint64 unpacked = 0, written = 0;
     archive_entry *e = nullptr;
     for (int index = 0;; ++index) {
         const int r = archive_read_next_header(a.get(), &e);
@@ -154,7 +271,7 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
             return readFailure(a.get(), index == 0);
         if (index >= m_limits.maxEntries)
             return {ReadError::TooMany, QString::number(m_limits.maxEntries)};
-        Entry entry = entryOf(e, index);
+        Entry entry = entryOf(a.get(), e, index);
         if (entry.kind == EntryKind::File && entry.size > 0) {
             if (entry.size > m_limits.maxFileBytes)
                 return {ReadError::TooLarge, entry.path + QStringLiteral(" (") + sizeText(entry.size) + QLatin1Char(')')};
@@ -164,6 +281,11 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress)
                                                  QStringLiteral(" unpacked")};
         }
         entries.append(entry);
+        if (prefetch && entry.kind == EntryKind::File && !entry.encrypted && prefetch->want(entry)) {
+            const ReadResult data = readEntryData(a.get(), e, entry, prefetch->sink, m_limits, written, progress, total);
+            if (!data.ok())
+                return data;
+        }
         if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
             return {ReadError::Cancelled, {}};
     }
@@ -183,6 +305,8 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
 {
     if (m_folder)
         return extractFolder(wanted, sink, progress);
+    if (m_limits.ownProcess && readerAvailable())
+        return extractInReader(m_path, m_limits, m_listed, wanted, sink, progress);
     QString error;
     ArchivePtr a = openArchive(m_path, &error);
     if (!a)
@@ -200,41 +324,14 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
         if (!wanted.contains(index))
             continue;
         --left;
-        const Entry entry = entryOf(e, index);
+        const Entry entry = entryOf(a.get(), e, index);
         if (entry.kind != EntryKind::File)
             return {ReadError::Damaged, entry.path};
         if (entry.encrypted)
             return {ReadError::Password, entry.path};
-        if (!sink.begin(entry))
-            return {ReadError::WriteFailed, entry.path};
-        qint64 length = 0;
-        for (;;) {
-            const void *buf = nullptr;
-            size_t size = 0;
-            la_int64_t offset = 0;
-            const int d = archive_read_data_block(a.get(), &buf, &size, &offset);
-            if (d == ARCHIVE_EOF)
-                break;
-            if (d < ARCHIVE_WARN)
-                return readFailure(a.get(), false);
-            const qint64 end = qint64(offset) + qint64(size);
-            if (end > m_limits.maxFileBytes)
-                return {ReadError::TooLarge, entry.path + QStringLiteral(" (more than ") +
-                                                 sizeText(m_limits.maxFileBytes) + QLatin1Char(')')};
-            written += qint64(size);
-            if (written > m_limits.maxTotalBytes)
-                return {ReadError::TooLarge,
-                        QStringLiteral("more than ") + sizeText(m_limits.maxTotalBytes) + QStringLiteral(" unpacked")};
-            if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
-                return {ReadError::WriteFailed, entry.path};
-            length = std::max(length, end);
-            if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
-                return {ReadError::Cancelled, {}};
-        }
-        if (entry.size > length)
-            length = std::min(entry.size, m_limits.maxFileBytes);
-        if (!sink.end(entry, length))
-            return {ReadError::WriteFailed, entry.path};
+        const ReadResult data = readEntryData(a.get(), e, entry, sink, m_limits, written, progress, total);
+        if (!data.ok())
+            return data;
     }
     if (progress)
         progress(total, total);

@@ -18,6 +18,9 @@ struct Limits {
     qint64 maxFileBytes = qint64(1) << 30;   // 1 GiB per file
     qint64 maxTotalBytes = qint64(4) << 30;  // 4 GiB unpacked
     int maxEntries = 100000;
+    // Archives are read by a reader process of this program when it has one
+    // (reader_process.h); the reader itself reads in its own process.
+    bool ownProcess = true;
 };
 
 enum class EntryKind { File, Folder, Link, Special };
@@ -44,6 +47,7 @@ enum class ReadError {
     TooMany,      // more entries than the limit
     Cancelled,
     WriteFailed,  // the sink could not take the data
+    Unreadable,   // the reader process crashed, ran out of memory or time
 };
 
 struct ReadResult {
@@ -64,15 +68,22 @@ public:
     // The file or folder name as shown in messages.
     QString displayName() const;
 
-    // First pass: every entry. Checks the limits against the sizes the archive states.
-    ReadResult list(QList<Entry> &entries, const Progress &progress = {});
-
     // Receives the data of one chosen entry: begin, blocks at offsets, end.
     struct Sink {
         std::function<bool(const Entry &)> begin;
         std::function<bool(const char *data, qint64 size, qint64 offset)> block;
         std::function<bool(const Entry &, qint64 length)> end;
     };
+    // Entries whose data the first pass hands over at once, so that an archive that
+    // must be unpacked from its start (a compressed tar, a solid 7z) is read once.
+    // In a reader process `want` is isCandidate() (plan.h).
+    struct Prefetch {
+        std::function<bool(const Entry &)> want;
+        Sink sink;
+    };
+
+    // First pass: every entry. Checks the limits against the sizes the archive states.
+    ReadResult list(QList<Entry> &entries, const Progress &progress = {}, const Prefetch *prefetch = nullptr);
     // Second pass: the data of the entries whose index is in `wanted`, in archive
     // order. Checks the limits again against the bytes really read.
     ReadResult extract(const QSet<int> &wanted, const Sink &sink, const Progress &progress = {});
@@ -84,7 +95,7 @@ private:
     QString m_path;
     bool m_folder = false;
     Limits m_limits;
-    QList<Entry> m_folderEntries;  // the folder's files, from list(), with their real paths
+    QList<Entry> m_listed;  // an archive's entries, from list()
     QStringList m_folderFiles;
 };
 

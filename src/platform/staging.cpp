@@ -19,6 +19,8 @@ namespace kt::fs {
 
 namespace {
 
+std::function<void(const QString &)> g_sweepOpened;
+
 QByteArray enc(const QString &path) { return QFile::encodeName(path); }
 
 QString errnoText(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
@@ -221,6 +223,22 @@ bool StagingFolder::File::finish(qint64 length, qint64 mtimeSeconds, long mtimeN
     return true;
 }
 
+bool StagingFolder::moveFileTo(const QString &name, StagingFolder &dest, const QString &rel)
+{
+    const int slash = rel.indexOf(QLatin1Char('/'));
+    if (slash > 0 && !dest.makeSubfolder(rel.left(slash))) {
+        m_error = dest.m_error;
+        return false;
+    }
+    if (::renameat2(m_fd, enc(name).constData(), dest.m_fd, enc(rel).constData(), RENAME_NOREPLACE) != 0) {
+        m_error = errnoText(errno);
+        return false;
+    }
+    m_files.removeAll(name);
+    dest.m_files.append(rel);
+    return true;
+}
+
 bool StagingFolder::commit(const QString &finalName)
 {
     if (m_fd < 0 || m_committed)
@@ -259,6 +277,8 @@ bool StagingFolder::commit(const QString &finalName)
     return true;
 }
 
+void setSweepOpenedHook(std::function<void(const QString &)> hook) { g_sweepOpened = std::move(hook); }
+
 void sweepStaleStaging(const QString &folder)
 {
     const QByteArray f = enc(withTrailingSep(folder));
@@ -277,9 +297,15 @@ void sweepStaleStaging(const QString &folder)
         const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
+        if (g_sweepOpened)
+            g_sweepOpened(QFile::decodeName(path));
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            struct stat st;
-            if (::fstat(fd, &st) == 0 && st.st_nlink > 0) {
+            // The lock is free once the owner ended, and also once it committed: then
+            // the folder opened here may carry a set's name by now. Only a folder that
+            // is still the staging folder of that name is removed.
+            struct stat st, named;
+            if (::fstat(fd, &st) == 0 && st.st_nlink > 0 && ::lstat(path.constData(), &named) == 0 &&
+                named.st_dev == st.st_dev && named.st_ino == st.st_ino) {
                 clearAt(fd);
                 ::rmdir(path.constData());
             }

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace kt::fs {
@@ -55,6 +56,10 @@ public:
     };
     File createFile(const QString &rel);
 
+    // Moves the file `name` of this folder to `rel` in `dest` ("name" or "sub/name", the
+    // subfolder made first), never over an existing file. Both must be on one file system.
+    bool moveFileTo(const QString &name, StagingFolder &dest, const QString &rel);
+
     // Flushes every file and folder made here and the folder itself, renames it to `finalName`
     // inside the parent (never over an existing item) and flushes the parent. Once
     // committed the folder stays.
@@ -75,6 +80,10 @@ private:
 // Removes the staging folders in `folder` that a process left when it died (their lock
 // can be taken). Staging folders of running processes stay.
 void sweepStaleStaging(const QString &folder);
+
+// Test seam: called by the sweep with each staging folder it opened, before it takes
+// the folder's lock. Empty to clear.
+void setSweepOpenedHook(std::function<void(const QString &path)> hook);
 
 // Removes a folder and everything in it, without following links. For folders this
 // program made itself.

@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -80,6 +82,23 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
 
+    m_setTable = new QTableWidget(0, 2, this);
+    m_setTable->setObjectName(QStringLiteral("tbl_sets"));
+    m_setTable->setHorizontalHeaderLabels({QStringLiteral("Class folder"), QStringLiteral("New set name")});
+    m_setTable->verticalHeader()->hide();
+    m_setTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_setTable->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_setTable->horizontalHeader()->setStretchLastSection(true);
+    m_setTable->setMaximumHeight(140);
+    connect(m_setTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem *item) {
+        if (item->column() != 1 || item->row() >= m_sets.size())
+            return;
+        const library::NewSet &s = m_sets[item->row()];
+        m_edited.insert(s.classFolder + QLatin1Char('\n') + s.variant, item->text());
+        refresh();
+    });
+    layout->addWidget(m_setTable);
+
     m_table = new QTableWidget(0, ColumnCount, this);
     m_table->setObjectName(QStringLiteral("tbl_files"));
     m_table->setHorizontalHeaderLabels(
@@ -140,11 +159,21 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     // The proposed name; when a class folder holds it already, the note says so and
     // the button offers the first free "name (N)".
     m_name->setText(plan.proposedName);
-    connect(m_name, &QLineEdit::textChanged, this, &AddDialog::refresh);
+    // The set name names every set anew: variants as "name - variant".
+    connect(m_name, &QLineEdit::textChanged, this, [this] {
+        m_edited.clear();
+        refresh();
+    });
     connect(m_propose, &QPushButton::clicked, this, [this] { m_name->setText(m_proposal); });
     refresh();
 
-    resize(760, 420);
+    // Long names and paths scroll or wrap inside the dialog; it never grows wider than the screen.
+    for (QLabel *label : {source, m_note})
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_name->setMinimumWidth(120);
+    if (const QScreen *screen = this->screen())
+        setMaximumWidth(screen->availableGeometry().width());
+    resize(std::min(760, maximumWidth()), 480);
 }
 
 void AddDialog::refresh()
@@ -165,8 +194,25 @@ void AddDialog::refresh()
                 break;
             }
     }
+    // Names typed for single sets; then every name is checked as it will be written.
+    bool edited = false;
+    for (library::NewSet &s : m_sets) {
+        const auto it = m_edited.constFind(s.classFolder + QLatin1Char('\n') + s.variant);
+        if (it != m_edited.constEnd()) {
+            s.name = *it;
+            edited = true;
+        }
+    }
+    if (edited || problem.isEmpty()) {
+        const QString names = library::checkSetNames(m_P, m_sets);
+        if (!names.isEmpty() || edited) {
+            problem = names;
+            m_proposal.clear();
+        }
+    }
     if (problem.isEmpty() && m_sets.isEmpty())
         problem = QStringLiteral("Nothing is placed yet: choose a class for the sounds below.");
+    showSets();
 
     // The new set of every row.
     QHash<int, QString> setOf;
@@ -191,6 +237,26 @@ void AddDialog::refresh()
     m_propose->setVisible(!m_proposal.isEmpty());
     m_propose->setText(QStringLiteral("Use \"") + m_proposal + QStringLiteral("\""));
     m_add->setEnabled(problem.isEmpty());
+}
+
+void AddDialog::showSets()
+{
+    const QSignalBlocker block(m_setTable);
+    const bool sameRows = m_setTable->rowCount() == m_sets.size();
+    m_setTable->setRowCount(int(m_sets.size()));
+    for (int row = 0; row < m_sets.size(); ++row) {
+        const library::NewSet &s = m_sets[row];
+        m_setTable->setItem(row, 0, cell(s.classFolder));
+        QTableWidgetItem *name = sameRows ? m_setTable->item(row, 1) : nullptr;
+        if (!name) {
+            name = new QTableWidgetItem;
+            name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+            m_setTable->setItem(row, 1, name);
+        }
+        if (name->text() != s.name)
+            name->setText(s.name);
+    }
+    m_setTable->resizeColumnToContents(0);
 }
 
 int AddDialog::run()
@@ -237,11 +303,20 @@ private:
     QProgressDialog m_dialog;
 };
 
+// A failed add as an error; one the player cancelled as information.
+void showFailure(QWidget *parent, const QString &text, bool cancelled)
+{
+    if (cancelled)
+        MessageBox::show(parent, QStringLiteral("Cancelled"), text, MessageIcon::Information, QMessageBox::Ok);
+    else
+        MessageBox::show(parent, QStringLiteral("Error"), text, MessageIcon::Critical, QMessageBox::Ok);
+}
+
 }  // namespace
 
 void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &paths)
 {
-    QStringList added, failed;
+    QStringList added, failed, notes;
     for (const QString &path : paths) {
         library::Inspection in;
         {
@@ -250,7 +325,7 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
             progress.finish();
         }
         if (!in.ok()) {
-            MessageBox::show(parent, QStringLiteral("Error"), in.error, MessageIcon::Critical, QMessageBox::Ok);
+            showFailure(parent, in.error, in.cancelled);
             failed.append(in.plan.sourceName);
             continue;
         }
@@ -264,10 +339,13 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
             progress.finish();
         }
         if (!r.ok()) {
-            MessageBox::show(parent, QStringLiteral("Error"), r.error, MessageIcon::Critical, QMessageBox::Ok);
+            showFailure(parent, r.error, r.cancelled);
             failed.append(in.plan.sourceName);
             continue;
         }
+        for (const library::Skipped &s : std::as_const(in.plan.skipped))
+            if (s.reason == library::kEmptyFile || s.reason == library::kSecondEntry)
+                notes.append(QStringLiteral("%1: %2 (%3)").arg(in.plan.sourceName, s.path, s.reason));
         for (const library::AddedSet &a : r.added) {
             library::offerNewSet(session, a.classFolder, a.name);
             added.append(QStringLiteral("%1/%2 (%3 %4)")
@@ -281,6 +359,8 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
     QString text = QStringLiteral("Added:\n") + added.join(QLatin1Char('\n')) +
                    QStringLiteral("\n\nThe new sets are in their selectors now; choose them and press Apply to "
                                   "install them.");
+    if (!notes.isEmpty())
+        text += QStringLiteral("\n\nSkipped:\n") + notes.join(QLatin1Char('\n'));
     if (!failed.isEmpty())
         text += QStringLiteral("\n\nNot added: ") + failed.join(QStringLiteral(", "));
     MessageBox::show(parent, QStringLiteral("Sets added"), text, MessageIcon::Information, QMessageBox::Ok);

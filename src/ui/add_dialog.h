@@ -1,7 +1,8 @@
 #pragma once
 // The add dialog: before anything is written, a table of what goes where (class, slot,
-// file, size, new set name) and what is skipped, the set name to edit, checked as the
-// model dialog's names are, and a drop-down for each fire sound nothing placed.
+// file, size, new set name) and what is skipped, the set name to edit, the new sets
+// each with a name of its own to edit, all checked as the model dialog's names are,
+// and a drop-down for each fire sound nothing placed.
 // Also the whole road of adding sets in the window: progress with cancel, the dialog,
 // the writing, the new sets in their selectors and a summary.
 
@@ -9,6 +10,7 @@
 #include "state/session.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 #include <functional>
@@ -34,6 +36,8 @@ public:
     QPushButton *addButton() const { return m_add; }
     QPushButton *proposeButton() const { return m_propose; }
     QTableWidget *table() const { return m_table; }
+    // One row per new set: its class folder and its name, which may be edited.
+    QTableWidget *setsTable() const { return m_setTable; }
     // The drop-downs of the sounds nothing placed, in table order.
     QList<QComboBox *> soundChoices() const { return m_soundBoxes; }
 
@@ -44,6 +48,7 @@ public:
 
 private:
     void refresh();
+    void showSets();
 
     QString m_P;
     library::Inspection &m_in;
@@ -53,6 +58,8 @@ private:
     QPushButton *m_add = nullptr;
     QPushButton *m_propose = nullptr;
     QTableWidget *m_table = nullptr;
+    QTableWidget *m_setTable = nullptr;
+    QHash<QString, QString> m_edited;  // names typed in the sets table, by class folder and variant
     QList<QComboBox *> m_soundBoxes;
     QList<int> m_soundRows;  // placement index of each drop-down
     QString m_proposal;

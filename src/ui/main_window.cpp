@@ -390,6 +390,13 @@ void MainWindow::buildMenus()
     QAction *add = menu->addAction(QStringLiteral("Add sets..."));
     add->setObjectName(QStringLiteral("m_add"));
     connect(add, &QAction::triggered, this, &MainWindow::m_add_Click);
+    QAction *addFolder = menu->addAction(QStringLiteral("Add folder..."));
+    addFolder->setObjectName(QStringLiteral("m_addfolder"));
+    connect(addFolder, &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Add sets from a folder"));
+        if (!folder.isEmpty() && addSets)
+            addSets({folder});
+    });
     menu->addSeparator();
     QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
     reset->setObjectName(QStringLiteral("m_reset"));
@@ -678,7 +685,8 @@ void MainWindow::m_add_Click()
 {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add sets from archives"), QString(),
-        QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tar.xz *.txz);;All files (*)"));
+        QStringLiteral("Archives (*.zip *.7z *.rar *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz2 *.tbz *.tar.xz *.txz *.tar.zst "
+                       "*.tzst *.tar.lzma *.tlz);;All files (*)"));
     if (!files.isEmpty() && addSets)
         addSets(files);
 }

@@ -4,6 +4,7 @@
 #include "catalogue/paths.h"
 #include "library/adder.h"
 #include "library/offer.h"
+#include "library/reader_process.h"
 #include "startup/detection.h"
 #include "startup/model_scan.h"
 #include "startup/sound_scan.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -133,6 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
                    {"m4/Desert M4 - scope/v_m4.mdl", "m4/Desert M4 - scope/w_m4.mdl",
                     "m4/Desert M4 - scope/sound/fire.wav", "m4/Desert M4 - no scope/v_m4.mdl",
                     "m4/Desert M4 - no scope/w_m4.mdl", "m4/Desert M4 - no scope/sound/fire.wav"}},
+        LayoutCase{"variants_in_the_games_layout_zip", "Camo M4.zip", "zip",
+                   {file("Camo M4/Desert/models/v_m4.mdl", bytes("vd")), file("Camo M4/Desert/models/w_m4.mdl", bytes("wd")),
+                    file("Camo M4/Desert/sound/m4/fire.wav", bytes("sd")),
+                    file("Camo M4/Woodland/models/v_m4.mdl", bytes("vw")),
+                    file("Camo M4/Woodland/sound/m4/fire.wav", bytes("sw")), file("Camo M4/p_m4.mdl", bytes("p")),
+                    file("Camo M4/Extras/p_m4_nv.mdl", bytes("nv")), file("Camo M4/readme.txt", "hi")},
+                   {"m4/Camo M4 - Desert/v_m4.mdl", "m4/Camo M4 - Desert/w_m4.mdl", "m4/Camo M4 - Desert/sound/fire.wav",
+                    "m4/Camo M4 - Desert/p_m4.mdl", "m4/Camo M4 - Woodland/v_m4.mdl",
+                    "m4/Camo M4 - Woodland/sound/fire.wav", "m4/Camo M4 - Woodland/p_m4.mdl"}},
+        LayoutCase{"variants_inside_a_models_folder_tar", "Pack.tar", "tar",
+                   {file("Pack/models/Gold/v_m4.mdl", bytes("g")), file("Pack/models/Silver/v_m4.mdl", bytes("s")),
+                    file("Pack/sound/m4/fire.wav", bytes("f"))},
+                   {"m4/Pack - Gold/v_m4.mdl", "m4/Pack - Gold/sound/fire.wav", "m4/Pack - Silver/v_m4.mdl",
+                    "m4/Pack - Silver/sound/fire.wav"}},
         LayoutCase{"models_beside_sound_tarbz2", "mp5 set.tar.bz2", "tar.bz2",
                    {file("stuff/v_hkmp5.mdl", bytes("v")), file("stuff/sound/fire.wav", bytes("f"))},
                    {"mp5/mp5 set/v_hkmp5.mdl", "mp5/mp5 set/sound/fire.wav"}}),
@@ -184,14 +200,49 @@ TEST_F(Library, ASoundNothingPlacesWaitsForItsClass)
     EXPECT_EQ(library(), QStringList{"handcannon/Bang/sound/fire.wav"});
 }
 
+TEST_F(Library, DosNamesEmptyGameFilesAndSecondEntriesAreToldApart)
+{
+    if (!kt::test::haveProgram("zip"))
+        GTEST_SKIP() << "zip is not installed (scripts/setup installs it)";
+    // A name in the DOS code page, as zip programs write it without the UTF-8 mark.
+    const QString src = temp.path() + "/src/";
+    tree::writeFile(src, "GrXn/v_m4.mdl", bytes("v"));
+    tree::writeFile(src, "GrXn/w_m4.mdl", "");
+    ASSERT_EQ(kt::test::runProgram("zip", {"-q", "-r", downloads + "dos.zip", "GrXn"}, src), 0);
+    QByteArray zip = tree::readFile(downloads + "dos.zip");
+    zip.replace("GrXn", "Gr\x81n");
+    tree::writeFile(downloads, "dos.zip", zip);
+    Inspection in = inspect(P, downloads + "dos.zip");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    ASSERT_EQ(in.plan.placements.size(), 1);
+    EXPECT_EQ(in.plan.entries[in.plan.placements[0].entry].path, QString::fromUtf8("Grün/v_m4.mdl"));
+    // The empty model is skipped and said so.
+    bool emptyTold = false;
+    for (const Skipped &sk : in.plan.skipped)
+        emptyTold = emptyTold || (sk.path == QString::fromUtf8("Grün/w_m4.mdl") && sk.reason == kEmptyFile);
+    EXPECT_TRUE(emptyTold);
+
+    // An entry twice: the first counts, the second is reported.
+    writeArchive(downloads + "twice.tar", "tar", {file("v_knife.mdl", bytes("1")), file("./v_knife.mdl", bytes("2"))});
+    in = inspect(P, downloads + "twice.tar");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    ASSERT_EQ(in.plan.skipped.size(), 1);
+    EXPECT_EQ(in.plan.skipped[0].reason, kSecondEntry);
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, "Twice");
+    ASSERT_TRUE(addSets(P, in, sets).ok());
+    EXPECT_EQ(tree::readFile(P + "knife/Twice/v_knife.mdl"), bytes("1"));
+}
+
 // ------------------------------------------------------------------ names
 
 TEST(SetNames, AreCheckedLikeTheModelDialogsNames)
 {
     for (const char *bad : {"", "  ", "a/b", "a\\b", "..", "x..y", ".hidden", "VTM Default", "vtm default", " lead",
-                            "tab\there", "a:b", "why?", "star*", "\"q\"", "<a>", "a|b", "dot."})
+                            "tab\there", "a:b", "why?", "star*", "\"q\"", "<a>", "a|b", "dot.",
+                            "-- VTM Default --", "-- original --", "trailing "})
         EXPECT_FALSE(checkSetName(QString::fromUtf8(bad)).isEmpty()) << bad;
-    for (const char *good : {"Desert M4", "mac-10", "-- VTM Default --", "Gewehr ü (2)", "a.b"})
+    for (const char *good : {"Desert M4", "mac-10", "-- VTM Default", "Gewehr ü (2)", "a.b"})
         EXPECT_TRUE(checkSetName(QString::fromUtf8(good)).isEmpty()) << good;
 }
 
@@ -200,6 +251,7 @@ TEST(SetNames, ProposalComesFromTheArchiveNameElseItsOneTopFolder)
     EXPECT_EQ(proposeName("Desert M4.tar.gz", false, {}), "Desert M4");
     EXPECT_EQ(proposeName(".hidden..zip", false, {}), "hidden");
     EXPECT_EQ(proposeName("Gold: Knife?.zip", false, {}), "Gold Knife");
+    EXPECT_EQ(proposeName("Desert M4.part1.rar", false, {}), "Desert M4");
     EXPECT_EQ(proposeName("VTM Default.zip", false, {}), "New set");
     Entry top;
     top.kind = EntryKind::File;
@@ -211,6 +263,35 @@ TEST(SetNames, ProposalComesFromTheArchiveNameElseItsOneTopFolder)
     loose.folders = {};
     EXPECT_EQ(proposeName("VTM Default.zip", false, {top, loose}), "New set");
     EXPECT_EQ(proposeName("My.Folder", true, {top}), "My.Folder");
+}
+
+TEST_F(Library, VariantNamesAreDecidedAndCheckedBeforeAnythingIsWritten)
+{
+    // Folder names that cannot be set names as they are: a trailing blank, two alike
+    // in letter case, 300 bytes.
+    const QString longName(300, 'x');
+    writeArchive(downloads + "Pack.tar", "tar",
+                 {file("Pack/Desert /v_m4.mdl", bytes("a")), file("Pack/desert/v_m4.mdl", bytes("b")),
+                  file("Pack/" + longName + "/v_m4.mdl", bytes("c"))});
+    Inspection in = inspect(P, downloads + "Pack.tar");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, in.plan.proposedName);
+    QStringList names;
+    for (const NewSet &s : sets)
+        names.append(s.name);
+    EXPECT_EQ(names, (QStringList{"Pack - desert", "Pack - Desert (2)", "Pack - " + longName.left(64)}));
+    EXPECT_EQ(checkSetNames(P, sets), QString());
+
+    // A name refused, or two alike, stop the add before anything is written.
+    sets[1].name = "PACK - DESERT";
+    EXPECT_TRUE(checkSetNames(P, sets).contains("Two new sets of the class folder m4")) << checkSetNames(P, sets).toStdString();
+    AddResult r = addSets(P, in, sets);
+    EXPECT_TRUE(r.error.contains("Two new sets")) << r.error.toStdString();
+    sets[1].name = "-- VTM Default --";
+    r = addSets(P, in, sets);
+    EXPECT_TRUE(r.error.contains("is an entry every selector has already")) << r.error.toStdString();
+    EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
 }
 
 TEST_F(Library, ATakenNameIsNeverMergedOrOverwritten)
@@ -363,6 +444,207 @@ TEST_F(Library, PasswordDamageAndStrangeFilesGiveMessagesNamingTheArchive)
     EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
 }
 
+// ------------------------------------------------------------------ damaged and lying archives
+
+namespace {
+
+quint32 le32(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint32>(b.constData() + at); }
+quint16 le16(const QByteArray &b, qsizetype at) { return qFromLittleEndian<quint16>(b.constData() + at); }
+void setLe32(QByteArray &b, qsizetype at, quint32 v) { qToLittleEndian<quint32>(v, b.data() + at); }
+
+// A zip's first entry, as the zip program wrote it: where its data starts, and the
+// places of its uncompressed size in the local and the central header.
+struct ZipFirst {
+    qsizetype data, localSize, centralSize;
+};
+ZipFirst zipFirst(const QByteArray &zip)
+{
+    const qsizetype central = zip.indexOf(QByteArray("PK\x01\x02", 4));
+    return {30 + le16(zip, 26) + le16(zip, 28), 22, central + 24};
+}
+
+}  // namespace
+
+TEST_F(Library, DamagedAndLyingArchivesAreRefusedNamingArchiveAndEntry)
+{
+    for (const char *program : {"zip", "7z"})
+        if (!kt::test::haveProgram(program))
+            GTEST_SKIP() << program << " is not installed (scripts/setup installs it)";
+    const QString src = temp.path() + "/src/";
+    QByteArray model;
+    for (int i = 0; i < 1000; ++i)
+        model += QByteArray::number(i * 7919 % 1000) + ',';  // varied, so it deflates to something
+    tree::writeFile(src, "Gold/v_m4.mdl", model);
+    tree::writeFile(src, "Gold/w_m4.mdl", bytes("w"));
+    auto make = [&](const QString &program, const QStringList &args, const QString &name) {
+        EXPECT_EQ(kt::test::runProgram(program, args, src), 0) << name.toStdString();
+        return tree::readFile(downloads + name);
+    };
+
+    struct Case {
+        const char *archive;
+        QByteArray bytes;
+    };
+    QList<Case> cases;
+    // Stored data with one byte flipped: only the checksum tells.
+    QByteArray zip = make("zip", {"-q", "-0", "-r", downloads + "stored.zip", "Gold/v_m4.mdl", "Gold/w_m4.mdl"}, "stored.zip");
+    ZipFirst at = zipFirst(zip);
+    QByteArray flipped = zip;
+    flipped[at.data + 500] = char(flipped[at.data + 500] ^ 0x20);
+    cases.append({"flipped stored.zip", flipped});
+    // The headers state more bytes than the entry holds.
+    QByteArray shortEntry = zip;
+    setLe32(shortEntry, at.localSize, le32(zip, at.localSize) + 4000);
+    setLe32(shortEntry, at.centralSize, le32(zip, at.centralSize) + 4000);
+    cases.append({"short stored.zip", shortEntry});
+    // A deflated entry that unpacks to more than its headers state.
+    zip = make("zip", {"-q", "-r", downloads + "deflated.zip", "Gold/v_m4.mdl", "Gold/w_m4.mdl"}, "deflated.zip");
+    at = zipFirst(zip);
+    setLe32(zip, at.localSize, 1000);
+    setLe32(zip, at.centralSize, 1000);
+    cases.append({"long deflated.zip", zip});
+    // 7z, stored, one byte flipped.
+    QByteArray sevenZip = make("7z", {"a", "-bd", "-mx=0", downloads + "stored.7z", "Gold/v_m4.mdl", "Gold/w_m4.mdl"},
+                               "stored.7z");
+    const qsizetype in7z = sevenZip.indexOf(model.mid(100, 40));
+    ASSERT_GT(in7z, 0);
+    sevenZip[in7z] = char(sevenZip[in7z] ^ 0x20);
+    cases.append({"flipped stored.7z", sevenZip});
+
+    for (const Case &c : cases) {
+        tree::writeFile(downloads, c.archive, c.bytes);
+        const AddResult r = add(downloads + c.archive, "Gold");
+        EXPECT_FALSE(r.ok()) << c.archive;
+        EXPECT_TRUE(r.error.contains(QString("\"%1\" is damaged or incomplete").arg(c.archive)) &&
+                    r.error.contains("Gold/v_m4.mdl"))
+            << c.archive << ": " << r.error.toStdString();
+        EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty()) << c.archive;
+    }
+}
+
+TEST_F(Library, AnEntryIsStoppedTheMomentItOutgrowsItsStatedSize)
+{
+    if (!kt::test::haveProgram("zip"))
+        GTEST_SKIP() << "zip is not installed (scripts/setup installs it)";
+    // 64 MiB of zeros whose headers say 10 KB.
+    const QString src = temp.path() + "/src/";
+    tree::makeDirs(src, "");
+    {
+        QFile f(src + "v_m4.mdl");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(qint64(64) << 20));
+    }
+    ASSERT_EQ(kt::test::runProgram("zip", {"-q", downloads + "liar.zip", "v_m4.mdl"}, src), 0);
+    QByteArray zip = tree::readFile(downloads + "liar.zip");
+    const ZipFirst at = zipFirst(zip);
+    setLe32(zip, at.localSize, 10000);
+    setLe32(zip, at.centralSize, 10000);
+    tree::writeFile(downloads, "liar.zip", zip);
+
+    Source source(downloads + "liar.zip");
+    QList<Entry> entries;
+    ASSERT_TRUE(source.list(entries).ok());
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].size, 10000);
+    qint64 received = 0;
+    Source::Sink sink;
+    sink.begin = [](const Entry &) { return true; };
+    sink.block = [&](const char *, qint64 size, qint64) {
+        received += size;
+        return true;
+    };
+    sink.end = [](const Entry &, qint64) { return true; };
+    const ReadResult r = source.extract({0}, sink);
+    EXPECT_EQ(r.error, ReadError::Damaged);
+    EXPECT_TRUE(r.detail.contains("v_m4.mdl")) << r.detail.toStdString();
+    EXPECT_LE(received, 10000);
+}
+
+TEST_F(Library, ACompressedTarIsReadOnceItsFilesWaitingWhileTheDialogIsOpen)
+{
+    writeArchive(downloads + "Once.tar.xz", "tar.xz",
+                 {file("Once/Gold/v_m4.mdl", bytes("g"), 1640000001), file("Once/Blue/v_m4.mdl", bytes("b")),
+                  file("Once/sound/m4/fire.wav", bytes("f")), file("Once/readme.txt", "hi")});
+    Inspection in = inspect(P, downloads + "Once.tar.xz");
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    EXPECT_EQ(in.prefetched.size(), 3);
+    // The archive is not read again: the add works without it.
+    ASSERT_TRUE(QFile::remove(downloads + "Once.tar.xz"));
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, "Once");
+    const AddResult r = addSets(P, in, sets);
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(library(), (QStringList{"m4/Once - Blue/sound/fire.wav", "m4/Once - Blue/v_m4.mdl",
+                                      "m4/Once - Gold/sound/fire.wav", "m4/Once - Gold/v_m4.mdl"}));
+    EXPECT_EQ(tree::readFile(P + "m4/Once - Gold/v_m4.mdl"), bytes("g"));
+    EXPECT_EQ(tree::mtimeOf(P + "m4/Once - Gold/v_m4.mdl"), 1640000001);
+    EXPECT_EQ(tree::readFile(P + "m4/Once - Blue/sound/fire.wav"), bytes("f"));
+    // The waiting files go with the inspection.
+    in = Inspection{};
+    EXPECT_EQ(library().size(), 4);
+    for (const QString &f : tree::allFiles(P))
+        EXPECT_FALSE(f.startsWith(".kitrack-add-")) << f.toStdString();
+}
+
+// ------------------------------------------------------------------ the reader process
+
+TEST_F(Library, AReaderThatCrashesHangsOrEatsMemoryMakesTheArchiveCouldNotBeRead)
+{
+    writeArchive(downloads + "odd.zip", "zip", {file("v_m4.mdl", bytes("v"))});
+    ReaderLimits limits;
+    limits.memoryBytes = qint64(512) << 20;
+    limits.silentSeconds = 2;
+    setReaderLimits(limits);
+    for (const char *fault : {"hog", "hang", "crash"}) {
+        setReaderFault(fault);
+        const AddResult r = add(downloads + "odd.zip");
+        EXPECT_TRUE(r.error.contains("\"odd.zip\" could not be read")) << fault << ": " << r.error.toStdString();
+    }
+    setReaderFault({});
+    setReaderLimits({});
+    EXPECT_TRUE(library().isEmpty());
+    ASSERT_TRUE(add(downloads + "odd.zip").ok());
+    EXPECT_EQ(library(), QStringList{"m4/odd/v_m4.mdl"});
+}
+
+TEST_F(Library, HostileArchivesEndInAMessageWithinTheReadersLimits)
+{
+    // Nested filters (a tar compressed three times over) and a tar.xz cut short.
+    QList<ArchiveItem> items;
+    for (int i = 0; i < 30; ++i)
+        items.append(file(QString("set %1/v_m4.mdl").arg(i), QByteArray(30000, char('a' + i % 26))));
+    writeArchive(downloads + "layers.tar.gz", "tar.gz", items);
+    if (kt::test::haveProgram("gzip")) {
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_EQ(kt::test::runProgram("gzip", {"-n", "-f", downloads + "layers.tar.gz"}), 0);
+            ASSERT_TRUE(QFile::rename(downloads + "layers.tar.gz.gz", downloads + "layers.tar.gz"));
+        }
+    }
+    writeArchive(downloads + "whole.tar.xz", "tar.xz", items);
+    const QByteArray xz = tree::readFile(downloads + "whole.tar.xz");
+    tree::writeFile(downloads, "cut.tar.xz", xz.left(xz.size() * 2 / 3));
+
+    setReaderLimits({qint64(1) << 30, 60, 30});
+    const std::pair<const char *, const char *> cases[] = {
+        {"layers.tar.gz", ""},
+        {"cut.tar.xz", "is damaged or incomplete"},
+    };
+    for (const auto &[name, message] : cases) {
+        const AddResult r = add(downloads + name, "Hostile");
+        if (*message == 0) {
+            EXPECT_TRUE(r.ok()) << name << ": " << r.error.toStdString();
+        } else {
+            EXPECT_TRUE(r.error.contains(message) && r.error.contains(name)) << name << ": " << r.error.toStdString();
+        }
+        for (const QString &f : tree::allFiles(P + "m4"))
+            ASSERT_TRUE(f.startsWith("Hostile")) << f.toStdString();
+        fs::removeTree(P + "m4/Hostile");
+        for (int i = 0; i < 30; ++i)
+            fs::removeTree(P + QString("m4/Hostile - set %1").arg(i));
+    }
+    setReaderLimits({});
+}
+
 // ------------------------------------------------------------------ staging
 
 TEST_F(Library, ACancelledAddLeavesNothingBehind)
@@ -397,6 +679,26 @@ TEST_F(Library, StagingLeftByADeadAddGoesWithTheNextAddOneInUseStays)
     EXPECT_FALSE(tree::exists(P + "m4/.kitrack-add-0123456789abcdef"));
     EXPECT_TRUE(QFileInfo(live.path()).isDir());
     EXPECT_EQ(library(), QStringList{"m4/x/v_m4.mdl"});
+}
+
+TEST_F(Library, TheSweepLeavesAStagingFolderThatBecameASetAfterItWasOpened)
+{
+    // An add fills its staging folder and holds its lock.
+    auto live = std::make_unique<fs::StagingFolder>(P + "m4/");
+    ASSERT_TRUE(live->isValid());
+    fs::StagingFolder::File f = live->createFile("v_m4.mdl");
+    ASSERT_TRUE(f.writeAt(0, "gold", 4) && f.finish(4, 1650000000, 0));
+    // The sweep opens that folder by its name; just then the add commits it, which
+    // renames it to the set's name and lets go of the lock.
+    int opened = 0;
+    fs::setSweepOpenedHook([&](const QString &) {
+        ++opened;
+        ASSERT_TRUE(live->commit("Gold"));
+    });
+    sweepLeftovers(P);
+    fs::setSweepOpenedHook({});
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(tree::readFile(P + "m4/Gold/v_m4.mdl"), "gold");
 }
 
 // ------------------------------------------------------------------ the running program

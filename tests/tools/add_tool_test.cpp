@@ -100,3 +100,31 @@ TEST_F(AddTool, DefaultProgramFolderIsTheToolsOwn)
     EXPECT_EQ(r.code, 0) << r.err.toStdString();
     EXPECT_EQ(library(), (QStringList{"kitrack-add", "m4/Desert M4/v_m4.mdl"}));
 }
+
+TEST_F(AddTool, NameIsTheBaseOfVariantsAndDamagedArchivesAddNothing)
+{
+    kt::test::writeArchive(downloads + "camo.tar.gz", "tar.gz",
+                           {file("Camo/Desert/models/v_m4.mdl", "d"), file("Camo/Desert/sound/m4/fire.wav", "ds"),
+                            file("Camo/Woodland/models/v_m4.mdl", "w"), file("Camo/Woodland/sound/m4/fire.wav", "ws")});
+    const auto r = runTool(kTool, {"--name", "Camo M4", "--program-folder", P, downloads + "camo.tar.gz"});
+    EXPECT_EQ(r.code, 0) << r.err.toStdString();
+    EXPECT_EQ(library(), (QStringList{"m4/Camo M4 - Desert/sound/fire.wav", "m4/Camo M4 - Desert/v_m4.mdl",
+                                      "m4/Camo M4 - Woodland/sound/fire.wav", "m4/Camo M4 - Woodland/v_m4.mdl"}));
+    EXPECT_EQ(tree::readFile(P + "m4/Camo M4 - Woodland/sound/fire.wav"), "ws");
+
+    // A selector's own entry is no set name; a damaged archive adds nothing and says which entry.
+    const auto refused = runTool(kTool, {"--name", "-- Original --", "--program-folder", P, downloads + "Desert M4.zip"});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_TRUE(refused.err.contains("every selector has already")) << refused.err.toStdString();
+    kt::test::writeArchive(downloads + "stored.zip", "zip-stored", {file("Desert M4/v_m4.mdl", QByteArray(3000, 'v'))});
+    QByteArray zip = tree::readFile(downloads + "stored.zip");
+    const qsizetype data = zip.indexOf(QByteArray(100, 'v'));
+    ASSERT_GT(data, 0);
+    zip[data + 50] = 'x';
+    tree::writeFile(downloads, "stored.zip", zip);
+    const auto damaged = runTool(kTool, {"--program-folder", P, downloads + "stored.zip"});
+    EXPECT_EQ(damaged.code, 1);
+    EXPECT_TRUE(damaged.err.contains("\"stored.zip\" is damaged or incomplete (Desert M4/v_m4.mdl"))
+        << damaged.err.toStdString();
+    EXPECT_EQ(library().size(), 4);
+}

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QUrl>
 
@@ -173,4 +174,36 @@ TEST_F(AddSetsTest, ASoundWithoutAClassIsPlacedByItsDropDownAndErrorsNameTheArch
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered()[0].title, "Error");
     EXPECT_TRUE(MessageBox::answered()[0].text.contains("\"broken.7z\"")) << MessageBox::answered()[0].text.toStdString();
+}
+
+TEST_F(AddSetsTest, EachSetHasANameOfItsOwnAndTheDialogStaysWithinTheScreen)
+{
+    const QString longFolder(300, 'L');
+    kt::test::writeArchive(downloads + "Camo M4.zip", "zip",
+                           {file("Camo M4/Desert/models/v_m4.mdl", "desert"), file("Camo M4/Desert/sound/m4/fire.wav", "d"),
+                            file("Camo M4/" + longFolder + "/models/v_m4.mdl", "long")});
+    AddDialog::setNextAnswer([&](AddDialog &d) {
+        QTableWidget *sets = d.setsTable();
+        EXPECT_EQ(sets->rowCount(), 2);
+        EXPECT_EQ(sets->item(0, 1)->text(), "Camo M4 - Desert");
+        EXPECT_EQ(sets->item(1, 1)->text(), "Camo M4 - " + longFolder.left(64));
+        const QRect screen = d.screen()->availableGeometry();
+        d.show();
+        EXPECT_LE(d.frameGeometry().width(), screen.width());
+        // Each name is checked as it is typed: alike in letter case, a selector's own entry.
+        for (const char *bad : {"camo m4 - DESERT", "-- VTM Default --"}) {
+            sets->item(1, 1)->setText(bad);
+            EXPECT_FALSE(d.addButton()->isEnabled()) << bad;
+        }
+        sets->item(1, 1)->setText("Long Camo");
+        EXPECT_TRUE(d.addButton()->isEnabled()) << d.note()->text().toStdString();
+        d.hide();
+        return true;
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    main->addSets({downloads + "Camo M4.zip"});
+    EXPECT_EQ(tree::readFile(inst.P() + "m4/Camo M4 - Desert/v_m4.mdl"), "desert");
+    EXPECT_EQ(tree::readFile(inst.P() + "m4/Camo M4 - Desert/sound/fire.wav"), "d");
+    EXPECT_EQ(tree::readFile(inst.P() + "m4/Long Camo/v_m4.mdl"), "long");
+    EXPECT_FALSE(tree::exists(inst.P() + "m4/Long Camo/sound"));
 }

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, ControlsAreLaidOutByName)
     QStringList items;
     for (QAction *a : menu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + a->text());
-    EXPECT_EQ(items, QStringList({"m_add=Add sets...", "-", "m_reset=Reset all to VTM Default...",
+    EXPECT_EQ(items, QStringList({"m_add=Add sets...", "m_addfolder=Add folder...", "-", "m_reset=Reset all to VTM Default...",
                                   "m_restore=Restore original files...", "-", "m_options=Options...", "-", "m_exit=Exit"}));
     items.clear();
     for (QAction *a : child<QMenu>("m_help2")->actions())

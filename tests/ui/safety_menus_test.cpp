@@ -126,9 +126,10 @@ TEST_F(SafetyMenusTest, MenusSitWhereTheyBelong)
         bar << a->menu()->objectName();
     EXPECT_EQ(bar, QStringList({"m_menu", "m_loadouts", "m_help2"}));
     const QList<QAction *> menu = main->findChild<QMenu *>(QStringLiteral("m_menu"))->actions();
-    ASSERT_GE(menu.size(), 4);
-    EXPECT_EQ(menu[2]->objectName(), QStringLiteral("m_reset"));
-    EXPECT_EQ(menu[3]->objectName() + "=" + menu[3]->text(), QStringLiteral("m_restore=Restore original files..."));
+    ASSERT_GE(menu.size(), 5);
+    EXPECT_EQ(menu[1]->objectName(), QStringLiteral("m_addfolder"));
+    EXPECT_EQ(menu[3]->objectName(), QStringLiteral("m_reset"));
+    EXPECT_EQ(menu[4]->objectName() + "=" + menu[4]->text(), QStringLiteral("m_restore=Restore original files..."));
 
     main->refreshLoadoutsMenu();
     QStringList items;

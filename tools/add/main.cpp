@@ -1,6 +1,7 @@
 // kitrack-add: adds sets to the library of a program folder from downloaded archives
 // (zip, 7z, rar, tar) or folders, sorting every file into its class folder by its game
 // file name. The same core as the window's "Add sets..." does the work.
+#include "library/reader_process.h"
 #include "../console.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
@@ -33,11 +34,14 @@ const char *const kHelp =
     "A pack for several weapons gives one set per class under the same name. Where\n"
     "the same game file lies in several folders of one archive, each folder becomes\n"
     "its own set, named after the archive and the folder (\"Desert M4 - no scope\").\n"
+    "A variant's folder is the one above where the game's own layout begins\n"
+    "(models/, sound/, sound/m4/, sprites/, or the game files themselves).\n"
     "\n"
-    "  --name NAME            the set name (default: the archive's name without its\n"
-    "                         extensions, or its one top folder). A name a class\n"
-    "                         folder holds already is never merged or overwritten:\n"
-    "                         the set is added as \"NAME (2)\", \"NAME (3)\", ...\n"
+    "  --name NAME            the set name, or for variants the first part of each\n"
+    "                         set name (\"NAME - variant\"); default: the archive's\n"
+    "                         name without its extensions, or its one top folder.\n"
+    "                         A name a class folder holds already is never merged\n"
+    "                         or overwritten: the set is added as \"NAME (2)\", ...\n"
     "  --dry-run              show what would be added, write nothing\n"
     "  --program-folder DIR   the program folder (default: this tool's own folder)\n"
     "  --help                 this text\n"
@@ -104,6 +108,14 @@ bool addOne(const QString &P, const QString &sourcePath, const QString &name, bo
     nameSets(sets, base);
     if (base != wanted)
         out() << "A set named \"" << wanted << "\" exists already; adding as \"" << base << "\" instead.\n";
+    // Every name is decided before anything is written.
+    const QString namesProblem = checkSetNames(P, sets);
+    if (!namesProblem.isEmpty()) {
+        err() << "Nothing of \"" << plan.sourceName << "\" was added: " << namesProblem
+              << " Give the sets another name with --name.\n";
+        return false;
+    }
+    plan.skipped += leftOut(plan, sets);
 
     for (const NewSet &s : sets)
         for (int i : s.placements) {
@@ -133,6 +145,7 @@ bool addOne(const QString &P, const QString &sourcePath, const QString &name, bo
 
 int main(int argc, char **argv)
 {
+    kt::library::runReaderIfAsked(argc, argv);  // archives are read in a process of their own
     QCoreApplication app(argc, argv);
     QString name, programFolder;
     bool dryRun = false, nameGiven = false;
