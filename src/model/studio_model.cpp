@@ -447,6 +447,8 @@ void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSour
     }
     out.bodyParts = int(count);
     out.triangles = build.triangles;
+    for (Batch &b : out.batches)
+        b.vertices.squeeze();  // models stay in the cache: no room to grow
     out.clockwise = build.volume < 0;
 }
 

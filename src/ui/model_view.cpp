@@ -246,15 +246,17 @@ bool makeCanvasCurrent()
     return c->context && c->context->makeCurrent(c->surface);
 }
 
-QImage drawScene(ModelScene &scene, QSize size, const ViewAngles &view)
+// Draws into `fbo`, made or remade for the size; the picture is read back.
+QImage drawScene(ModelScene &scene, std::unique_ptr<QOpenGLFramebufferObject> &fbo, QSize size, const ViewAngles &view)
 {
     if (size.isEmpty() || !makeCanvasCurrent())
         return {};
-    QOpenGLFramebufferObject fbo(size, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fbo.bind();
+    if (!fbo || fbo->size() != size)
+        fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    fbo->bind();
     scene.draw(size, view);
-    QImage image = fbo.toImage();
-    fbo.release();
+    QImage image = fbo->toImage();
+    fbo->release();
     return image;
 }
 
@@ -269,9 +271,12 @@ QImage renderModelImage(const std::shared_ptr<const model::Model> &model, QSize 
 {
     ModelScene scene;
     scene.setModel(model);
-    QImage image = drawScene(scene, size, view);
-    if (makeCanvasCurrent())
+    std::unique_ptr<QOpenGLFramebufferObject> fbo;
+    QImage image = drawScene(scene, fbo, size, view);
+    if (makeCanvasCurrent()) {
         scene.release();
+        fbo.reset();
+    }
     return image;
 }
 
@@ -287,8 +292,10 @@ ModelView::ModelView(QWidget *parent) : QWidget(parent)
 
 ModelView::~ModelView()
 {
-    if (makeCanvasCurrent())
+    if (makeCanvasCurrent()) {
         m_scene.release();
+        m_fbo.reset();
+    }
 }
 
 void ModelView::changed()
@@ -326,7 +333,7 @@ QImage ModelView::picture()
 {
     const QSize pixels = size() * devicePixelRatioF();
     if (m_dirty || m_picture.size() != pixels) {
-        m_picture = drawScene(m_scene, pixels, m_view);
+        m_picture = drawScene(m_scene, m_fbo, pixels, m_view);
         m_picture.setDevicePixelRatio(devicePixelRatioF());
         m_dirty = false;
     }

@@ -15,6 +15,7 @@
 #include <vector>
 
 class QOpenGLBuffer;
+class QOpenGLFramebufferObject;
 class QOpenGLShaderProgram;
 class QOpenGLTexture;
 
@@ -91,6 +92,7 @@ private:
     ModelScene m_scene;
     ViewAngles m_view;
     QPoint m_lastPos;
+    std::unique_ptr<QOpenGLFramebufferObject> m_fbo;  // in the shared context
     QImage m_picture;
     bool m_dirty = true;
 };
