@@ -284,8 +284,16 @@ void PreviewWindow::toggle()
         const QScreen *screen = m_main->screen();
         const QRect avail = screen ? screen->availableGeometry() : QRect();
         QPoint at(main.right() + 8, main.top());
-        if (avail.isValid() && at.x() + width() > avail.right())
-            at.setX(qMax(avail.left(), main.left() - width() - 8));
+        if (avail.isValid()) {
+            // The side with more room; narrower (down to a usable width) when it is short.
+            const int right = avail.right() - main.right() - 8;
+            const int left = main.left() - avail.left() - 8;
+            const int room = qMax(left, right);
+            if (room < width())
+                resize(qMax(room, 420), height());
+            if (right < width() && left > right)
+                at.setX(qMax(avail.left(), main.left() - 8 - width()));
+        }
         move(at);
     }
     show();
