@@ -12,6 +12,7 @@
 #include "message_box.h"
 #include "options_window.h"
 #include "picture_store.h"
+#include "preview_window.h"
 #include "platform/delay.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -408,6 +409,10 @@ void MainWindow::buildMenus()
     QAction *options = menu->addAction(QStringLiteral("Options..."));
     options->setObjectName(QStringLiteral("m_options"));
     connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
+    QAction *preview = menu->addAction(QStringLiteral("Preview..."));
+    preview->setObjectName(QStringLiteral("m_preview"));
+    preview->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);
     menu->addSeparator();
     QAction *exit = menu->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("m_exit"));
@@ -649,6 +654,20 @@ void MainWindow::m_deleteloadout_Click()
     refreshLoadoutsMenu();
 }
 
+PreviewWindow *MainWindow::previewWindow() const
+{
+    return m_previewWindow;
+}
+
+void MainWindow::m_preview_Click()
+{
+    if (!m_previewWindow) {
+        m_previewWindow = new PreviewWindow(m_session, this);
+        m_previewWindow->follow(this);
+    }
+    m_previewWindow->toggle();
+}
+
 void MainWindow::m_options_Click()
 {
     // The window keeps its state between openings.
@@ -758,7 +777,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::closeOtherWindows(bool withOptions)
 {
     const QList<QPointer<QWidget>> order = {QPointer<QWidget>(m_about.data()), m_pictureStore, m_modelDialog,
-                                            m_splash, m_firstRun};
+                                            m_splash, m_firstRun, QPointer<QWidget>(m_previewWindow.data())};
     for (const QPointer<QWidget> &w : order)
         if (w)
             w->close();

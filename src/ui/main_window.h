@@ -24,6 +24,7 @@ namespace kt::ui {
 
 class AboutBox;
 class OptionsWindow;
+class PreviewWindow;
 class TabPicture;
 
 class MainWindow : public QMainWindow {
@@ -70,6 +71,9 @@ public:
     // Fills the Loadouts menu from {P}loadouts/; it also runs each time the menu opens.
     void refreshLoadoutsMenu();
     void m_options_Click();
+    // "Preview...", F3: opens the Preview window beside this one, or closes it.
+    void m_preview_Click();
+    PreviewWindow *previewWindow() const;
     void m_exit_Click();
     void m_help_Click();
     void m_about_Click();
@@ -119,6 +123,7 @@ private:
     QMenu *m_loadoutsMenu = nullptr;
     QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply
     QPointer<AboutBox> m_about;
+    QPointer<PreviewWindow> m_previewWindow;
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
     bool m_syncing = false;
     bool m_closeStepDone = false;

@@ -1,0 +1,495 @@
+#include "model/studio_model.h"
+
+#include <QHash>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace kt::model {
+
+namespace {
+
+// Sizes of the file's records, in bytes.
+constexpr qint64 kHeaderSize = 244;
+constexpr qint64 kBoneSize = 112;
+constexpr qint64 kBodyPartSize = 76;
+constexpr qint64 kModelSize = 112;
+constexpr qint64 kMeshSize = 20;
+constexpr qint64 kTextureSize = 80;
+constexpr qint64 kPaletteSize = 768;
+constexpr qint64 kCommandVertexSize = 8;
+constexpr int kMaxTextureSide = 4096;
+
+// Offsets of the header's fields.
+namespace hdr {
+constexpr qint64 version = 4, name = 8, length = 72;
+constexpr qint64 numbones = 140, boneindex = 144;
+constexpr qint64 numtextures = 180, textureindex = 184;
+constexpr qint64 numskinref = 192, numskinfamilies = 196, skinindex = 200;
+constexpr qint64 numbodyparts = 204, bodypartindex = 208;
+}  // namespace hdr
+
+struct Failure {
+    QString text;
+};
+
+// The file's bytes with checked little-endian reads. A read outside the file throws
+// a Failure; callers check tables first so the message can name what is wrong.
+class Bytes {
+public:
+    explicit Bytes(const QByteArray &b) : m_data(b.constData()), m_size(b.size()) {}
+    qint64 size() const { return m_size; }
+    bool has(qint64 offset, qint64 length) const
+    {
+        return offset >= 0 && length >= 0 && offset <= m_size && length <= m_size - offset;
+    }
+    qint32 i32(qint64 at) const { return qFromLittleEndian<qint32>(at4(at, 4)); }
+    qint16 i16(qint64 at) const { return qFromLittleEndian<qint16>(at4(at, 2)); }
+    quint8 u8(qint64 at) const { return quint8(*at4(at, 1)); }
+    float f32(qint64 at) const
+    {
+        const quint32 bits = qFromLittleEndian<quint32>(at4(at, 4));
+        float f;
+        std::memcpy(&f, &bits, 4);
+        return f;
+    }
+    const uchar *bytes(qint64 at, qint64 length) const { return reinterpret_cast<const uchar *>(at4(at, length)); }
+    QString name(qint64 at, qint64 length) const
+    {
+        const char *p = at4(at, length);
+        return QString::fromLatin1(p, qstrnlen(p, length));
+    }
+
+private:
+    const char *at4(qint64 at, qint64 length) const
+    {
+        if (!has(at, length))
+            throw Failure{QStringLiteral("the model is damaged: a read at offset %1 lies outside the file").arg(at)};
+        return m_data + at;
+    }
+    const char *m_data;
+    qint64 m_size;
+};
+
+[[noreturn]] void fail(const QString &text)
+{
+    throw Failure{text};
+}
+
+// A table of `count` records of `recordSize` bytes at `offset` must lie inside the file.
+void checkTable(const Bytes &b, const QString &what, qint64 count, qint64 offset, qint64 recordSize)
+{
+    if (count < 0)
+        fail(QStringLiteral("the model is damaged: the %1 has a negative count (%2)").arg(what).arg(count));
+    if (count == 0)
+        return;
+    if (!b.has(offset, count * recordSize))
+        fail(QStringLiteral("the model is damaged: the %1 (%2 entries of %3 bytes at offset %4) lies outside the "
+                            "file of %5 bytes")
+                 .arg(what)
+                 .arg(count)
+                 .arg(recordSize)
+                 .arg(offset)
+                 .arg(b.size()));
+}
+
+void checkStart(const Bytes &b, const QString &which)
+{
+    if (b.size() < 8)
+        fail(QStringLiteral("%1 is too short to be a model (%2 bytes)").arg(which).arg(b.size()));
+    const QByteArray magic(reinterpret_cast<const char *>(b.bytes(0, 4)), 4);
+    if (magic != "IDST") {
+        if (magic == "IDPO" || magic == "IDP2" || magic == "IDP3" || magic == "RAPO")
+            fail(QStringLiteral("%1 is a model of another engine (it begins with %2, not IDST)")
+                     .arg(which, QString::fromLatin1(magic)));
+        if (magic == "IDSQ")
+            fail(QStringLiteral("%1 holds only animations (it begins with IDSQ), not a model").arg(which));
+        fail(QStringLiteral("%1 is not a studio model (it does not begin with IDST)").arg(which));
+    }
+    const qint32 version = b.i32(hdr::version);
+    if (version != 10)
+        fail(QStringLiteral("%1 is a studio model of version %2; only version 10 models of this game can be shown")
+                 .arg(which)
+                 .arg(version));
+    if (b.size() < kHeaderSize)
+        fail(QStringLiteral("%1 is cut short: %2 bytes, less than the model's header of %3 bytes")
+                 .arg(which)
+                 .arg(b.size())
+                 .arg(kHeaderSize));
+    const qint32 length = b.i32(hdr::length);
+    if (length > b.size())
+        fail(QStringLiteral("%1 is cut short: it has %2 bytes but says it has %3").arg(which).arg(b.size()).arg(length));
+}
+
+// A 3 x 4 matrix: rotation in the first three columns, translation in the fourth.
+using Matrix = std::array<std::array<float, 4>, 3>;
+
+Matrix boneLocal(const float value[6])
+{
+    // Rotation about x, then y, then z (the angles are in radians).
+    const float cx = std::cos(value[3]), sx = std::sin(value[3]);
+    const float cy = std::cos(value[4]), sy = std::sin(value[4]);
+    const float cz = std::cos(value[5]), sz = std::sin(value[5]);
+    Matrix m;
+    m[0] = {cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx, value[0]};
+    m[1] = {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx, value[1]};
+    m[2] = {-sy, cy * sx, cy * cx, value[2]};
+    return m;
+}
+
+Matrix multiply(const Matrix &a, const Matrix &b)
+{
+    Matrix r;
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            float v = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
+            if (j == 3)
+                v += a[i][3];
+            r[i][j] = v;
+        }
+    }
+    return r;
+}
+
+Vec3 transformPoint(const Matrix &m, const Vec3 &p)
+{
+    return {m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2] + m[0][3],
+            m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2] + m[1][3],
+            m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2] + m[2][3]};
+}
+
+Vec3 rotate(const Matrix &m, const Vec3 &p)
+{
+    Vec3 r = {m[0][0] * p[0] + m[0][1] * p[1] + m[0][2] * p[2], m[1][0] * p[0] + m[1][1] * p[1] + m[1][2] * p[2],
+              m[2][0] * p[0] + m[2][1] * p[1] + m[2][2] * p[2]};
+    const float len = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+    if (len > 1e-12f)
+        for (float &c : r)
+            c /= len;
+    return r;
+}
+
+bool finite(const Vec3 &v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}
+
+Vec3 readVec(const Bytes &b, qint64 at)
+{
+    return {b.f32(at), b.f32(at + 4), b.f32(at + 8)};
+}
+
+QList<Matrix> readBones(const Bytes &b, Model &out)
+{
+    const qint64 count = b.i32(hdr::numbones);
+    const qint64 offset = b.i32(hdr::boneindex);
+    checkTable(b, QStringLiteral("bone table"), count, offset, kBoneSize);
+    QList<Matrix> world;
+    world.reserve(count);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = offset + i * kBoneSize;
+        const qint32 parent = b.i32(at + 32);
+        if (parent < -1 || parent >= i)
+            fail(QStringLiteral("the model is damaged: bone %1 names bone %2 as its parent").arg(i).arg(parent));
+        float value[6];
+        for (int k = 0; k < 6; ++k) {
+            value[k] = b.f32(at + 64 + 4 * k);
+            if (!std::isfinite(value[k]))
+                fail(QStringLiteral("the model is damaged: bone %1 has a position or angle that is not a number").arg(i));
+        }
+        const Matrix local = boneLocal(value);
+        world.append(parent < 0 ? local : multiply(world[parent], local));
+    }
+    out.bones = int(count);
+    return world;
+}
+
+struct TextureSource {
+    QList<int> skins;  // skin family 0: texture index per skin reference
+    int textureCount = 0;
+};
+
+TextureSource readTextures(const Bytes &b, Model &out)
+{
+    TextureSource src;
+    const qint64 count = b.i32(hdr::numtextures);
+    const qint64 offset = b.i32(hdr::textureindex);
+    checkTable(b, QStringLiteral("texture table"), count, offset, kTextureSize);
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = offset + i * kTextureSize;
+        Texture t;
+        t.name = b.name(at, 64);
+        t.flags = quint32(b.i32(at + 64));
+        t.width = b.i32(at + 68);
+        t.height = b.i32(at + 72);
+        const qint64 data = b.i32(at + 76);
+        if (t.width <= 0 || t.height <= 0 || t.width > kMaxTextureSide || t.height > kMaxTextureSide)
+            fail(QStringLiteral("the model is damaged: texture %1 (%2) claims a size of %3 x %4 pixels")
+                     .arg(i)
+                     .arg(t.name)
+                     .arg(t.width)
+                     .arg(t.height));
+        const qint64 pixels = qint64(t.width) * t.height;
+        if (!b.has(data, pixels + kPaletteSize))
+            fail(QStringLiteral("the model is damaged: the pixels of texture %1 (%2, %3 x %4 at offset %5) lie "
+                                "outside the file of %6 bytes")
+                     .arg(i)
+                     .arg(t.name)
+                     .arg(t.width)
+                     .arg(t.height)
+                     .arg(data)
+                     .arg(b.size()));
+        const uchar *index = b.bytes(data, pixels);
+        const uchar *palette = b.bytes(data + pixels, kPaletteSize);
+        t.rgba.resize(pixels * 4);
+        uchar *px = reinterpret_cast<uchar *>(t.rgba.data());
+        const bool masked = t.masked();
+        for (qint64 p = 0; p < pixels; ++p) {
+            const uchar *c = palette + 3 * index[p];
+            px[4 * p] = c[0];
+            px[4 * p + 1] = c[1];
+            px[4 * p + 2] = c[2];
+            px[4 * p + 3] = (masked && index[p] == 255) ? 0 : 255;
+        }
+        out.textures.append(std::move(t));
+    }
+    src.textureCount = int(count);
+
+    const qint64 refs = b.i32(hdr::numskinref);
+    const qint64 families = b.i32(hdr::numskinfamilies);
+    const qint64 skinOffset = b.i32(hdr::skinindex);
+    if (refs < 0 || families < 0)
+        fail(QStringLiteral("the model is damaged: the skin table has a negative count (%1 x %2)").arg(families).arg(refs));
+    if (families > 0 && refs > 0) {
+        checkTable(b, QStringLiteral("skin table"), refs, skinOffset, 2);
+        for (qint64 r = 0; r < refs; ++r) {
+            const int t = b.i16(skinOffset + 2 * r);
+            if (t < 0 || t >= count)
+                fail(QStringLiteral("the model is damaged: skin %1 names texture %2 of %3").arg(r).arg(t).arg(count));
+            src.skins.append(t);
+        }
+    }
+    return src;
+}
+
+// Adds a triangle to its batch, keeps the bounds and the winding's signed volume.
+struct Builder {
+    Model &out;
+    QHash<int, int> batchOf;  // texture -> batch index
+    double volume = 0;
+    bool anyVertex = false;
+    int triangles = 0;
+
+    struct Corner {
+        Vec3 position, normal;
+        float s, t;
+    };
+
+    void add(int texture, const Corner &a, const Corner &b, const Corner &c)
+    {
+        if (++triangles > kMaxTriangles)
+            fail(QStringLiteral("the model has more than %1 triangles; it is too large to be shown").arg(kMaxTriangles));
+        auto it = batchOf.find(texture);
+        if (it == batchOf.end()) {
+            it = batchOf.insert(texture, int(out.batches.size()));
+            Batch batch;
+            batch.texture = texture;
+            out.batches.append(batch);
+        }
+        QList<float> &v = out.batches[*it].vertices;
+        for (const Corner *k : {&a, &b, &c}) {
+            v.append({k->position[0], k->position[1], k->position[2], k->normal[0], k->normal[1], k->normal[2], k->s,
+                      k->t});
+            if (!anyVertex) {
+                out.minimum = out.maximum = k->position;
+                anyVertex = true;
+            }
+            for (int i = 0; i < 3; ++i) {
+                out.minimum[i] = std::min(out.minimum[i], k->position[i]);
+                out.maximum[i] = std::max(out.maximum[i], k->position[i]);
+            }
+        }
+        const Vec3 &p = a.position, &q = b.position, &r = c.position;
+        volume += double(p[0]) * (double(q[1]) * r[2] - double(q[2]) * r[1]) -
+                  double(p[1]) * (double(q[0]) * r[2] - double(q[2]) * r[0]) +
+                  double(p[2]) * (double(q[0]) * r[1] - double(q[1]) * r[0]);
+    }
+};
+
+void readMeshes(const Bytes &b, const QList<Matrix> &bones, const TextureSource &tex, const QList<Texture> &textures,
+                const QString &modelName, qint64 modelAt, Builder &build)
+{
+    const qint64 meshCount = b.i32(modelAt + 72);
+    const qint64 meshOffset = b.i32(modelAt + 76);
+    const qint64 vertCount = b.i32(modelAt + 80);
+    const qint64 vertInfo = b.i32(modelAt + 84);
+    const qint64 vertOffset = b.i32(modelAt + 88);
+    const qint64 normCount = b.i32(modelAt + 92);
+    const qint64 normInfo = b.i32(modelAt + 96);
+    const qint64 normOffset = b.i32(modelAt + 100);
+    const QString of = QStringLiteral(" of model %1").arg(modelName);
+    checkTable(b, QStringLiteral("mesh table") + of, meshCount, meshOffset, kMeshSize);
+    checkTable(b, QStringLiteral("vertex bone table") + of, vertCount, vertInfo, 1);
+    checkTable(b, QStringLiteral("vertex table") + of, vertCount, vertOffset, 12);
+    checkTable(b, QStringLiteral("normal bone table") + of, normCount, normInfo, 1);
+    checkTable(b, QStringLiteral("normal table") + of, normCount, normOffset, 12);
+
+    QList<Vec3> positions(vertCount), normals(normCount);
+    for (qint64 i = 0; i < vertCount; ++i) {
+        const int bone = b.u8(vertInfo + i);
+        if (bone >= bones.size())
+            fail(QStringLiteral("the model is damaged: vertex %1%2 hangs on bone %3 of %4")
+                     .arg(i)
+                     .arg(of)
+                     .arg(bone)
+                     .arg(bones.size()));
+        positions[i] = transformPoint(bones[bone], readVec(b, vertOffset + 12 * i));
+        if (!finite(positions[i]))
+            fail(QStringLiteral("the model is damaged: vertex %1%2 is not a number").arg(i).arg(of));
+    }
+    for (qint64 i = 0; i < normCount; ++i) {
+        const int bone = b.u8(normInfo + i);
+        if (bone >= bones.size())
+            fail(QStringLiteral("the model is damaged: normal %1%2 hangs on bone %3 of %4")
+                     .arg(i)
+                     .arg(of)
+                     .arg(bone)
+                     .arg(bones.size()));
+        normals[i] = rotate(bones[bone], readVec(b, normOffset + 12 * i));
+        if (!finite(normals[i]))
+            normals[i] = {0, 0, 1};
+    }
+
+    for (qint64 m = 0; m < meshCount; ++m) {
+        const qint64 at = meshOffset + m * kMeshSize;
+        qint64 pos = b.i32(at + 4);
+        const qint32 skinRef = b.i32(at + 8);
+        int texture = -1;
+        if (tex.textureCount > 0) {
+            if (skinRef < 0 || skinRef >= tex.skins.size())
+                fail(QStringLiteral("the model is damaged: mesh %1%2 uses skin %3 of %4")
+                         .arg(m)
+                         .arg(of)
+                         .arg(skinRef)
+                         .arg(tex.skins.size()));
+            texture = tex.skins[skinRef];
+        }
+        const float sw = texture >= 0 ? 1.0f / textures[texture].width : 0.0f;
+        const float th = texture >= 0 ? 1.0f / textures[texture].height : 0.0f;
+        QList<Builder::Corner> corners;
+        for (;;) {
+            if (!b.has(pos, 2))
+                fail(QStringLiteral("the model is damaged: the triangle commands of mesh %1%2 run outside the file "
+                                    "(offset %3 of %4 bytes)")
+                         .arg(m)
+                         .arg(of)
+                         .arg(pos)
+                         .arg(b.size()));
+            const int count = b.i16(pos);
+            pos += 2;
+            if (count == 0)
+                break;
+            const bool fan = count < 0;
+            const qint64 n = std::abs(count);
+            if (!b.has(pos, n * kCommandVertexSize))
+                fail(QStringLiteral("the model is damaged: a triangle command of mesh %1%2 (%3 corners at offset %4) "
+                                    "runs outside the file of %5 bytes")
+                         .arg(m)
+                         .arg(of)
+                         .arg(n)
+                         .arg(pos)
+                         .arg(b.size()));
+            corners.resize(n);
+            for (qint64 k = 0; k < n; ++k, pos += kCommandVertexSize) {
+                const int v = quint16(b.i16(pos));
+                const int nn = quint16(b.i16(pos + 2));
+                if (v >= vertCount || nn >= normCount)
+                    fail(QStringLiteral("the model is damaged: mesh %1%2 uses vertex %3 of %4 and normal %5 of %6")
+                             .arg(m)
+                             .arg(of)
+                             .arg(v)
+                             .arg(vertCount)
+                             .arg(nn)
+                             .arg(normCount));
+                corners[k] = {positions[v], normals[nn], b.i16(pos + 4) * sw, b.i16(pos + 6) * th};
+            }
+            for (qint64 k = 0; k + 2 < n; ++k) {
+                if (fan)
+                    build.add(texture, corners[0], corners[k + 1], corners[k + 2]);
+                else if (k % 2 == 0)
+                    build.add(texture, corners[k], corners[k + 1], corners[k + 2]);
+                else
+                    build.add(texture, corners[k + 1], corners[k], corners[k + 2]);
+            }
+        }
+    }
+    build.out.meshes += int(meshCount);
+}
+
+void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSource &tex, Model &out)
+{
+    const qint64 count = b.i32(hdr::numbodyparts);
+    const qint64 offset = b.i32(hdr::bodypartindex);
+    checkTable(b, QStringLiteral("body part table"), count, offset, kBodyPartSize);
+    Builder build{out, {}, 0, false, 0};
+    for (qint64 p = 0; p < count; ++p) {
+        const qint64 at = offset + p * kBodyPartSize;
+        const QString partName = b.name(at, 64);
+        const qint64 models = b.i32(at + 64);
+        const qint64 modelOffset = b.i32(at + 72);
+        checkTable(b, QStringLiteral("model table of body part %1").arg(partName), models, modelOffset, kModelSize);
+        out.models += int(models);
+        // A still picture shows each body part's first choice, as the game does by default.
+        if (models > 0)
+            readMeshes(b, bones, tex, out.textures, b.name(modelOffset, 64), modelOffset, build);
+    }
+    out.bodyParts = int(count);
+    out.triangles = build.triangles;
+    for (Batch &b : out.batches)
+        b.vertices.squeeze();  // models stay in the cache: no room to grow
+    out.clockwise = build.volume < 0;
+}
+
+}  // namespace
+
+qint64 Model::memoryBytes() const
+{
+    qint64 n = sizeof(Model);
+    for (const Texture &t : textures)
+        n += sizeof(Texture) + t.rgba.size();
+    for (const Batch &b : batches)
+        n += sizeof(Batch) + b.vertices.size() * qint64(sizeof(float));
+    return n;
+}
+
+ReadResult readModel(const QByteArray &file, const QByteArray *textureFile)
+{
+    ReadResult r;
+    try {
+        const Bytes b(file);
+        checkStart(b, QStringLiteral("the file"));
+        auto m = std::make_shared<Model>();
+        m->name = b.name(hdr::name, 64);
+        const QList<Matrix> bones = readBones(b, *m);
+        TextureSource tex;
+        if (b.i32(hdr::numtextures) != 0 || !textureFile || textureFile->isEmpty()) {
+            tex = readTextures(b, *m);
+        } else {
+            const Bytes t(*textureFile);
+            checkStart(t, QStringLiteral("the textures file"));
+            tex = readTextures(t, *m);
+            m->texturesFromCompanion = true;
+        }
+        readBodyParts(b, bones, tex, *m);
+        r.model = std::move(m);
+    } catch (const Failure &f) {
+        r.error = f.text;
+    } catch (const std::bad_alloc &) {
+        r.error = QStringLiteral("the model is too large to be held in memory");
+    }
+    return r;
+}
+
+}  // namespace kt::model

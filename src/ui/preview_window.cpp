@@ -1,0 +1,314 @@
+#include "ui/preview_window.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "model/model_file.h"
+#include "ui/sounds.h"
+#include "ui/wave_view.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent>
+
+namespace kt::ui {
+
+namespace {
+
+QString chosenFolder(const QString &P, const Slot &slot, const QString &entry)
+{
+    return entry == kDefaultEntry ? paths::defaultSetDir(P, slot.cls->classFolder)
+                                  : paths::setDir(P, slot.cls->classFolder, entry);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- one half
+
+PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("preview_") + name);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_caption = new QLabel(this);
+    m_caption->setObjectName(objectName() + QStringLiteral("_caption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setAlignment(Qt::AlignCenter);
+    QFont bold = m_caption->font();
+    bold.setBold(true);
+    m_caption->setFont(bold);
+    m_remark = new QLabel(this);
+    m_remark->setObjectName(objectName() + QStringLiteral("_remark"));
+    m_remark->setTextFormat(Qt::PlainText);
+    m_remark->setAlignment(Qt::AlignCenter);
+    m_remark->setWordWrap(true);
+    m_remark->hide();
+    m_stack = new QStackedWidget(this);
+    m_model = new ModelView(m_stack);
+    m_model->setObjectName(objectName() + QStringLiteral("_model"));
+    m_wave = new WaveView(m_stack);
+    m_wave->setObjectName(objectName() + QStringLiteral("_wave"));
+    m_message = new QLabel(m_stack);
+    m_message->setObjectName(objectName() + QStringLiteral("_message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setAlignment(Qt::AlignCenter);
+    m_message->setWordWrap(true);
+    m_message->setMargin(12);
+    m_stack->addWidget(m_message);
+    m_stack->addWidget(m_model);
+    m_stack->addWidget(m_wave);
+    layout->addWidget(m_caption);
+    layout->addWidget(m_remark);
+    layout->addWidget(m_stack, 1);
+
+    connect(&m_watcher, &QFutureWatcher<model::ReadResult>::finished, this, [this] {
+        if (m_watcher.property("path").toString() != m_path)
+            return;  // an older request; the newest one follows
+        const model::ReadResult r = m_watcher.result();
+        if (r.model) {
+            m_model->setModel(r.model);
+            m_stack->setCurrentWidget(m_model);
+            if (!r.model->note.isEmpty()) {
+                m_remark->setText(m_remark->text() + (m_remark->text().isEmpty() ? QString() : QStringLiteral("\n")) +
+                                  QStringLiteral("Shown without textures: ") + r.model->note + QLatin1Char('.'));
+                m_remark->show();
+            }
+        } else {
+            m_model->setModel(nullptr);
+            m_message->setText(QStringLiteral("This model cannot be shown: ") + r.error + QLatin1Char('.'));
+            m_stack->setCurrentWidget(m_message);
+        }
+        m_settled = true;
+        emit settledChanged();
+    });
+    connect(m_wave, &WaveView::peaksReady, this, [this] {
+        if (m_wave->file() != m_path)
+            return;
+        m_settled = true;
+        emit settledChanged();
+    });
+}
+
+QString PreviewHalf::caption() const
+{
+    return m_caption->text();
+}
+
+QString PreviewHalf::message() const
+{
+    return m_stack->currentWidget() == m_message ? m_message->text() : QString();
+}
+
+void PreviewHalf::setCaption(const QString &caption, const QString &remark)
+{
+    m_caption->setText(caption);
+    m_remark->setText(remark);
+    m_remark->setVisible(!remark.isEmpty());
+}
+
+void PreviewHalf::showMessage(const QString &caption, const QString &text)
+{
+    setCaption(caption, {});
+    m_path.clear();
+    m_model->setModel(nullptr);
+    m_message->setText(text);
+    m_stack->setCurrentWidget(m_message);
+    m_settled = true;
+    emit settledChanged();
+}
+
+void PreviewHalf::showModel(const QString &path, const QString &caption, const QString &remark)
+{
+    if (!openGLAvailable()) {
+        showMessage(caption, QStringLiteral("3D pictures need OpenGL, which this system does not offer. Install the "
+                                            "graphics drivers (Mesa) to see models here."));
+        return;
+    }
+    setCaption(caption, remark);
+    m_path = path;
+    m_settled = false;
+    m_watcher.setProperty("path", path);
+    m_watcher.setFuture(QtConcurrent::run([path] { return model::sharedModelCache().load(path); }));
+}
+
+void PreviewHalf::showSound(const QString &path, const QString &caption, const QString &remark)
+{
+    setCaption(caption, remark);
+    m_model->setModel(nullptr);
+    m_path = path;
+    m_stack->setCurrentWidget(m_wave);
+    m_settled = false;
+    m_wave->setFile(path);
+    if (m_wave->ready()) {
+        m_settled = true;
+        emit settledChanged();
+    }
+}
+
+// ---------------------------------------------------------------- the window
+
+PreviewWindow::PreviewWindow(Session &session, QWidget *mainWindow)
+    : QWidget(mainWindow, Qt::Window), m_session(session), m_main(mainWindow)
+{
+    setObjectName(QStringLiteral("preview"));
+    setWindowTitle(QStringLiteral("Preview"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(760, 420);
+    auto *layout = new QVBoxLayout(this);
+    m_title = new QLabel(QStringLiteral("Point at a slot of the main window to see its files."), this);
+    m_title->setObjectName(QStringLiteral("preview_slot"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_title);
+    auto *halves = new QHBoxLayout;
+    m_installed = new PreviewHalf(QStringLiteral("installed"), this);
+    m_chosen = new PreviewHalf(QStringLiteral("chosen"), this);
+    halves->addWidget(m_installed, 1);
+    halves->addWidget(m_chosen, 1);
+    layout->addLayout(halves, 1);
+    auto *hint = new QLabel(QStringLiteral("Left: the installed file. Right: the selected set. Drag to turn, wheel to "
+                                           "zoom, double-click to reset. F3 or Escape closes."),
+                            this);
+    hint->setObjectName(QStringLiteral("preview_hint"));
+    hint->setWordWrap(true);
+    layout->addWidget(hint);
+    // Both models turn together.
+    connect(m_installed->modelView(), &ModelView::viewChanged, m_chosen->modelView(), &ModelView::setView);
+    connect(m_chosen->modelView(), &ModelView::viewChanged, m_installed->modelView(), &ModelView::setView);
+    if (m_session.board)
+        connect(m_session.board, &Board::labelChanged, this, [this](int slot) {
+            if (slot == m_slot && isVisible())
+                showSlot(slot);
+        });
+}
+
+void PreviewWindow::follow(QWidget *mainWindow)
+{
+    m_selectors.fill(nullptr, allSlots().size());
+    for (const Slot &s : allSlots()) {
+        const int slot = s.index;
+        for (const QString &name : {s.selectorName(), s.labelName(), s.previewButtonName()}) {
+            if (QWidget *w = mainWindow->findChild<QWidget *>(name)) {
+                w->installEventFilter(this);
+                m_slotOf.insert(w, slot);
+            }
+        }
+        auto *combo = mainWindow->findChild<QComboBox *>(s.selectorName());
+        if (!combo)
+            continue;
+        m_selectors[slot] = combo;
+        connect(combo, &QComboBox::highlighted, this, [this, slot, combo](int index) {
+            if (isVisible() && combo->view()->isVisible())
+                showSlot(slot, combo->itemText(index));
+        });
+        connect(combo, &QComboBox::currentIndexChanged, this, [this, slot] {
+            if (isVisible() && slot == m_slot)
+                showSlot(slot);
+        });
+        // The list closed without a choice: back to the selector's entry.
+        combo->view()->installEventFilter(this);
+        m_slotOf.insert(combo->view(), slot);
+    }
+}
+
+bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type t = event->type();
+    if ((t == QEvent::Enter || t == QEvent::FocusIn || t == QEvent::Hide) && isVisible()) {
+        const auto it = m_slotOf.constFind(watched);
+        const bool isList = it != m_slotOf.constEnd() && m_selectors.value(*it) && watched == m_selectors[*it]->view();
+        if (it != m_slotOf.constEnd() && (isList ? t == QEvent::Hide : t != QEvent::Hide))
+            showSlot(*it);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void PreviewWindow::showSlot(int slot)
+{
+    if (slot < 0 || slot >= allSlots().size())
+        return;
+    const QComboBox *combo = m_selectors.value(slot);
+    showSlot(slot, combo ? combo->currentText() : m_session.board ? m_session.board->selectedText(slot) : QString());
+}
+
+void PreviewWindow::showSlot(int slot, const QString &entry)
+{
+    if (slot < 0 || slot >= allSlots().size())
+        return;
+    const Slot &s = allSlots()[slot];
+    m_slot = slot;
+    m_entry = entry;
+    m_title->setText(s.cls->displayName + QStringLiteral(" - ") + slotCaption(s.code).remove(QLatin1Char(':')));
+
+    // Left: what the game has now, captioned with the slot's label.
+    const QString label = m_session.board ? m_session.board->caption(slot) : QString();
+    const QString remark = label.compare(kUnknownCaption, Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("Unknown origin: the installed file matches none of the sets in the "
+                                                "library.")
+                               : QString();
+    const QString M = m_session.M();
+    if (M.isEmpty()) {
+        m_installed->showMessage(label, QStringLiteral("No mod folder is set; choose it in Menu - Options."));
+    } else if (s.isSound()) {
+        const QString folder = s.cls->soundFolder.isEmpty() ? s.cls->classFolder : s.cls->soundFolder;
+        m_installed->showSound(paths::modSoundDir(M, folder) + s.file, label, remark);
+    } else {
+        m_installed->showModel(paths::modModelsDir(M) + s.file, label, remark);
+    }
+
+    // Right: the selector's entry.
+    if (entry.isEmpty())
+        m_chosen->showMessage(QString(), QStringLiteral("No set is selected for this slot."));
+    else if (s.isSound())
+        m_chosen->showSound(previewPath(m_session.P(), s, entry), entry);
+    else
+        m_chosen->showModel(chosenFolder(m_session.P(), s, entry) + s.file, entry);
+}
+
+void PreviewWindow::toggle()
+{
+    if (isVisible()) {
+        close();
+        return;
+    }
+    if (m_main) {
+        // Beside the main window: right of it where the screen has room, else left.
+        const QRect main = m_main->frameGeometry();
+        const QScreen *screen = m_main->screen();
+        const QRect avail = screen ? screen->availableGeometry() : QRect();
+        QPoint at(main.right() + 8, main.top());
+        if (avail.isValid()) {
+            // The side with more room; narrower (down to a usable width) when it is short.
+            const int right = avail.right() - main.right() - 8;
+            const int left = main.left() - avail.left() - 8;
+            const int room = qMax(left, right);
+            if (room < width())
+                resize(qMax(room, 420), height());
+            if (right < width() && left > right)
+                at.setX(qMax(avail.left(), main.left() - 8 - width()));
+        }
+        move(at);
+    }
+    show();
+    raise();
+    if (m_slot >= 0)
+        showSlot(m_slot);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F3) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace kt::ui

@@ -1,0 +1,92 @@
+#pragma once
+// The Preview window `preview`: beside the main window, not modal. It follows the slot
+// under the mouse or with the focus and shows the installed file (left, captioned with
+// the slot's label) beside the selector's entry (right; while the selector's list is
+// open, the highlighted entry): models in 3D turning together, sounds as waveforms.
+// A missing file, an "Unknown" origin or an unreadable model is said in words.
+
+#include "model/studio_model.h"
+#include "state/session.h"
+#include "ui/model_view.h"
+
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QStackedWidget;
+
+namespace kt::ui {
+
+class WaveView;
+
+// One half: a caption, and a model, a waveform or a message in words.
+class PreviewHalf : public QWidget {
+    Q_OBJECT
+public:
+    PreviewHalf(const QString &name, QWidget *parent = nullptr);
+    void showModel(const QString &path, const QString &caption, const QString &remark = {});
+    void showSound(const QString &path, const QString &caption, const QString &remark = {});
+    void showMessage(const QString &caption, const QString &text);
+
+    ModelView *modelView() const { return m_model; }
+    WaveView *waveView() const { return m_wave; }
+    QString caption() const;
+    QString message() const;  // the text in words shown instead of a picture, or empty
+    // The file shown, and whether its model or waveform is there (or its failure said).
+    QString file() const { return m_path; }
+    bool settled() const { return m_settled; }
+
+signals:
+    void settledChanged();
+
+private:
+    void setCaption(const QString &caption, const QString &remark);
+    QLabel *m_caption = nullptr;
+    QLabel *m_remark = nullptr;
+    QStackedWidget *m_stack = nullptr;
+    ModelView *m_model = nullptr;
+    WaveView *m_wave = nullptr;
+    QLabel *m_message = nullptr;
+    QString m_path;
+    bool m_settled = true;
+    QFutureWatcher<model::ReadResult> m_watcher;
+};
+
+class PreviewWindow : public QWidget {
+    Q_OBJECT
+public:
+    PreviewWindow(Session &session, QWidget *mainWindow);
+
+    // Follows the slots of the main window: the pointer over a selector, its label or
+    // its preview button, a selector with the focus, a highlighted entry of an open list.
+    void follow(QWidget *mainWindow);
+    // Shows slot `slot` (walk order) with the selector's entry `entry`.
+    void showSlot(int slot, const QString &entry);
+    void showSlot(int slot);
+    int slot() const { return m_slot; }
+    // Opens beside the main window, or closes when open.
+    void toggle();
+
+    PreviewHalf *installed() const { return m_installed; }
+    PreviewHalf *chosen() const { return m_chosen; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    Session &m_session;
+    QPointer<QWidget> m_main;
+    QLabel *m_title = nullptr;
+    PreviewHalf *m_installed = nullptr;
+    PreviewHalf *m_chosen = nullptr;
+    QHash<QObject *, int> m_slotOf;  // watched widgets -> slot
+    QList<QComboBox *> m_selectors;  // by slot, where found
+    int m_slot = -1;
+    QString m_entry;
+};
+
+}  // namespace kt::ui

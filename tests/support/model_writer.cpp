@@ -1,0 +1,428 @@
+#include "support/model_writer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+
+namespace kt::test {
+
+namespace {
+
+class Out {
+public:
+    QByteArray bytes;
+    qint64 pos() const { return bytes.size(); }
+    void i32(qint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    }
+    void i16(qint16 v)
+    {
+        char b[2];
+        qToLittleEndian(v, b);
+        bytes.append(b, 2);
+    }
+    void f32(float f)
+    {
+        quint32 bits;
+        std::memcpy(&bits, &f, 4);
+        i32(qint32(bits));
+    }
+    void name(const QString &s, int length)
+    {
+        QByteArray b = s.toLatin1().left(length - 1);
+        b.resize(length, '\0');
+        bytes.append(b);
+    }
+    void zeros(int n) { bytes.append(QByteArray(n, '\0')); }
+    void align4()
+    {
+        while (bytes.size() % 4)
+            bytes.append('\0');
+    }
+    void put32(qint64 at, qint32 v) { qToLittleEndian(v, bytes.data() + at); }
+};
+
+// Header field offsets.
+constexpr int kNumBones = 140, kNumTextures = 180, kNumSkinRef = 192, kNumBodyParts = 204;
+
+void header(Out &o, const QString &name)
+{
+    o.i32(qFromLittleEndian<qint32>("IDST"));
+    o.i32(10);
+    o.name(name, 64);
+    o.i32(0);       // length, set at the end
+    o.zeros(60);    // eye position, hull and bounding boxes
+    o.i32(0);       // flags
+    o.zeros(26 * 4);  // counts and offsets, filled in later
+}
+
+// Textures, skins and pixels at the end of `o`; fills the header's fields.
+void writeTextures(Out &o, const MdlSpec &spec, MdlFiles *files)
+{
+    const qint64 table = o.pos();
+    QList<qint64> indexFields;
+    for (int i = 0; i < spec.textures.size(); ++i) {
+        const MdlTexture &t = spec.textures[i];
+        if (files) {
+            files->fields[QStringLiteral("texture%1.width").arg(i)] = o.pos() + 68;
+            files->fields[QStringLiteral("texture%1.height").arg(i)] = o.pos() + 72;
+            files->fields[QStringLiteral("texture%1.index").arg(i)] = o.pos() + 76;
+        }
+        o.name(t.name, 64);
+        o.i32(qint32(t.flags));
+        o.i32(t.width);
+        o.i32(t.height);
+        indexFields.append(o.pos());
+        o.i32(0);
+    }
+    const qint64 skins = o.pos();
+    for (int s : spec.skins)
+        o.i16(qint16(s));
+    o.align4();
+    const qint64 data = o.pos();
+    if (files) {
+        files->sections[QStringLiteral("textures")] = table;
+        files->sections[QStringLiteral("skins")] = skins;
+        files->sections[QStringLiteral("pixels")] = data;
+    }
+    for (int i = 0; i < spec.textures.size(); ++i) {
+        o.put32(indexFields[i], qint32(o.pos()));
+        o.bytes.append(spec.textures[i].indices);
+        o.bytes.append(spec.textures[i].palette);
+    }
+    o.put32(kNumTextures, qint32(spec.textures.size()));
+    o.put32(kNumTextures + 4, qint32(table));
+    o.put32(kNumTextures + 8, qint32(data));
+    o.put32(kNumSkinRef, qint32(spec.skins.size()));
+    o.put32(kNumSkinRef + 4, spec.skins.isEmpty() ? 0 : 1);
+    o.put32(kNumSkinRef + 8, qint32(skins));
+}
+
+}  // namespace
+
+MdlFiles writeMdl(const MdlSpec &spec)
+{
+    MdlFiles files;
+    Out o;
+    header(o, spec.name);
+    for (const char *f : {"numbones", "boneindex"})
+        files.fields[QStringLiteral("header.") + f] = kNumBones + (f[0] == 'b' ? 4 : 0);
+    for (const char *f : {"numtextures", "textureindex", "texturedataindex"})
+        files.fields[QStringLiteral("header.") + f] = kNumTextures + (f[0] == 'n' ? 0 : f[7] == 'i' ? 4 : 8);
+    files.fields[QStringLiteral("header.numskinref")] = kNumSkinRef;
+    files.fields[QStringLiteral("header.skinindex")] = kNumSkinRef + 8;
+    files.fields[QStringLiteral("header.numbodyparts")] = kNumBodyParts;
+    files.fields[QStringLiteral("header.bodypartindex")] = kNumBodyParts + 4;
+
+    // Bones.
+    files.sections[QStringLiteral("bones")] = o.pos();
+    o.put32(kNumBones, qint32(spec.bones.size()));
+    o.put32(kNumBones + 4, qint32(o.pos()));
+    for (int i = 0; i < spec.bones.size(); ++i) {
+        const MdlBone &b = spec.bones[i];
+        o.name(b.name, 32);
+        files.fields[QStringLiteral("bone%1.parent").arg(i)] = o.pos();
+        o.i32(b.parent);
+        o.i32(0);  // flags
+        for (int k = 0; k < 6; ++k)
+            o.i32(-1);  // no controllers
+        for (float v : b.position)
+            o.f32(v);
+        for (float v : b.angles)
+            o.f32(v);
+        for (int k = 0; k < 6; ++k)
+            o.f32(1.0f / 32);  // scales of the animation, unused by the reference pose
+    }
+
+    // Body parts, then every model, then every mesh.
+    files.sections[QStringLiteral("bodyparts")] = o.pos();
+    o.put32(kNumBodyParts, qint32(spec.parts.size()));
+    o.put32(kNumBodyParts + 4, qint32(o.pos()));
+    QList<qint64> partModelFields;
+    for (int p = 0; p < spec.parts.size(); ++p) {
+        o.name(spec.parts[p].name, 64);
+        files.fields[QStringLiteral("part%1.nummodels").arg(p)] = o.pos();
+        o.i32(qint32(spec.parts[p].models.size()));
+        o.i32(1);  // base
+        partModelFields.append(o.pos());
+        files.fields[QStringLiteral("part%1.modelindex").arg(p)] = o.pos();
+        o.i32(0);
+    }
+    files.sections[QStringLiteral("models")] = o.pos();
+    QList<const MdlSubModel *> models;
+    QList<qint64> modelAt;
+    for (int p = 0; p < spec.parts.size(); ++p) {
+        o.put32(partModelFields[p], qint32(o.pos()));
+        for (const MdlSubModel &m : spec.parts[p].models) {
+            const QString key = QStringLiteral("model%1.").arg(models.size());
+            modelAt.append(o.pos());
+            models.append(&m);
+            o.name(m.name, 64);
+            o.i32(0);       // type
+            o.f32(10.0f);   // bounding radius
+            const char *names[] = {"nummesh", "meshindex", "numverts", "vertinfoindex", "vertindex",
+                                   "numnorms", "norminfoindex", "normindex", "numgroups", "groupindex"};
+            for (const char *n : names) {
+                files.fields[key + n] = o.pos();
+                o.i32(0);
+            }
+        }
+    }
+    files.sections[QStringLiteral("meshes")] = o.pos();
+    QList<QList<qint64>> meshAt;
+    int meshNumber = 0;
+    for (int i = 0; i < models.size(); ++i) {
+        o.put32(modelAt[i] + 72, qint32(models[i]->meshes.size()));
+        o.put32(modelAt[i] + 76, qint32(o.pos()));
+        meshAt.append(QList<qint64>());
+        for (const MdlMesh &mesh : models[i]->meshes) {
+            meshAt.last().append(o.pos());
+            int tris = 0;
+            for (const MdlCommand &c : mesh.commands)
+                tris += qMax(0, int(c.corners.size()) - 2);
+            const QString key = QStringLiteral("mesh%1.").arg(meshNumber++);
+            o.i32(tris);
+            files.fields[key + "triindex"] = o.pos();
+            o.i32(0);
+            files.fields[key + "skinref"] = o.pos();
+            o.i32(mesh.skinRef);
+            o.i32(0);
+            o.i32(0);
+        }
+    }
+
+    // Vertices and normals with their bones, per model.
+    files.sections[QStringLiteral("vertices")] = o.pos();
+    for (int i = 0; i < models.size(); ++i) {
+        const MdlSubModel &m = *models[i];
+        o.put32(modelAt[i] + 80, qint32(m.vertices.size()));
+        o.put32(modelAt[i] + 84, qint32(o.pos()));
+        for (int v = 0; v < m.vertices.size(); ++v)
+            o.bytes.append(char(m.vertexBones.isEmpty() ? 0 : m.vertexBones[v]));
+        o.align4();
+        o.put32(modelAt[i] + 92, qint32(m.normals.size()));
+        o.put32(modelAt[i] + 96, qint32(o.pos()));
+        for (int v = 0; v < m.normals.size(); ++v)
+            o.bytes.append(char(m.normalBones.isEmpty() ? 0 : m.normalBones[v]));
+        o.align4();
+        o.put32(modelAt[i] + 88, qint32(o.pos()));
+        for (const V3 &v : m.vertices)
+            for (float c : v)
+                o.f32(c);
+        o.put32(modelAt[i] + 100, qint32(o.pos()));
+        for (const V3 &v : m.normals)
+            for (float c : v)
+                o.f32(c);
+    }
+
+    // Triangle commands.
+    files.sections[QStringLiteral("commands")] = o.pos();
+    for (int i = 0; i < models.size(); ++i) {
+        for (int k = 0; k < models[i]->meshes.size(); ++k) {
+            o.put32(meshAt[i][k] + 4, qint32(o.pos()));
+            for (const MdlCommand &c : models[i]->meshes[k].commands) {
+                o.i16(qint16(c.fan ? -c.corners.size() : c.corners.size()));
+                for (const MdlCorner &corner : c.corners) {
+                    o.i16(qint16(corner.vertex));
+                    o.i16(qint16(corner.normal));
+                    o.i16(qint16(corner.s));
+                    o.i16(qint16(corner.t));
+                }
+            }
+            o.i16(0);
+        }
+    }
+    o.align4();
+
+    if (spec.texturesInCompanion) {
+        Out t;
+        header(t, spec.name.left(spec.name.size() - 4) + QStringLiteral("t.mdl"));
+        writeTextures(t, spec, nullptr);
+        t.put32(72, qint32(t.pos()));
+        files.textures = t.bytes;
+    } else {
+        writeTextures(o, spec, &files);
+    }
+    o.put32(72, qint32(o.pos()));
+    files.model = o.bytes;
+    return files;
+}
+
+QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlSpec &spec)
+{
+    const MdlFiles files = writeMdl(spec);
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(fileName);
+    const auto put = [](const QString &p, const QByteArray &b) {
+        QFile f(p);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(b) != b.size())
+            qFatal("cannot write the model fixture %s", qPrintable(p));
+    };
+    put(path, files.model);
+    if (spec.texturesInCompanion)
+        put(path.left(path.size() - 4) + QStringLiteral("t.mdl"), files.textures);
+    return path;
+}
+
+MdlTexture twoColourTexture(const QString &name, int width, int height, std::array<quint8, 3> left,
+                            std::array<quint8, 3> right, quint32 flags)
+{
+    MdlTexture t;
+    t.name = name;
+    t.flags = flags;
+    t.width = width;
+    t.height = height;
+    t.palette = QByteArray(768, '\0');
+    for (int c = 0; c < 3; ++c) {
+        t.palette[3 + c] = char(left[c]);
+        t.palette[6 + c] = char(right[c]);
+        t.palette[765 + c] = char(0);  // 255: see-through when masked
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            t.indices.append(char(x < width / 2 ? 1 : 2));
+    return t;
+}
+
+namespace {
+
+// A box from `lo` to `hi` as one mesh of six strips; corners of each face are given
+// counter-clockwise as seen from outside. Texture coordinates span `side` texels.
+MdlSubModel box(const QString &name, V3 lo, V3 hi, int side, int upperBone, float upperLift)
+{
+    MdlSubModel m;
+    m.name = name;
+    for (int i = 0; i < 8; ++i) {
+        const bool up = i & 4;
+        m.vertices.append({i & 1 ? hi[0] : lo[0], i & 2 ? hi[1] : lo[1], up ? hi[2] - upperLift : lo[2]});
+        m.vertexBones.append(up ? upperBone : 0);
+    }
+    m.normals = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+    // Faces as counter-clockwise corner lists, with their normal.
+    const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    MdlMesh mesh;
+    const int st[4][2] = {{0, 0}, {side - 1, 0}, {side - 1, side - 1}, {0, side - 1}};
+    for (int f = 0; f < 6; ++f) {
+        MdlCommand c;
+        for (int k : {0, 1, 3, 2})
+            c.corners.append({faces[f][k], f, st[k][0], st[k][1]});
+        mesh.commands.append(c);
+    }
+    m.meshes.append(mesh);
+    return m;
+}
+
+}  // namespace
+
+MdlSpec texturedBox()
+{
+    MdlSpec s;
+    s.name = QStringLiteral("box.mdl");
+    s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}, {QStringLiteral("lid"), 0, {0, 0, 3}, {0, 0, 0}}};
+    // The upper corners hang on the lid bone, three units above their place in the file.
+    s.parts = {{QStringLiteral("body"), {box(QStringLiteral("box"), {-10, -6, -3}, {10, 6, 3}, 16, 1, 3)}}};
+    s.textures = {twoColourTexture(QStringLiteral("paint.bmp"), 16, 16, {220, 20, 20}, {20, 200, 20})};
+    s.skins = {0};
+    return s;
+}
+
+MdlSpec fanAndStrip()
+{
+    MdlSpec s;
+    s.name = QStringLiteral("fan.mdl");
+    s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}};
+    MdlSubModel m;
+    m.name = QStringLiteral("shapes");
+    // A fan around the origin in the plane z = 0 and a strip along x at z = 1.
+    m.vertices = {{0, 0, 0}, {4, 0, 0}, {3, 3, 0}, {0, 4, 0}, {-3, 3, 0},
+                  {0, 0, 1}, {0, 2, 1}, {2, 0, 1}, {2, 2, 1}, {4, 0, 1}};
+    m.normals = {{0, 0, 1}};
+    MdlMesh mesh;
+    MdlCommand fan{true, {}};
+    for (int v = 0; v < 5; ++v)
+        fan.corners.append({v, 0, v, v});
+    MdlCommand strip{false, {}};
+    for (int v = 5; v < 10; ++v)
+        strip.corners.append({v, 0, v, v});
+    mesh.commands = {fan, strip};
+    m.meshes = {mesh};
+    s.parts = {{QStringLiteral("body"), {m}}};
+    s.textures = {twoColourTexture(QStringLiteral("plain.bmp"), 8, 8, {200, 200, 200}, {100, 100, 100})};
+    s.skins = {0};
+    return s;
+}
+
+MdlSpec twoBodyParts()
+{
+    MdlSpec s = texturedBox();
+    s.name = QStringLiteral("parts.mdl");
+    MdlSubModel second = box(QStringLiteral("handle"), {-2, -2, 3}, {2, 2, 9}, 8, 0, 0);
+    second.meshes[0].skinRef = 1;
+    // The second part's second choice is never drawn in a still picture.
+    MdlSubModel other = box(QStringLiteral("other handle"), {-50, -50, -50}, {50, 50, 50}, 8, 0, 0);
+    s.parts.append({QStringLiteral("handle"), {second, other}});
+    s.textures.append(twoColourTexture(QStringLiteral("handle.bmp"), 8, 8, {20, 20, 220}, {220, 220, 20}));
+    s.skins = {0, 1};
+    return s;
+}
+
+MdlSpec boxWithCompanionTextures()
+{
+    MdlSpec s = texturedBox();
+    s.name = QStringLiteral("w_box.mdl");
+    s.texturesInCompanion = true;
+    return s;
+}
+
+MdlSpec chromeAndMasked()
+{
+    MdlSpec s = twoBodyParts();
+    s.name = QStringLiteral("chrome.mdl");
+    s.textures[0].flags = 0x02;  // chrome
+    s.textures[1].flags = 0x40;  // masked
+    // The masked texture's right half is see-through.
+    for (int i = 0; i < s.textures[1].indices.size(); ++i)
+        if (s.textures[1].indices[i] == char(2))
+            s.textures[1].indices[i] = char(255);
+    return s;
+}
+
+MdlSpec grid(int triangles)
+{
+    MdlSpec s;
+    s.name = QStringLiteral("grid.mdl");
+    s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}};
+    const int perRow = 100;  // corners per strip: 98 triangles
+    const int rows = qMax(1, triangles / (perRow - 2));
+    MdlSubModel m;
+    m.name = QStringLiteral("grid");
+    const int columns = perRow / 2;
+    for (int r = 0; r <= rows; ++r)
+        for (int c = 0; c < columns; ++c)
+            m.vertices.append({float(c), float(r), float(std::sin(c * 0.3) + std::cos(r * 0.2))});
+    m.normals = {{0, 0, 1}};
+    MdlMesh a, b;
+    b.skinRef = 1;
+    for (int r = 0; r < rows; ++r) {
+        MdlCommand strip;
+        for (int c = 0; c < columns; ++c) {
+            strip.corners.append({(r + 1) * columns + c, 0, c % 64, r % 64});
+            strip.corners.append({r * columns + c, 0, c % 64, (r + 1) % 64});
+        }
+        (r % 2 ? b : a).commands.append(strip);
+    }
+    m.meshes = {a, b};
+    s.parts = {{QStringLiteral("body"), {m}}};
+    s.textures = {twoColourTexture(QStringLiteral("a.bmp"), 64, 64, {200, 50, 50}, {50, 200, 50}),
+                  twoColourTexture(QStringLiteral("b.bmp"), 64, 64, {50, 50, 200}, {200, 200, 50})};
+    s.skins = {0, 1};
+    return s;
+}
+
+}  // namespace kt::test

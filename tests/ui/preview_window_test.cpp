@@ -1,0 +1,212 @@
+// The Preview window beside the main window: it follows the slot under the pointer and
+// shows the installed file beside the selector's entry, models drawn, sounds as
+// waveforms, and says in words what it cannot show.
+#include "support/window_test.h"
+
+#include "catalogue/catalogue.h"
+#include "catalogue/paths.h"
+#include "model/model_file.h"
+#include "state/session.h"
+#include "support/model_writer.h"
+#include "support/tree.h"
+#include "ui/main_window.h"
+#include "ui/model_view.h"
+#include "ui/preview_window.h"
+#include "ui/sounds.h"
+#include "ui/wave_view.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+
+using namespace kt;
+using namespace kt::ui;
+using namespace kt::test;
+
+namespace {
+
+// Pixels of a picture that are mostly blue (the second body part's texture).
+int bluePixels(const QImage &image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += c.blue() > 2 * c.red() + 10 && c.blue() > 2 * c.green() + 10;
+        }
+    return n;
+}
+
+class PreviewWindowTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        if (!openGLAvailable())
+            GTEST_SKIP() << "no OpenGL on this display (scripts/setup installs Mesa and Xvfb)";
+        model::sharedModelCache().clear();
+        m4 = classByTabKey("m4");
+        ASSERT_NE(m4, nullptr);
+        view = m4->slot(SlotCode::V);
+        fire = m4->slot(SlotCode::S);
+        ASSERT_TRUE(view && fire);
+
+        // The game has the box; the library's set "Desert M4" has the box with a handle.
+        writeMdlFiles(inst.M() + "models", view->file, texturedBox());
+        writeMdlFiles(inst.P() + "m4/Desert M4", view->file, twoBodyParts());
+        tree::writeFile(inst.M(), "sound/" + m4->soundFolder + "/" + fire->file, tree::makeWave(22050));
+        tree::writeFile(inst.P(), "m4/Desert M4/sound/" + fire->file, tree::makeWave(11025));
+        for (const Slot *s : {view, fire}) {
+            board.addEntry(s->index, kDefaultEntry);
+            board.addEntry(s->index, "Desert M4");
+            board.selectText(s->index, "Desert M4", Qt::CaseSensitive);
+            board.setLabel(s->index, kDefaultCaption, LabelColour::Green);
+        }
+
+        session.programFolder = inst.P();
+        session.board = &board;
+        session.settings.modFolder = inst.M();
+        main = std::make_unique<MainWindow>(session);
+        main->show();
+        main->tabClick("m4");
+        QAction *open = main->findChild<QAction *>("m_preview");
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(open->text(), "Preview...");
+        EXPECT_EQ(open->shortcut(), QKeySequence(Qt::Key_F3));
+        open->trigger();
+        preview = main->previewWindow();
+        ASSERT_NE(preview, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(preview));
+    }
+    void TearDown() override
+    {
+        main.reset();
+        WindowTest::TearDown();
+    }
+
+    void hover(const QString &name)
+    {
+        QWidget *w = main->findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << name.toStdString();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)));
+        QApplication::sendEvent(w, &enter);
+    }
+    bool settled() const
+    {
+        return preview->installed()->settled() && preview->chosen()->settled();
+    }
+    int triangles(PreviewHalf *half) const
+    {
+        const auto &m = half->modelView()->model();
+        return m ? m->triangles : -1;
+    }
+
+    tree::Installation inst;
+    Board board;
+    Session session;
+    std::unique_ptr<MainWindow> main;
+    PreviewWindow *preview = nullptr;
+    const WeaponClass *m4 = nullptr;
+    const Slot *view = nullptr;
+    const Slot *fire = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PreviewWindowTest, HoveringTheViewSlotShowsBothModels)
+{
+    EXPECT_EQ(preview->windowTitle(), "Preview");
+    EXPECT_FALSE(preview->isModal());
+    // Beside the main window, not over it, where the screen has room for both.
+    const QRect avail = main->screen()->availableGeometry();
+    if (avail.width() >= main->frameGeometry().width() + preview->frameGeometry().width() + 16) {
+        EXPECT_FALSE(preview->frameGeometry().intersects(main->frameGeometry()));
+    }
+    EXPECT_EQ(preview->y(), main->y());
+
+    hover(view->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(preview->slot(), view->index);
+    EXPECT_EQ(preview->installed()->caption(), "VTM Default");
+    EXPECT_EQ(preview->chosen()->caption(), "Desert M4");
+    EXPECT_EQ(triangles(preview->installed()), 12);
+    EXPECT_EQ(triangles(preview->chosen()), 24);
+    const QImage left = preview->installed()->modelView()->picture();
+    const QImage right = preview->chosen()->modelView()->picture();
+    EXPECT_EQ(bluePixels(left), 0);
+    EXPECT_GT(bluePixels(right), 20);
+
+    // Turning one turns the other.
+    preview->installed()->modelView()->setView({100, 20, 1});
+    emit preview->installed()->modelView()->viewChanged({100, 20, 1});
+    EXPECT_EQ(preview->chosen()->modelView()->view(), (ViewAngles{100, 20, 1}));
+}
+
+TEST_F(PreviewWindowTest, OpenListFollowsTheHighlightedEntryAndSaysWhatItCannotShow)
+{
+    hover(view->labelName());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    // The default set's file is no model at all.
+    tree::writeFile(inst.P(), "m4/VTM Default/" + view->file, QByteArray(5000, 'x'));
+    auto *combo = main->findChild<QComboBox *>(view->selectorName());
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    ASSERT_TRUE(waitFor([&] { return combo->view()->isVisible(); }));
+    combo->view()->setCurrentIndex(combo->model()->index(combo->findText(kDefaultEntry), 0));
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == kDefaultEntry; }));
+    EXPECT_TRUE(preview->chosen()->message().startsWith("This model cannot be shown: " + view->file +
+                                                       ": the file is not a studio model"))
+        << preview->chosen()->message().toStdString();
+    // The list closes without a choice: back to the selected entry.
+    combo->hidePopup();
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == "Desert M4"; }));
+    EXPECT_EQ(triangles(preview->chosen()), 24);
+
+    // An installed file of unknown origin is shown and said to be so; a missing one is said.
+    board.setLabel(view->index, kUnknownCaption, LabelColour::Blue);
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->installed()->caption() == kUnknownCaption; }));
+    EXPECT_EQ(triangles(preview->installed()), 12);
+    EXPECT_TRUE(preview->findChild<QLabel *>("preview_installed_remark")->text().startsWith("Unknown origin"));
+    QFile::remove(inst.M() + "models/" + view->file);
+    board.setLabel(view->index, kDefaultCaption, LabelColour::Red);
+    ASSERT_TRUE(waitFor([&] { return settled() && !preview->installed()->message().isEmpty(); }));
+    EXPECT_TRUE(preview->installed()->message().endsWith(view->file + " is missing."))
+        << preview->installed()->message().toStdString();
+}
+
+TEST_F(PreviewWindowTest, SoundSlotsShowBothWaveformsAndAClickPlaysOne)
+{
+    hover(fire->previewButtonName());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(preview->slot(), fire->index);
+    WaveView *left = preview->installed()->waveView();
+    WaveView *right = preview->chosen()->waveView();
+    ASSERT_TRUE(left->isVisible() && right->isVisible());
+    EXPECT_TRUE(left->peaks().error.isEmpty()) << left->peaks().error.toStdString();
+    EXPECT_NEAR(left->peaks().seconds, 2 * right->peaks().seconds, 0.01);
+    float loudest = 0;
+    for (float v : right->peaks().high)
+        loudest = std::max(loudest, v);
+    EXPECT_GT(loudest, 0.1f);
+    QTest::mouseClick(right, Qt::LeftButton);
+    ASSERT_EQ(sound.files.size(), 1);
+    EXPECT_EQ(sound.files[0], previewPath(inst.P(), *fire, "Desert M4"));
+}
+
+TEST_F(PreviewWindowTest, EscapeAndF3Close)
+{
+    QTest::keyClick(preview, Qt::Key_Escape);
+    EXPECT_FALSE(preview->isVisible());
+    main->findChild<QAction *>("m_preview")->trigger();
+    EXPECT_TRUE(preview->isVisible());
+    QTest::keyClick(preview, Qt::Key_F3);
+    EXPECT_FALSE(preview->isVisible());
+    // Closed, it follows nothing.
+    const int before = preview->slot();
+    hover(before == view->index ? fire->selectorName() : view->selectorName());
+    EXPECT_EQ(preview->slot(), before);
+}
