@@ -1,4 +1,6 @@
 // VTM Kitrack: builds the program, starts it up and runs until its close step ends it.
+// `kitrack ARCHIVE...` (an archive opened with the program from a file manager) opens
+// the add dialog on the archives once the main window shows.
 
 #include "platform/files.h"
 #include "platform/sound.h"
@@ -7,6 +9,7 @@
 #include "ui/wave_player.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char **argv)
 {
@@ -23,7 +26,11 @@ int main(int argc, char **argv)
     int code = 0;
     {
         kt::ui::Program program(kt::fs::ownFolder());
+        QStringList archives;
+        for (const QString &arg : app.arguments().mid(1))
+            archives.append(QFileInfo(arg).absoluteFilePath());
         program.start();
+        program.main.openAddDialogFor(archives);
         code = app.exec();
     }
     kt::setSoundPlayer(nullptr);

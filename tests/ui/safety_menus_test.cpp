@@ -127,7 +127,7 @@ TEST_F(SafetyMenusTest, MenusSitWhereTheyBelong)
     const QList<QAction *> menu = main->findChild<QMenu *>(QStringLiteral("m_menu"))->actions();
     ASSERT_GE(menu.size(), 4);
     EXPECT_EQ(menu[2]->objectName(), QStringLiteral("m_reset"));
-    EXPECT_EQ(menu[3]->objectName() + "=" + menu[3]->text(), QStringLiteral("m_restore=Restore original files..."));
+    EXPECT_EQ(menu[3]->objectName() + "=" + QString(menu[3]->text()).remove('&'), QStringLiteral("m_restore=Restore original files..."));
 
     main->refreshLoadoutsMenu();
     QStringList items;
@@ -191,7 +191,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     EXPECT_EQ(MessageBox::answered().first().title, QStringLiteral("Error"));
     EXPECT_TRUE(tree::exists(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")));
     ASSERT_EQ(loadoutItems().size(), 1);
-    EXPECT_EQ(loadoutItems().first()->text(), QStringLiteral("Night raid"));
+    EXPECT_EQ(QString(loadoutItems().first()->text()).remove('&'), QStringLiteral("Night raid"));
 
     // The same name in other letters asks; No keeps the dialog open, Cancel leaves the file.
     const QByteArray saved = tree::readFile(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt"));
