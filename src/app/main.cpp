@@ -1,4 +1,6 @@
 // VTM Kitrack: builds the program, starts it up and runs until its close step ends it.
+// `kitrack ARCHIVE...` (an archive opened with the program from a file manager) opens
+// the add dialog on the archives once the main window shows.
 
 #include "app/single_instance.h"
 #include "library/reader_process.h"
@@ -10,6 +12,7 @@
 #include "ui/wave_player.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 int main(int argc, char **argv)
 {
@@ -40,7 +43,13 @@ int main(int argc, char **argv)
     {
         kt::ui::Program program(ownFolder);
         single.setWindow(&program.main);
+        QObject::connect(&single, &kt::app::SingleInstance::argumentsReceived, &program.main,
+                         &kt::ui::MainWindow::openAddDialogFor);
+        QStringList archives;
+        for (const QString &arg : app.arguments().mid(1))
+            archives.append(QFileInfo(arg).absoluteFilePath());
         program.start();
+        program.main.openAddDialogFor(archives);
         code = app.exec();
     }
     kt::setSoundPlayer(nullptr);

@@ -102,7 +102,7 @@ bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
     // A mod folder that cannot be used is said once, as Apply and Reset all say it.
     if (!checkModFolder(session))
         return false;
-    if (!session.dialogs->askYesNo(kRestoreTitle, restoreQuestion(out.slotCount), MessageIcon::Question))
+    if (!session.dialogs->askYesNoDefaultNo(kRestoreTitle, restoreQuestion(out.slotCount), MessageIcon::Question))
         return false;
     for (const Slot &slot : allSlots())
         session.board->selectText(slot.index, kOriginalEntry, Qt::CaseSensitive);

@@ -24,6 +24,11 @@ public:
     virtual void showMessage(const QString &title, const QString &text, MessageIcon icon) = 0;
     // A modal message box with Yes and No; true for Yes.
     virtual bool askYesNo(const QString &title, const QString &text, MessageIcon icon) = 0;
+    // The same for a question whose Yes destroys or replaces something: Enter answers No.
+    virtual bool askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon)
+    {
+        return askYesNo(title, text, icon);
+    }
     // The modal model dialog for an installed model of unknown origin. `save` runs
     // when the player presses Save with the typed name; it returns true when the
     // dialog is to close, false to keep it open. Overwrite ends the dialog without

@@ -34,9 +34,18 @@ QString classNameOf(const QString &classFolder)
     return cls.isEmpty() ? classFolder : cls.first()->displayName;
 }
 
+// Names and paths in the dialog's texts are cut to this many pixels; tool tips show them whole.
+constexpr int kShownNameWidth = 320;
+
+QString shortName(const QWidget *w, const QString &name, Qt::TextElideMode mode = Qt::ElideRight)
+{
+    return w->fontMetrics().elidedText(name, mode, kShownNameWidth);
+}
+
 QTableWidgetItem *cell(const QString &text, bool grey = false)
 {
     auto *item = new QTableWidgetItem(text);
+    item->setToolTip(text.isEmpty() ? QString() : plainToolTip(text));
     item->setFlags(Qt::ItemIsEnabled);
     if (grey)
         item->setForeground(QColor(110, 110, 110));
@@ -53,15 +62,18 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     setObjectName(QStringLiteral("adddlg"));
     setWindowTitle(QStringLiteral("Add sets"));
     setModal(true);
+    adoptProgramLook(this);
     auto *layout = new QVBoxLayout(this);
 
     const library::Plan &plan = m_in.plan;
-    auto *source = new QLabel(QStringLiteral("Adding from \"") + plan.sourceName +
+    auto *source = new QLabel(QStringLiteral("Adding from \"") + shortName(this, plan.sourceName) +
                                   QStringLiteral("\". Files are sorted into the class folders by their game file "
                                                  "names; nothing is written until you press Add."),
                               this);
     source->setObjectName(QStringLiteral("l_source"));
+    source->setTextFormat(Qt::PlainText);
     source->setWordWrap(true);
+    source->setToolTip(plainToolTip(plan.sourceName));
     layout->addWidget(source);
 
     auto *nameRow = new QHBoxLayout;
@@ -79,6 +91,7 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
 
     m_note = new QLabel(this);
     m_note->setObjectName(QStringLiteral("l_check"));
+    m_note->setTextFormat(Qt::PlainText);
     m_note->setWordWrap(true);
     layout->addWidget(m_note);
 
@@ -143,13 +156,17 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
         m_table->setItem(row, SizeCol, cell(QString(), true));
         m_table->setItem(row, SetCol, cell(s.reason, true));
     }
+    m_table->setTextElideMode(Qt::ElideRight);
     m_table->resizeColumnsToContents();
+    for (int c = 0; c < ColumnCount; ++c)
+        m_table->setColumnWidth(c, qMin(m_table->columnWidth(c), kShownNameWidth));
     m_table->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QDialogButtonBox(this);
     m_add = buttons->addButton(QStringLiteral("Add"), QDialogButtonBox::AcceptRole);
     m_add->setObjectName(QStringLiteral("cmd_add"));
+    m_add->setDefault(true);
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cmd_cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
@@ -171,9 +188,9 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     for (QLabel *label : {source, m_note})
         label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_name->setMinimumWidth(120);
-    if (const QScreen *screen = this->screen())
-        setMaximumWidth(screen->availableGeometry().width());
-    resize(std::min(760, maximumWidth()), 480);
+    resize(760, 420);
+    fitDialogToScreen(this);
+    resize(size().expandedTo(QSize(760, 420)).boundedTo(maximumSize()));
 }
 
 void AddDialog::refresh()
@@ -189,8 +206,9 @@ void AddDialog::refresh()
             if (library::nameTaken(m_P, s.classFolder, s.name)) {
                 m_proposal = library::firstFreeBase(m_P, m_sets, name);
                 problem = QStringLiteral("The class folder ") + s.classFolder + QStringLiteral(" already has a set \"") +
-                          s.name + QStringLiteral("\"; sets are never merged or overwritten. Proposed: \"") +
-                          m_proposal + QStringLiteral("\".");
+                          shortName(this, s.name) +
+                          QStringLiteral("\"; sets are never merged or overwritten. Proposed: \"") +
+                          shortName(this, m_proposal) + QStringLiteral("\".");
                 break;
             }
     }
@@ -220,22 +238,30 @@ void AddDialog::refresh()
         for (int i : s.placements)
             setOf.insert(i, s.classFolder + QLatin1Char('/') + s.name);
     for (int i = 0; i < m_in.plan.placements.size(); ++i)
-        if (QTableWidgetItem *item = m_table->item(i, SetCol))
+        if (QTableWidgetItem *item = m_table->item(i, SetCol)) {
             item->setText(setOf.value(i, QStringLiteral("(not added)")));
+            item->setToolTip(plainToolTip(item->text()));
+        }
 
     QPalette pal = m_note->palette();
     pal.setColor(QPalette::WindowText, problem.isEmpty() ? QColor(0, 0, 0) : QColor(255, 0, 0));
     m_note->setPalette(pal);
     if (problem.isEmpty()) {
-        QStringList names;
-        for (const library::NewSet &s : std::as_const(m_sets))
-            names.append(s.classFolder + QLatin1Char('/') + s.name);
+        QStringList names, whole;
+        for (const library::NewSet &s : std::as_const(m_sets)) {
+            names.append(shortName(this, s.classFolder + QLatin1Char('/') + s.name));
+            whole.append(s.classFolder + QLatin1Char('/') + s.name);
+        }
         m_note->setText(QStringLiteral("New sets: ") + names.join(QStringLiteral(", ")));
+        m_note->setToolTip(names == whole ? QString() : plainToolTip(whole.join(QLatin1Char('\n'))));
     } else {
         m_note->setText(problem);
+        m_note->setToolTip(QString());
     }
     m_propose->setVisible(!m_proposal.isEmpty());
-    m_propose->setText(QStringLiteral("Use \"") + m_proposal + QStringLiteral("\""));
+    m_propose->setText(QStringLiteral("Use \"") + shortName(this, m_proposal).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+                       QStringLiteral("\""));
+    m_propose->setToolTip(plainToolTip(m_proposal));
     m_add->setEnabled(problem.isEmpty());
 }
 
@@ -279,6 +305,7 @@ public:
     Progress(QWidget *parent, const QString &text) : m_dialog(text, QStringLiteral("Cancel"), 0, 1000, parent)
     {
         m_dialog.setObjectName(QStringLiteral("addprogress"));
+        adoptProgramLook(&m_dialog);
         m_dialog.setWindowTitle(QStringLiteral("Adding sets"));
         m_dialog.setWindowModality(Qt::WindowModal);
         m_dialog.setMinimumDuration(500);
@@ -320,7 +347,9 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
     for (const QString &path : paths) {
         library::Inspection in;
         {
-            Progress progress(parent, QStringLiteral("Reading ") + path + QStringLiteral("..."));
+            Progress progress(parent, QStringLiteral("Reading ") +
+                                          parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
+                                          QStringLiteral("..."));
             in = library::inspect(session.P(), path, progress.callback());
             progress.finish();
         }
@@ -334,7 +363,8 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
             continue;
         library::AddResult r;
         {
-            Progress progress(parent, QStringLiteral("Adding the sets of ") + in.plan.sourceName + QStringLiteral("..."));
+            Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
+                                          QStringLiteral("..."));
             r = library::addSets(session.P(), in, dialog.sets(), progress.callback());
             progress.finish();
         }

@@ -69,6 +69,9 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
 void ExitWindow::showModally()
 {
     m_leaving = false;
+    // The keyboard starts on "Run VTM": Enter runs the game, Tab reaches the others.
+    if (auto *run = findChild<QWidget *>(QStringLiteral("cmdrun")))
+        run->setFocus();
     exec();
 }
 

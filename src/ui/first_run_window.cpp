@@ -239,7 +239,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, 
     b->setObjectName(QString::fromLatin1(name));
     b->setFont(kitFont(points));
     b->setGeometry(at);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);  // Enter presses the focused button
     return b;
 }
 }  // namespace

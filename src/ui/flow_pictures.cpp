@@ -3,6 +3,7 @@
 #include "look.h"
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -167,7 +168,7 @@ int exitBandTop(int height) { return height * 400 / 477; }
 
 QPixmap exitBackground(QSize size)
 {
-    QPixmap pm(size);
+    QPixmap pm = sharpCanvas(size);
     const double w = size.width(), h = size.height();
     const double s = qMin(w / 601.0, h / 477.0);
     const int band = exitBandTop(size.height());
@@ -238,7 +239,7 @@ int fitPixelSize(const QStringList &texts, QSize size)
 
 QPixmap buttonFace(const QString &text, QSize size, bool pressed, bool hovered, int pixelSize)
 {
-    QPixmap pm(size);
+    QPixmap pm = sharpCanvas(size);
     const QRectF r(0, 0, size.width(), size.height());
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, r.height());
@@ -292,6 +293,17 @@ void PictureButton::paintEvent(QPaintEvent *)
         p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
         p.drawRect(rect().adjusted(4, 4, -5, -5));
     }
+}
+
+void PictureButton::keyPressEvent(QKeyEvent *e)
+{
+    // Enter presses the focused button, as Space does.
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        e->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(e);
 }
 
 void PictureButton::enterEvent(QEnterEvent *e)

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,7 +20,7 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
 {
     setObjectName(QStringLiteral("loadoutfrm"));
     setModal(true);
-    setFont(kitFont(8.25));
+    adoptProgramLook(this);
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(this);
     label->setObjectName(QStringLiteral("l_loadout"));
@@ -33,18 +34,40 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
         // No cut at the field's end: a name that is too long is refused with a message.
         m_name->setMinimumWidth(tw(4200));
         layout->addWidget(m_name);
+    } else if (mode == Mode::Load) {
+        setWindowTitle(QStringLiteral("Loadouts"));
+        label->setText(QStringLiteral("Loadout to load:"));
+        m_all = new QListWidget(this);
+        m_all->setObjectName(QStringLiteral("list_loadouts"));
+        m_all->setTextElideMode(Qt::ElideRight);
+        m_all->setMinimumWidth(tw(4200));
+        for (const QString &name : names) {
+            auto *item = new QListWidgetItem(name, m_all);
+            item->setToolTip(plainToolTip(name));
+        }
+        m_all->setCurrentRow(0);
+        connect(m_all, &QListWidget::itemDoubleClicked, this, &LoadoutDialog::okClicked);
+        layout->addWidget(m_all, 1);
     } else {
         setWindowTitle(QStringLiteral("Delete loadout"));
         label->setText(QStringLiteral("Loadout to delete:"));
         m_list = new QComboBox(this);
         m_list->setObjectName(QStringLiteral("list_loadout"));
-        m_list->addItems(names);
+        for (const QString &name : names)
+            m_list->addItem(name);
+        for (int i = 0; i < names.size(); ++i)
+            m_list->setItemData(i, plainToolTip(names[i]), Qt::ToolTipRole);
         m_list->setMinimumWidth(tw(4200));
+        m_list->setMaximumWidth(tw(6000));
+        m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        m_list->setMinimumContentsLength(20);
         layout->addWidget(m_list);
     }
     auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(mode == Mode::Save ? QStringLiteral("Save") : QStringLiteral("Delete"),
-                                         QDialogButtonBox::AcceptRole);
+    const QString okText = mode == Mode::Save     ? QStringLiteral("Save")
+                           : mode == Mode::Load ? QStringLiteral("Load")
+                                                : QStringLiteral("Delete");
+    QPushButton *ok = buttons->addButton(okText, QDialogButtonBox::AcceptRole);
     ok->setObjectName(QStringLiteral("cmd_ok"));
     ok->setDefault(true);
     QPushButton *cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -52,13 +75,23 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
     layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &LoadoutDialog::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    if (mode == Mode::Load) {
+        fitDialogToScreen(this);
+    } else {
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
 }
 
 void LoadoutDialog::okClicked()
 {
-    const QString name = m_mode == Mode::Save ? m_name->text() : m_list->currentText();
-    if (name.isEmpty() && m_mode == Mode::Delete)
+    QString name;
+    if (m_mode == Mode::Save)
+        name = m_name->text();
+    else if (m_mode == Mode::Delete)
+        name = m_list->currentText();
+    else if (m_all->currentItem())
+        name = m_all->currentItem()->text();
+    if (name.isEmpty() && m_mode != Mode::Save)
         return;
     if (m_accept(name))
         accept();

@@ -1,10 +1,14 @@
 #include "look.h"
 
+#include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFontDatabase>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWidget>
 
@@ -77,16 +81,73 @@ QFont kitFont(double pointSize, bool bold)
     return f;
 }
 
+QRect placeWithin(const QRect &available, QSize outer)
+{
+    QRect frame(QPoint(0, 0), outer);
+    frame.moveCenter(available.center());
+    // Past the right or bottom edge: back inside; past the left or top edge (a window
+    // larger than the area): the top left corner wins.
+    frame.moveLeft(qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width())));
+    frame.moveTop(qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height())));
+    return frame;
+}
+
 void centreOnScreen(QWidget *w, QSize outer)
 {
     QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    QRect frame(QPoint(0, 0), outer.isValid() ? outer : w->frameGeometry().size());
-    frame.moveCenter(screen->availableGeometry().center());
+    const QRect frame = placeWithin(screen->availableGeometry(), outer.isValid() ? outer : w->frameGeometry().size());
     if (Pin *pin = pinOf(w))
         pin->setHome(frame.topLeft());
     w->move(frame.topLeft());
+}
+
+void adoptProgramLook(QWidget *w)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, lightGrey());
+    pal.setColor(QPalette::Button, lightGrey());
+    pal.setColor(QPalette::WindowText, Qt::black);
+    pal.setColor(QPalette::ButtonText, Qt::black);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    w->setFont(kitFont());
+}
+
+void fitDialogToScreen(QDialog *dialog)
+{
+    QScreen *screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen();
+    dialog->adjustSize();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    // The window frame comes on top of the dialog; leave room for a usual one.
+    const QSize room = available.size() - QSize(16, 48);
+    dialog->setMaximumSize(room);
+    dialog->resize(dialog->size().boundedTo(room));
+    centreOnScreen(dialog, dialog->size() + QSize(16, 48));
+}
+
+QPixmap sharpCanvas(QSize size)
+{
+    const qreal ratio = qApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm((QSizeF(size) * ratio).toSize());
+    pm.setDevicePixelRatio(ratio);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+QString plainToolTip(const QString &text)
+{
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
+QString elideWithTip(QWidget *w, const QString &text, int width)
+{
+    const QString shown = QFontMetrics(w->font()).elidedText(text, Qt::ElideRight, width);
+    w->setToolTip(shown == text ? QString() : plainToolTip(text));
+    return shown;
 }
 
 void pinInPlace(QWidget *w)

@@ -3,10 +3,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QSize>
 #include <QString>
 
+class QDialog;
 class QWidget;
 
 namespace kt::ui {
@@ -17,6 +19,11 @@ inline QRect twRect(int left, int top, int width, int height) { return QRect(tw(
 
 // "MS Sans Serif" where it exists, else the system's sans serif; bold unless asked.
 QFont kitFont(double pointSize = 8.25, bool bold = true);
+
+// Where a window of outer size `outer` goes on a screen whose free area is `available`:
+// in the middle, but never beyond the free area; a window larger than the area keeps
+// its top left corner (title bar and menu) inside it.
+QRect placeWithin(const QRect &available, QSize outer);
 
 // Moves `w` so that its outer frame (`outer` when given) stands in the middle of its
 // screen's free area. A pinned window makes that its place.
@@ -32,6 +39,25 @@ void pinInPlace(QWidget *w);
 // some platforms; a single blank stays blank.
 inline QString blankWindowTitle() { return QStringLiteral(" "); }
 
+// A transparent picture of `size` (layout pixels) with as many pixels as the sharpest
+// screen shows there, so pictures painted on it stay sharp on high-density screens.
+QPixmap sharpCanvas(QSize size);
+
 inline QColor lightGrey() { return QColor(192, 192, 192); }
+
+// The program's look for a window of its own: the light grey background and the bold
+// font of the main window.
+void adoptProgramLook(QWidget *w);
+
+// A laid-out dialog at its natural size, but never larger than its screen's free area,
+// placed on that area.
+void fitDialogToScreen(QDialog *dialog);
+
+// A tool tip that shows `text` as typed, markup and all.
+QString plainToolTip(const QString &text);
+
+// `text` cut at the right with an ellipsis to fit `width` pixels in `w`'s font; when it
+// had to be cut, `w`'s tool tip shows the whole text, else `w` has none.
+QString elideWithTip(QWidget *w, const QString &text, int width);
 
 }  // namespace kt::ui

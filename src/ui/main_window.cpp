@@ -7,6 +7,7 @@
 #include "state/loadout.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "desktop_entry.h"
 #include "fit.h"
 #include "look.h"
 #include "message_box.h"
@@ -26,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QComboBox>
 #include <QFrame>
@@ -33,24 +35,79 @@
 #include <QListView>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QToolTip>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+
+#include <iterator>
+#include <utility>
 
 namespace kt::ui {
 
-// A weapon tab: a picture that reports pointer moves and clicks.
+// A weapon tab: a picture that reports pointer moves and clicks. The ten tabs are one
+// stop in the Tab order: the tab that holds the stop takes the keyboard focus, the arrow
+// keys hand the stop to a neighbour and Space or Enter shows the tab, as a click does.
 class TabPicture : public QLabel {
     Q_OBJECT
 public:
-    explicit TabPicture(QWidget *parent) : QLabel(parent) { setMouseTracking(true); }
+    explicit TabPicture(QWidget *parent) : QLabel(parent)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::NoFocus);
+    }
 signals:
     void hovered();
     void clicked();
+    void stepped(int by);  // an arrow key: the stop moves this many tabs on
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        switch (e->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            emit stepped(-1);
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            emit stepped(1);
+            break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            emit clicked();
+            break;
+        default:
+            QLabel::keyPressEvent(e);
+            return;
+        }
+        e->accept();
+    }
+    // A tab reached with the keyboard lights up as under the pointer.
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QLabel::focusInEvent(e);
+        if (e->reason() != Qt::MouseFocusReason)
+            emit hovered();
+    }
+    void paintEvent(QPaintEvent *e) override
+    {
+        QLabel::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(14, 2, -15, -20));
+    }
     void mouseMoveEvent(QMouseEvent *e) override
     {
         emit hovered();
@@ -161,11 +218,114 @@ public:
 
     void showPopup() override
     {
-        if (auto *list = qobject_cast<QListView *>(view()))
+        if (auto *list = qobject_cast<QListView *>(view())) {
             list->setUniformItemSizes(true);
+            list->setTextElideMode(Qt::ElideRight);
+            if (!m_listTips) {
+                list->viewport()->installEventFilter(this);
+                m_listTips = true;
+            }
+        }
         QComboBox::showPopup();
     }
+
+protected:
+    // A name longer than the box ends in an ellipsis; its tool tip shows it whole.
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox opt;
+        initStyleOption(&opt);
+        painter.drawComplexControl(QStyle::CC_ComboBox, opt);
+        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, fieldWidth(opt));
+        painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            QStyleOptionComboBox opt;
+            initStyleOption(&opt);
+            showTipIfCut(static_cast<QHelpEvent *>(e)->globalPos(), currentText(), fieldWidth(opt), this);
+            return true;
+        }
+        return QComboBox::event(e);
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip && watched == view()->viewport()) {
+            auto *help = static_cast<QHelpEvent *>(e);
+            const QModelIndex index = view()->indexAt(help->pos());
+            showTipIfCut(help->globalPos(), index.data().toString(), view()->visualRect(index).width() - 8,
+                         view()->viewport());
+            return true;
+        }
+        return QComboBox::eventFilter(watched, e);
+    }
+
+private:
+    int fieldWidth(const QStyleOptionComboBox &opt) const
+    {
+        return style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this).width() - 4;
+    }
+    void showTipIfCut(QPoint at, const QString &text, int width, QWidget *over) const
+    {
+        if (!text.isEmpty() && fontMetrics().horizontalAdvance(text) > width)
+            QToolTip::showText(at, plainToolTip(text), over);
+        else
+            QToolTip::hideText();
+    }
+
+    bool m_listTips = false;
 };
+
+// Loadouts the Loadouts menu lists itself; more go to the "More loadouts..." window.
+constexpr int kLoadoutsInMenu = 15;
+// Widest loadout name in the menu and the hint, in pixels; longer ones are cut.
+constexpr int kShownNameWidth = 260;
+
+// Gives each item of `actions` without an access key the first free letter of its text,
+// a word's first letter before any other. Keys set by hand stay.
+void giveAccessKeys(const QList<QAction *> &actions)
+{
+    QString used;
+    const auto keyOf = [](const QString &text) -> QChar {
+        for (int i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&'))
+                continue;
+            if (text[i + 1] != QLatin1Char('&'))
+                return text[i + 1].toLower();
+            ++i;  // "&&" is a shown ampersand
+        }
+        return {};
+    };
+    for (QAction *a : actions)
+        if (const QChar k = keyOf(a->text()); !k.isNull())
+            used += k;
+    for (QAction *a : actions) {
+        const QString text = a->text();
+        if (a->isSeparator() || text.isEmpty() || !keyOf(text).isNull())
+            continue;
+        int pick = -1;
+        for (bool wordStartsOnly : {true, false}) {
+            for (int i = 0; i < text.size() && pick < 0; ++i) {
+                const QChar c = text[i];
+                if (c == QLatin1Char('&')) {
+                    ++i;  // "&&"
+                    continue;
+                }
+                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
+                if (c.isLetterOrNumber() && (wordStart || !wordStartsOnly) && !used.contains(c.toLower()))
+                    pick = i;
+            }
+            if (pick >= 0)
+                break;
+        }
+        if (pick < 0)
+            continue;
+        used += text[pick].toLower();
+        a->setText(text.left(pick) + QLatin1Char('&') + text.mid(pick));
+    }
+}
 
 QLabel *caption(QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
@@ -251,7 +411,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     m_apply->setGeometry(twRect(6120, 7680, 2055, 735));
     const QPixmap applyPic = PictureStore::picture(QStringLiteral("apply"));
     m_apply->setIcon(applyPic);
-    m_apply->setIconSize(applyPic.size());
+    m_apply->setIconSize(applyPic.deviceIndependentSize().toSize());
     connect(m_apply, &QPushButton::clicked, this, &MainWindow::cmd_apply_Click);
 
     m_dirlist = new QListWidget(client);
@@ -265,11 +425,32 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     buildMenus();
     setAcceptDrops(true);
 
+    // The keyboard: Ctrl+Tab and Ctrl+Shift+Tab switch tabs from anywhere in the window;
+    // F10 opens the menu bar. Enter presses a focused button.
+    const auto shortcut = [this](const QList<QKeySequence> &keys, std::function<void()> act) {
+        for (const QKeySequence &k : keys) {
+            auto *s = new QShortcut(k, this);
+            s->setContext(Qt::WindowShortcut);
+            connect(s, &QShortcut::activated, this, act);
+        }
+    };
+    shortcut({QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [this] { cycleTabs(1); });
+    shortcut({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)},
+             [this] { cycleTabs(-1); });
+    shortcut({QKeySequence(Qt::Key_F10)}, [this] {
+        if (!menuBar()->actions().isEmpty())
+            menuBar()->setActiveAction(menuBar()->actions().first());
+    });
+    m_apply->setAutoDefault(true);
+    for (QPushButton *b : client->findChildren<QPushButton *>())
+        b->setAutoDefault(true);
+
     for (const TabPlace &t : kTabs)
         m_classes[QLatin1String(t.key)].tab->setPixmap(PictureStore::picture(QLatin1String("n_") + QLatin1String(t.key)));
     m_headline->setPixmap(PictureStore::picture(QStringLiteral("hl_knife")));
     m_side->setPixmap(PictureStore::picture(QStringLiteral("l33t_knife")));
     m_selectedTab = QStringLiteral("knife");
+    moveTabStop(m_selectedTab, false);
 
     Board *board = m_session.board;
     connect(board, &Board::selectionChanged, this, &MainWindow::showBoardSelection);
@@ -294,9 +475,39 @@ void MainWindow::buildTabs(QWidget *client)
         tab->setGeometry(twRect(t.left, t.top, 1920, 1260));
         connect(tab, &TabPicture::hovered, this, [this, key] { tabHover(key); });
         connect(tab, &TabPicture::clicked, this, [this, key] { tabClick(key); });
+        connect(tab, &TabPicture::stepped, this, [this, key](int by) { moveTabStop(stepTab(key, by), true); });
         m_classes[key].tab = tab;
         m_lit[key] = false;
     }
+}
+
+QString MainWindow::stepTab(const QString &key, int by)
+{
+    constexpr int n = int(std::size(kTabs));
+    int at = 0;
+    while (at < n && key != QLatin1String(kTabs[at].key))
+        ++at;
+    return QLatin1String(kTabs[((at + by) % n + n) % n].key);
+}
+
+void MainWindow::moveTabStop(const QString &key, bool focus)
+{
+    for (auto it = m_classes.begin(); it != m_classes.end(); ++it)
+        if (it->tab)
+            it->tab->setFocusPolicy(it.key() == key ? Qt::TabFocus : Qt::NoFocus);
+    m_tabStop = key;
+    if (focus)
+        m_classes[key].tab->setFocus(Qt::TabFocusReason);
+}
+
+void MainWindow::cycleTabs(int by)
+{
+    const QString key = stepTab(m_selectedTab, by);
+    tabClick(key);
+    // The focus follows when it sat on the tabs or on a control the switch hid.
+    QWidget *focus = QApplication::focusWidget();
+    const bool onTabs = qobject_cast<TabPicture *>(focus) != nullptr;
+    moveTabStop(key, onTabs || !focus || !focus->isVisibleTo(this) || !isAncestorOf(focus));
 }
 
 void MainWindow::buildFrames(QWidget *client)
@@ -402,19 +613,27 @@ void MainWindow::buildMenus()
     QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
     reset->setObjectName(QStringLiteral("m_reset"));
     connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
-    QAction *restore = menu->addAction(QStringLiteral("Restore original files..."));
+    QAction *restore = menu->addAction(QStringLiteral("Restore original &files..."));
     restore->setObjectName(QStringLiteral("m_restore"));
     connect(restore, &QAction::triggered, this, &MainWindow::m_restore_Click);
     menu->addSeparator();
-    QAction *options = menu->addAction(QStringLiteral("Options..."));
+    QAction *options = menu->addAction(QStringLiteral("&Options..."));
     options->setObjectName(QStringLiteral("m_options"));
     connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
-    QAction *preview = menu->addAction(QStringLiteral("Preview..."));
+    QAction *preview = menu->addAction(QStringLiteral("&Preview..."));
     preview->setObjectName(QStringLiteral("m_preview"));
     preview->setShortcut(QKeySequence(Qt::Key_F3));
     connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);
+    QAction *desktop = menu->addAction(QStringLiteral("Add to applications menu"));
+    desktop->setObjectName(QStringLiteral("m_desktop"));
+    desktop->setCheckable(true);
+    connect(desktop, &QAction::triggered, this, &MainWindow::m_desktop_Click);
+    connect(menu, &QMenu::aboutToShow, this, [this, desktop] {
+        desktop->setEnabled(!m_session.P().isEmpty());
+        desktop->setChecked(!m_session.P().isEmpty() && QFileInfo::exists(desktopEntryPath(m_session.P())));
+    });
     menu->addSeparator();
-    QAction *exit = menu->addAction(QStringLiteral("Exit"));
+    QAction *exit = menu->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("m_exit"));
     connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
 
@@ -431,6 +650,16 @@ void MainWindow::buildMenus()
     QAction *about = help->addAction(QStringLiteral("About VTM Kitrack..."));
     about->setObjectName(QStringLiteral("m_about"));
     connect(about, &QAction::triggered, this, &MainWindow::m_about_Click);
+
+    giveAllAccessKeys();
+}
+
+void MainWindow::giveAllAccessKeys()
+{
+    giveAccessKeys(menuBar()->actions());
+    for (QAction *a : menuBar()->actions())
+        if (a->menu())
+            giveAccessKeys(a->menu()->actions());
 }
 
 // ---------------------------------------------------------------- the board on screen
@@ -471,7 +700,7 @@ void MainWindow::showBoardLabel(int slot)
     if (!label)
         return;
     const Rgb c = rgbOf(m_session.board->colour(slot));
-    label->setText(m_session.board->caption(slot));
+    label->setText(elideWithTip(label, m_session.board->caption(slot), label->width()));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
     label->setPalette(pal);
@@ -490,6 +719,8 @@ void MainWindow::tabClick(const QString &key)
     m_side->setPixmap(PictureStore::picture(QLatin1String("l33t_") + key));
     m_headline->setPixmap(PictureStore::picture(QLatin1String("hl_") + key));
     m_selectedTab = key;
+    if (m_tabStop != key && !qobject_cast<TabPicture *>(QApplication::focusWidget()))
+        moveTabStop(key, false);
     HideStuff(key);
 }
 
@@ -550,12 +781,19 @@ void MainWindow::refreshLoadoutsMenu()
     m_loadoutsMenu->addSeparator();
     // Before start-up {P} is not known yet; the menu fills when it first opens.
     const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
-    for (const QString &name : names) {
-        QString text = name;
+    const QFontMetrics fm(m_loadoutsMenu->font());
+    for (const QString &name : names.mid(0, kLoadoutsInMenu)) {
+        QString text = fm.elidedText(name, Qt::ElideRight, kShownNameWidth);
         QAction *item = m_loadoutsMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
         item->setObjectName(QStringLiteral("m_loadout"));
         item->setData(name);
+        item->setToolTip(text == name ? QString() : plainToolTip(name));
         connect(item, &QAction::triggered, this, [this, name] { loadLoadout(name); });
+    }
+    if (names.size() > kLoadoutsInMenu) {
+        QAction *more = m_loadoutsMenu->addAction(QStringLiteral("More loadouts..."));
+        more->setObjectName(QStringLiteral("m_moreloadouts"));
+        connect(more, &QAction::triggered, this, &MainWindow::m_moreloadouts_Click);
     }
     if (names.isEmpty()) {
         QAction *none = m_loadoutsMenu->addAction(QStringLiteral("(no saved loadouts)"));
@@ -567,6 +805,20 @@ void MainWindow::refreshLoadoutsMenu()
     remove->setObjectName(QStringLiteral("m_deleteloadout"));
     remove->setEnabled(!names.isEmpty());
     connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+    m_loadoutsMenu->setToolTipsVisible(true);
+    giveAccessKeys(m_loadoutsMenu->actions());
+}
+
+void MainWindow::m_moreloadouts_Click()
+{
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Load, loadoutNames(m_session.P()),
+        [this](const QString &name) {
+            loadLoadout(name);
+            return true;
+        },
+        this);
+    dialog.exec();
 }
 
 void MainWindow::m_saveloadout_Click()
@@ -582,7 +834,7 @@ void MainWindow::m_saveloadout_Click()
             }
             const QString existing = existingLoadout(P, name);
             if (!existing.isEmpty() &&
-                !dialogs.askYesNo(QStringLiteral("Save loadout"),
+                !dialogs.askYesNoDefaultNo(QStringLiteral("Save loadout"),
                                   QStringLiteral("A loadout named \"%1\" exists already. Do you want to replace it?")
                                       .arg(existing),
                                   MessageIcon::Question))
@@ -614,8 +866,11 @@ void MainWindow::loadLoadout(const QString &name)
         return;
     }
     const QStringList left = selectLoadout(*m_session.board, *read.loadout);
-    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")))
-        hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(name));
+    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {
+        const QString shown = QFontMetrics(hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
+        hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
+        hint->setToolTip(shown == name ? QString() : plainToolTip(name));
+    }
     if (!left.isEmpty())
         dialogs.showMessage(QStringLiteral("Loadout"),
                             QStringLiteral("The loadout \"%1\" is selected; press Apply to install it.\n\nThese slots "
@@ -638,7 +893,7 @@ void MainWindow::m_deleteloadout_Click()
     LoadoutDialog dialog(
         LoadoutDialog::Mode::Delete, names,
         [&](const QString &name) {
-            if (!dialogs.askYesNo(QStringLiteral("Delete loadout"),
+            if (!dialogs.askYesNoDefaultNo(QStringLiteral("Delete loadout"),
                                   QStringLiteral("Delete the loadout \"%1\"?").arg(name), MessageIcon::Question))
                 return false;
             if (!deleteLoadout(P, name)) {
@@ -693,6 +948,16 @@ void MainWindow::m_help_Click()
     }
 }
 
+void MainWindow::m_desktop_Click(bool add)
+{
+    QString error;
+    const bool done = add ? installDesktopEntry(m_session.P(), &error) : removeDesktopEntry(m_session.P(), &error);
+    if (auto *item = findChild<QAction *>(QStringLiteral("m_desktop")))
+        item->setChecked(QFileInfo::exists(desktopEntryPath(m_session.P())));
+    if (!done)
+        m_session.dialogs->showMessage(QStringLiteral("Error"), error, MessageIcon::Critical);
+}
+
 void MainWindow::m_about_Click()
 {
     AboutBox box(this);
@@ -742,8 +1007,10 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::cmd_apply_Click()
 {
-    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty())
+    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
         hint->setText(m_hintText);
+        hint->setToolTip(QString());
+    }
     m_apply->setEnabled(false);
     const bool done = applyWalk ? applyWalk() : true;
     if (programEnding())
@@ -764,6 +1031,54 @@ void MainWindow::previewClick(int slot)
 {
     const Slot &s = allSlots()[slot];
     soundPlayer().playFile(previewPath(m_session.P(), s, m_selectors[slot]->currentText()));
+}
+
+void MainWindow::openAddDialogFor(const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    if (!isVisible() || m_session.firstRun) {
+        m_pendingAdd += paths;
+        return;
+    }
+    raise();
+    activateWindow();
+    if (addSets)
+        addSets(paths);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    fitOuterSize();
+    if (!m_pendingAdd.isEmpty() && !m_session.firstRun)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !programEnding())
+                openAddDialogFor(std::exchange(m_pendingAdd, {}));
+        });
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    const bool done = QMainWindow::event(event);
+    // The window manager tells the frame's size some time after the window shows.
+    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+        fitOuterSize();
+    return done;
+}
+
+void MainWindow::fitOuterSize()
+{
+    // The outer size is fixed; the client area is what the real frame leaves of it.
+    // Until the window system tells a frame, the usual one is assumed.
+    if (!isVisible())
+        return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize outer(tw(kOuterWidth), tw(kOuterHeight));
+    if (frame.isNull() || size() + frame == outer)
+        return;
+    setFixedSize(outer - frame);
+    centreOnScreen(this, outer);
 }
 
 // ---------------------------------------------------------------- the close step

@@ -74,11 +74,16 @@ public:
     // "Preview...", F3: opens the Preview window beside this one, or closes it.
     void m_preview_Click();
     PreviewWindow *previewWindow() const;
+    // "Add to applications menu", a check item: ticked writes the desktop entry of this
+    // program folder, unticked removes it.
+    void m_desktop_Click(bool add);
     void m_exit_Click();
     void m_help_Click();
     void m_about_Click();
     // "Add sets...": archives chosen in a file dialog (folders are dropped on the window).
     void m_add_Click();
+    // "More loadouts...": every loadout in a list window, to load one.
+    void m_moreloadouts_Click();
     void cmd_apply_Click();
     // A preview button of a sound slot (index in walk order).
     void previewClick(int slot);
@@ -86,8 +91,18 @@ public:
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
 
+    // The tab that holds the tab strip's stop in the Tab order.
+    QString tabStop() const { return m_tabStop; }
+
+public slots:
+    // Opens the add dialog on `paths` (archives or folders): at once when the window is
+    // up, else as soon as it shows after start-up.
+    void openAddDialogFor(const QStringList &paths);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
     // Archives and folders dropped on the window are added as sets.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -102,6 +117,11 @@ private:
     void buildTabs(QWidget *client);
     void buildFrames(QWidget *client);
     void buildMenus();
+    void giveAllAccessKeys();
+    static QString stepTab(const QString &key, int by);
+    void moveTabStop(const QString &key, bool focus);
+    void cycleTabs(int by);
+    void fitOuterSize();
     void showSlotEntries(QComboBox *combo, int slot);
     void showBoardSelection(int slot);
     void showBoardLabel(int slot);
@@ -112,6 +132,8 @@ private:
     QHash<QString, ClassControls> m_classes;
     QHash<QString, bool> m_lit;
     QString m_selectedTab;
+    QString m_tabStop;
+    QStringList m_pendingAdd;  // archives to add once the window shows
     QList<QComboBox *> m_selectors;  // by slot
     QList<QLabel *> m_labels;        // by slot
     QLabel *m_headline = nullptr;

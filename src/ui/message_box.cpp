@@ -24,15 +24,18 @@ QMessageBox::Icon iconOf(MessageIcon icon)
 }  // namespace
 
 QMessageBox::StandardButton MessageBox::show(QWidget *parent, const QString &title, const QString &text,
-                                             MessageIcon icon, QMessageBox::StandardButtons buttons, bool toForeground)
+                                             MessageIcon icon, QMessageBox::StandardButtons buttons, bool toForeground,
+                                             QMessageBox::StandardButton defaultButton)
 {
     if (!g_answers.isEmpty()) {
-        g_answered.append({title, text, icon});
+        g_answered.append({title, text, icon, defaultButton});
         return g_answers.takeFirst();
     }
     QMessageBox box(iconOf(icon), title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);  // paths and names are shown as typed
     box.setFont(kitFont(8.25, false));
+    if (defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(defaultButton);
     if (toForeground)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const int r = box.exec();

@@ -66,14 +66,14 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_save->setObjectName(QStringLiteral("cmd_save"));
     m_save->setFont(kitFont(8.25));
     m_save->setGeometry(twRect(240, 3600, 2295, 495));
-    m_save->setAutoDefault(false);
+    m_save->setDefault(true);  // Enter after typing a name saves it
     connect(m_save, &QPushButton::clicked, this, &ModelDialog::cmd_save_Click);
 
     m_overwrite = new QPushButton(QStringLiteral("Overwrite Model"), this);
     m_overwrite->setObjectName(QStringLiteral("cmd_overwrite"));
     m_overwrite->setFont(kitFont(8.25));
     m_overwrite->setGeometry(twRect(2760, 3600, 2295, 495));
-    m_overwrite->setAutoDefault(false);
+    m_overwrite->setAutoDefault(true);
     connect(m_overwrite, &QPushButton::clicked, this, &ModelDialog::cmd_overwrite_Click);
 
     m_model = new QLineEdit(this);

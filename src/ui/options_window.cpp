@@ -77,8 +77,8 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     m_cmdclose->setGeometry(twRect(2400, 3960, 1575, 495));
     const QPixmap pic = PictureStore::picture(QStringLiteral("close"));
     m_cmdclose->setIcon(pic);
-    m_cmdclose->setIconSize(pic.size());
-    m_cmdclose->setAutoDefault(false);
+    m_cmdclose->setIconSize(pic.deviceIndependentSize().toSize());
+    m_cmdclose->setDefault(true);
     connect(m_cmdclose, &QPushButton::clicked, this, &QDialog::accept);
 }
 

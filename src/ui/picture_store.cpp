@@ -318,19 +318,14 @@ void explosion(QPainter &p, const QPointF &c, double radius, quint32 seed)
 
 // ---------------------------------------------------------------- the pictures
 
-QPixmap canvas(int width, int height)
-{
-    QPixmap pm(width, height);
-    pm.fill(Qt::transparent);
-    return pm;
-}
+QPixmap canvas(int width, int height) { return sharpCanvas(QSize(width, height)); }
 
 QPixmap tabPicture(const WeaponClass &c, bool lit)
 {
     QPixmap pm = canvas(tw(1920), tw(1260));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0, 0, pm.width(), pm.height());
+    const QRectF r(QPointF(0, 0), pm.deviceIndependentSize());
     // Neighbouring tabs overlap by up to 24 pixels: the picture keeps clear margins
     // (transparent, so the window's grey shows) and draws inside them.
     const QRectF inner = r.adjusted(kTabMargin, 0, -kTabMargin, 0);
@@ -362,7 +357,7 @@ QPixmap headlinePicture(const WeaponClass &c)
 {
     QPixmap pm = canvas(tw(5760), tw(480));
     QPainter p(&pm);
-    const QRectF r(0, 0, pm.width(), pm.height());
+    const QRectF r(QPointF(0, 0), pm.deviceIndependentSize());
     QLinearGradient g(r.topLeft(), r.bottomLeft());
     g.setColorAt(0, QColor(150, 150, 154));
     g.setColorAt(1, QColor(104, 104, 110));
@@ -382,7 +377,7 @@ QPixmap sidePicture(const WeaponClass &c, int index)
     QPixmap pm = canvas(tw(2790), tw(7230));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0, 0, pm.width(), pm.height());
+    const QRectF r(QPointF(0, 0), pm.deviceIndependentSize());
     QLinearGradient sky(r.topLeft(), r.bottomLeft());
     sky.setColorAt(0, QColor(12, 8, 10));
     sky.setColorAt(0.55, QColor(70, 18, 6));
@@ -458,7 +453,7 @@ QPixmap buttonPicture(int widthTw, int heightTw, const QString &text)
 {
     QPixmap pm = canvas(tw(widthTw) - 6, tw(heightTw) - 6);
     QPainter p(&pm);
-    const QRectF r(0, 0, pm.width(), pm.height());
+    const QRectF r(QPointF(0, 0), pm.deviceIndependentSize());
     steelPlate(p, r, QColor(120, 122, 130), QColor(44, 44, 50));
     p.fillRect(QRectF(0, r.bottom() - 3, r.width(), 2), kOrange);
     outlinedText(p, r.adjusted(2, 0, -2, -3), text, fitted(text, r.width() - 12, r.height() * 0.62), Qt::white,
@@ -486,7 +481,7 @@ QPixmap splashPicture()
     QPixmap pm = canvas(tw(6030), tw(3840));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r(0, 0, pm.width(), pm.height());
+    const QRectF r(QPointF(0, 0), pm.deviceIndependentSize());
     p.fillRect(r, Qt::black);
     explosion(p, QPointF(r.width() * 0.78, r.height() * 0.42), 95, 2024u);
     QLinearGradient floor(QPointF(0, r.height() * 0.7), QPointF(0, r.height()));
@@ -507,7 +502,9 @@ QPixmap splashPicture()
 
 QPixmap iconPicture(int size)
 {
-    QPixmap pm = canvas(size, size);
+    // Icons come in whole pixel sizes; the window system picks among them.
+    QPixmap pm(size, size);
+    pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 32.0, size / 32.0);
@@ -589,6 +586,8 @@ QStringList PictureStore::names()
         << QStringLiteral("icon");
     return out;
 }
+
+QPixmap PictureStore::iconPicture(int size) { return kt::ui::iconPicture(size); }
 
 QIcon PictureStore::programIcon()
 {

@@ -29,6 +29,8 @@ public:
     static QStringList names();
     // The program's icon at several sizes.
     static QIcon programIcon();
+    // The program's icon painted at `size` x `size` pixels.
+    static QPixmap iconPicture(int size);
 };
 
 }  // namespace kt::ui

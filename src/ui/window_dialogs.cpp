@@ -14,6 +14,12 @@ bool WindowDialogs::askYesNo(const QString &title, const QString &text, MessageI
     return MessageBox::show(m_parent, title, text, icon, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool WindowDialogs::askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon)
+{
+    return MessageBox::show(m_parent, title, text, icon, QMessageBox::Yes | QMessageBox::No, false,
+                            QMessageBox::No) == QMessageBox::Yes;
+}
+
 ModelChoice WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                           const std::function<bool(const QString &)> &save)
 {

@@ -31,6 +31,12 @@ QStringList entries(const QString &folder)
 QStringList expectedTree()
 {
     QStringList out = {"kitrack", "kitrack-add", "kitrack-defaults", "readme.txt"};
+    // The desktop files: icon, desktop file, AppStream metadata.
+    out.append("desktop/");
+    for (const char *file : {".svg", ".desktop", ".metainfo.xml"})
+        out.append(QStringLiteral("desktop/org.vtmkitrack.Kitrack") + QLatin1String(file));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        out.append(QStringLiteral("desktop/org.vtmkitrack.Kitrack-%1.png").arg(size));
     for (const QString &folder : classFolders()) {
         out.append(folder + "/");
         out.append(folder + "/VTM Default/");

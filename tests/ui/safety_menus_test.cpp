@@ -129,7 +129,7 @@ TEST_F(SafetyMenusTest, MenusSitWhereTheyBelong)
     ASSERT_GE(menu.size(), 5);
     EXPECT_EQ(menu[1]->objectName(), QStringLiteral("m_addfolder"));
     EXPECT_EQ(menu[3]->objectName(), QStringLiteral("m_reset"));
-    EXPECT_EQ(menu[4]->objectName() + "=" + menu[4]->text(), QStringLiteral("m_restore=Restore original files..."));
+    EXPECT_EQ(menu[4]->objectName() + "=" + QString(menu[4]->text()).remove('&'), QStringLiteral("m_restore=Restore original files..."));
 
     main->refreshLoadoutsMenu();
     QStringList items;
@@ -210,7 +210,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     EXPECT_TRUE(answeredTexts()[2].contains(QStringLiteral("at most 64 characters"))) << answeredTexts()[2].toStdString();
     EXPECT_TRUE(tree::exists(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")));
     ASSERT_EQ(loadoutItems().size(), 1);
-    EXPECT_EQ(loadoutItems().first()->text(), QStringLiteral("Night raid"));
+    EXPECT_EQ(QString(loadoutItems().first()->text()).remove('&'), QStringLiteral("Night raid"));
 
     // The same name in other letters asks; No keeps the dialog open, Cancel leaves the file.
     const QByteArray saved = tree::readFile(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt"));

@@ -130,6 +130,32 @@ TEST_F(ExitWindowTest, RunStartsTheGameBesideTheModFolderAndClosesMain)
     EXPECT_EQ(ui::ExitWindow::gameCommand("/g/vantor/", ""), "/g/hl.exe ");
 }
 
+// The keyboard road: the window opens with the focus on "Run VTM"; Enter presses it.
+TEST_F(ExitWindowTest, EnterOnRunVtmStartsTheGame)
+{
+    setLauncher(nullptr);
+    const tree::Installation inst;
+    const QString game = inst.root() + "game/";
+    kt::test::writeGameScript(game + "hl.exe");
+    tree::makeDirs(game, "vantor/models");
+    session.settings.modFolder = game + "vantor/";
+    session.settings.commandLine = "-game vantor";
+    ui::ExitWindow w(session, hooks());
+    QString focused;
+    whenVisible(&w, [&] {
+        QWidget *f = w.focusWidget();
+        focused = f ? f->objectName() : QString();
+        if (f)
+            QTest::keyClick(f, Qt::Key_Return);
+    });
+    w.showModally();
+    EXPECT_EQ(focused, "cmdrun");
+    const QList<kt::test::Launch> runs = kt::test::waitForLaunches(game + "hl.exe");
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].args, QStringList({"-game", "vantor"}));
+    EXPECT_EQ(mainCalls.last(), "close");
+}
+
 TEST_F(ExitWindowTest, RunThatCannotStartTheGameSaysSoAndStaysUp)
 {
     setLauncher(nullptr);

@@ -97,6 +97,24 @@ TEST_F(ModelDialogTest, SaveHidesOnlyWhenTheSaveStepSucceeds)
     EXPECT_EQ(saved, QStringList({"a name that is far too lo", " spaced  "}));  // not trimmed
 }
 
+TEST_F(ModelDialogTest, EnterAfterTypingANameSaves)
+{
+    whenVisible(&dialog, [&] {
+        input()->setFocus();
+        input()->clear();
+        QTest::keyClicks(input(), "My knife");
+        QTest::keyClick(input(), Qt::Key_Return);
+    });
+    const ModelChoice choice = dialog.runModelDialog(messageFor("Knife", "p_knife.mdl"), "Unknown Knife", "p_knife.mdl",
+                                                     [&](const QString &name) {
+                                                         saved << name;
+                                                         return true;
+                                                     });
+    EXPECT_EQ(saved, QStringList({"My knife"}));
+    EXPECT_EQ(choice, ModelChoice::Overwrite);
+    EXPECT_FALSE(dialog.isVisible());
+}
+
 // Only the word Overwrite, or a Save that closed the dialog, lets the walk replace the
 // model; Escape and the close box keep it.
 TEST_F(ModelDialogTest, OnlyOverwriteOrASaveLetTheModelGo)
@@ -111,7 +129,8 @@ TEST_F(ModelDialogTest, OnlyOverwriteOrASaveLetTheModelGo)
         {"close box", [&] { dialog.close(); }, ModelChoice::Keep, {}},
         {"Escape", [&] { QTest::keyClick(&dialog, Qt::Key_Escape); }, ModelChoice::Keep, {}},
         {"Escape in the name field", [&] { QTest::keyClick(input(), Qt::Key_Escape); }, ModelChoice::Keep, {}},
-        {"Enter in the name field", [&] { QTest::keyClick(input(), Qt::Key_Return); }, ModelChoice::Keep, {}, true},
+        {"Enter in the name field", [&] { QTest::keyClick(input(), Qt::Key_Return); }, ModelChoice::Overwrite,
+         {"Unknown Knife"}},  // Save is the default button
         {"Overwrite", [&] { click(&dialog, "cmd_overwrite"); }, ModelChoice::Overwrite, {}},
         {"Save", [&] { click(&dialog, "cmd_save"); }, ModelChoice::Overwrite, {"Unknown Knife"}},
     };
