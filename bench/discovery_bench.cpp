@@ -133,7 +133,8 @@ void BM_Discover200GamesBusy(benchmark::State &state)
     const BusyCores busy;
     int runs = 0, found = 0, timedOut = 0;
     for (auto _ : state) {
-        const kt::discovery::Found f = kt::discovery::discover(home.dir.path());
+        const kt::discovery::Found f =
+            kt::discovery::discover(home.dir.path(), std::chrono::milliseconds(state.range(0)));
         ++runs;
         found += f.modFolders.size() == 1 ? 1 : 0;
         timedOut += f.timedOut ? 1 : 0;
@@ -145,7 +146,9 @@ void BM_Discover200GamesBusy(benchmark::State &state)
     if (found != runs)
         state.SkipWithError("the mod folder in the last game was missed");
 }
-BENCHMARK(BM_Discover200GamesBusy)->Unit(benchmark::kMillisecond)->Iterations(10);
+// The argument is the time budget in ms: the full one, and a tenth of it (the mod folder
+// is found by the first, cheap look, long before the deep walk ends).
+BENCHMARK(BM_Discover200GamesBusy)->Arg(1000)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 
