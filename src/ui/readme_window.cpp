@@ -36,7 +36,7 @@ ReadmeWindow::ReadmeWindow(const QString &path, const QString &text, QWidget *pa
     layout->addWidget(m_text);
     layout->addWidget(buttons);
     const QFontMetrics fm(m_text->font());
-    resize(fm.horizontalAdvance(QLatin1Char('x')) * 84, fm.lineSpacing() * 36);
+    resize(fm.horizontalAdvance(QLatin1Char('x')) * 92, fm.lineSpacing() * 36);
 }
 
 void openReadme(QWidget *parent, const QString &readme, int showMode, bool wait)
