@@ -688,7 +688,10 @@ TEST_F(FirstRunPlaces, APathTypedIntoTheLocationFieldOpensLikeAClickedFolder)
             GTEST_SKIP() << "cannot drop the rights to read any folder";
         QTest::mouseClick(label("lblpath"), Qt::LeftButton);
         field->setText(" " + shared + "\n");  // pasted, with the blanks around it
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);  // for a refusal, which must not come
         QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(ui::MessageBox::hasPendingAnswers()) << "the folder was refused";
+        ui::MessageBox::clearAnswers();
         EXPECT_EQ(window->currentFolder(), shared);
         auto *list = window->findChild<ui::flow::FolderList *>("Dir1");
         EXPECT_EQ(list->listError(), QString::fromLocal8Bit(std::strerror(EACCES)));
