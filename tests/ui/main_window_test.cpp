@@ -341,8 +341,11 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     launcher.openResult = 2;
     launcher.startWorks = false;
     tree::writeFile(inst.P(), "readme.txt", "VTM Kitrack\r\n<b>not markup</b>\r\n");
+    MessageBox::setNextAnswer(QMessageBox::Ok);  // for an error, which must not come
     main->m_help_Click();
     main->m_help_Click();
+    EXPECT_TRUE(MessageBox::hasPendingAnswers()) << "an error was shown";
+    MessageBox::clearAnswers();
     EXPECT_EQ(launcher.calls.mid(0, 2),
               QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1", "start|" + readme + "|1"}));
     EXPECT_TRUE(MessageBox::answered().isEmpty());

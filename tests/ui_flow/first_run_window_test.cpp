@@ -307,10 +307,11 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
         QFile::remove(P + "kitrack.ini");
         launcher.openResult = readmeOpens ? 42 : 2;
         launcher.startWorks = readmeOpens;
-        if (how == Missing) {
+        if (how == Missing)
             QFile::remove(P + "readme.txt");
-            ui::MessageBox::setNextAnswer(QMessageBox::Ok);
-        }
+        // An error box answers at once: expected only for the missing readme.
+        ui::MessageBox::clearAnswers();
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         toConfirm();
         // Without an opener the program's own window shows the readme, and the run ends
         // once the player closes it.
@@ -357,6 +358,7 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
         EXPECT_EQ(shownModal, how == ShownByTheProgram);
         if (how != Missing) {
             EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+            ui::MessageBox::clearAnswers();
         } else {
             ASSERT_EQ(ui::MessageBox::answered().size(), 1);
             EXPECT_TRUE(ui::MessageBox::answered().first().text.startsWith(
