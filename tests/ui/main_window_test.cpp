@@ -341,7 +341,8 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     launcher.openResult = 2;
     launcher.startWorks = false;
     tree::writeFile(inst.P(), "readme.txt", "VTM Kitrack\r\n<b>not markup</b>\r\n");
-    MessageBox::setNextAnswer(QMessageBox::Ok);  // for an error, which must not come
+    MessageBox::setNextAnswer(QMessageBox::Ok);  // for errors, which must not come
+    MessageBox::setNextAnswer(QMessageBox::Ok);
     main->m_help_Click();
     main->m_help_Click();
     EXPECT_TRUE(MessageBox::hasPendingAnswers()) << "an error was shown";
