@@ -7,10 +7,16 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt::discovery {
 
@@ -66,6 +72,54 @@ bool within(const QString &path, const QString &root)
 
 QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
 
+// One entry of a folder's listing: the subfolders, and links to folders.
+struct Entry {
+    QString name;
+    bool link = false;
+};
+using Listing = QList<Entry>;
+
+// The subfolders of `folder` (links to folders included, not the hidden ones), in the
+// file system's order; an unreadable folder lists nothing.
+Listing readListing(const QString &folder)
+{
+    Listing out;
+    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        out.append({info.fileName(), info.isSymLink()});
+    }
+    return out;
+}
+
+// The library list of a store library: read only when it is a regular file (a pipe or
+// a device in its place is never opened for reading, so it cannot block), at most
+// kMaxLibraryList bytes.
+QByteArray readLibraryList(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return QByteArray();
+    QByteArray out;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        out.resize(qsizetype(std::min<qint64>(st.st_size, kMaxLibraryList)));
+        qsizetype got = 0;
+        while (got < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + got, size_t(out.size() - got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += n;
+        }
+        out.truncate(got);
+    }
+    ::close(fd);
+    return out;
+}
+
 class Search {
 public:
     Search(std::chrono::milliseconds budget) : m_budget(budget.count()) { m_clock.start(); }
@@ -77,117 +131,120 @@ public:
         return m_found.timedOut;
     }
 
-    // A Wine prefix: remembers its drive_c and searches it.
+    // A Wine prefix: remembers its drive_c (as reached) and makes it a place.
     void prefix(const QString &prefixFolder)
     {
         const QString driveC = childDir(prefixFolder, QStringLiteral("drive_c"));
         if (driveC.isEmpty())
             return;
         const QString c = canonical(driveC);
-        if (!c.isEmpty() && !m_driveCs.contains(c)) {
-            m_driveCs.insert(c);
-            m_found.driveCs.append(c);
-        }
-        place(driveC, true);
+        if (!c.isEmpty() && !m_driveCs.contains(c))
+            m_driveCs.insert(c, driveC);
+        addPlace(driveC, true);
     }
 
-    // Walks `placeFolder` breadth first, at most kMaxDepth levels down. In a drive C the
-    // system folder "windows", thousands of files and never a game, is left out.
-    void place(const QString &placeFolder, bool driveC = false)
+    // A place: a folder searched on its own, with its own record of the folders it has
+    // read, so that places that overlap never hide each other's games.
+    void addPlace(const QString &folder, bool driveC = false)
     {
-        const QString root = canonical(placeFolder);
-        if (root.isEmpty() || !QFileInfo(root).isDir() || m_seen.contains(root))
+        const QString real = canonical(folder);
+        if (real.isEmpty() || !QFileInfo(real).isDir() || m_placeRoots.contains(real))
             return;
-        m_seen.insert(root);
-        if (isModFolderName(QFileInfo(root).fileName()) && holdsModels(root)) {
-            m_mods.insert(root);
+        m_placeRoots.insert(real);
+        Place p;
+        p.path = folder;
+        p.real = real;
+        p.driveC = driveC;
+        m_places.push_back(std::move(p));
+        Place &place = m_places.back();
+        if (isModFolderName(QFileInfo(folder).fileName()) && holdsModels(folder)) {
+            place.done = true;
+            found(folder);
             return;
         }
-        struct Item {
-            QString path;
-            int depth;
-        };
-        std::deque<Item> queue{{root, 0}};
-        while (!queue.empty()) {
-            if (expired())
-                return;
-            const Item item = std::move(queue.front());
-            queue.pop_front();
-            // An unreadable folder lists nothing.
-            QDirIterator it(item.path, QDir::Dirs | QDir::NoDotAndDotDot);
-            while (it.hasNext()) {
-                it.next();
-                const QFileInfo info = it.fileInfo();
-                QString child = join(item.path, info.fileName());
-                if (info.isSymLink()) {
-                    // Only links that stay inside the place; a dangling one resolves to nothing.
-                    child = info.canonicalFilePath();
-                    if (child.isEmpty() || !within(child, root))
-                        continue;
-                }
-                if (driveC && item.depth == 0 &&
-                    info.fileName().compare(QStringLiteral("windows"), Qt::CaseInsensitive) == 0)
-                    continue;
-                if (m_seen.contains(child))
-                    continue;  // reached before: a loop, or a second way to the same folder
-                m_seen.insert(child);
-                const int depth = item.depth + 1;
-                // A link inside the place counts by the name of the folder it leads to.
-                const QString name = info.isSymLink() ? QFileInfo(child).fileName() : info.fileName();
-                if (isModFolderName(name) && holdsModels(child)) {
-                    m_mods.insert(child);
-                    continue;
-                }
-                if (depth < kMaxDepth)
-                    queue.push_back({child, depth});
-            }
-        }
+        // The cheap look: the shapes a game has in this kind of place, one or two levels
+        // down, are looked at for every place before any deeper walk begins.
+        shapes(place);
     }
 
-    // A store library: its games and its compatibility prefixes.
+    // A store library: its games and its compatibility prefixes, as places.
     void library(const QString &libraryFolder)
     {
         const QString apps = childDir(libraryFolder, QStringLiteral("steamapps"));
         if (apps.isEmpty())
             return;
-        const QString common = childDir(apps, QStringLiteral("common"));
-        if (!common.isEmpty())
+        if (const QString common = childDir(apps, QStringLiteral("common")); !common.isEmpty())
             for (const QString &game : subfolders(common)) {
                 if (expired())
                     return;
-                place(game);
+                addPlace(game);
             }
-        const QString compat = childDir(apps, QStringLiteral("compatdata"));
-        if (!compat.isEmpty())
+        if (const QString compat = childDir(apps, QStringLiteral("compatdata")); !compat.isEmpty())
             for (const QString &app : subfolders(compat)) {
                 if (expired())
                     return;
-                const QString pfx = childDir(app, QStringLiteral("pfx"));
-                if (!pfx.isEmpty())
+                if (const QString pfx = childDir(app, QStringLiteral("pfx")); !pfx.isEmpty())
                     prefix(pfx);
             }
     }
 
-    // Every library reachable from `start` through the libraries' lists, each once.
+    // Every library reachable from `start` through the libraries' lists, each once. The
+    // libraries named so far are looked at before the next list is read.
     void libraries(const QStringList &start)
     {
         QStringList queue = start;
         QSet<QString> done;
-        while (!queue.isEmpty() && !expired()) {
-            const QString lib = queue.takeFirst();
+        for (qsizetype i = 0; i < queue.size() && !expired(); ++i) {
+            const QString lib = queue[i];
             const QString c = canonical(lib);
             if (c.isEmpty() || done.contains(c))
                 continue;
             done.insert(c);
-            const QString apps = childDir(c, QStringLiteral("steamapps"));
-            if (!apps.isEmpty()) {
-                QFile vdf(join(apps, QStringLiteral("libraryfolders.vdf")));
-                if (vdf.open(QIODevice::ReadOnly))
-                    for (const QString &named : libraryFoldersFromVdf(vdf.read(1 << 20)))
-                        if (QDir::isAbsolutePath(named))
-                            queue.append(named);
+            library(lib);
+            if (expired())
+                break;
+            const QString apps = childDir(lib, QStringLiteral("steamapps"));
+            if (apps.isEmpty())
+                continue;
+            for (const QString &named : libraryFoldersFromVdf(readLibraryList(join(apps, QStringLiteral("libraryfolders.vdf")))))
+                if (QDir::isAbsolutePath(named))
+                    queue.append(QDir::cleanPath(named));
+        }
+    }
+
+    // The deep walk: every place breadth first, all places together level by level, at
+    // most kMaxDepth levels down. In a drive C the system folder "windows", thousands of
+    // files and never a game, is left out.
+    void walk()
+    {
+        std::deque<Item> queue;
+        for (std::size_t i = 0; i < m_places.size(); ++i)
+            if (!m_places[i].done)
+                queue.push_back({i, m_places[i].path, m_places[i].real, 0});
+        while (!queue.empty()) {
+            if (expired())
+                return;
+            const Item item = std::move(queue.front());
+            queue.pop_front();
+            Place &place = m_places[item.place];
+            if (item.depth == 0)
+                place.seen.insert(place.real);
+            const Listing listing = takeListing(place, item.real, item.path);
+            for (const Entry &e : listing) {
+                QString real;
+                if (!childOf(place, item, e, &real))
+                    continue;
+                const QString child = join(item.path, e.name);
+                if (isModFolderName(e.name) && holdsModels(child)) {
+                    found(child);
+                    continue;
+                }
+                if (place.seen.contains(real))
+                    continue;  // reached before: a loop, or a second way to the same folder
+                place.seen.insert(real);
+                if (item.depth + 1 < kMaxDepth)
+                    queue.push_back({item.place, child, real, item.depth + 1});
             }
-            library(c);
         }
     }
 
@@ -195,15 +252,113 @@ public:
     {
         m_found.modFolders = QStringList(m_mods.begin(), m_mods.end());
         m_found.modFolders.sort();
+        m_found.driveCs = QStringList(m_driveCs.begin(), m_driveCs.end());
         m_found.driveCs.sort();
         return m_found;
     }
 
 private:
+    struct Place {
+        QString path;  // as reached
+        QString real;  // links resolved: the key against loops
+        bool driveC = false;
+        bool done = false;
+        QSet<QString> seen;               // real paths of the folders read or queued
+        QHash<QString, Listing> listings;  // read by the cheap look, kept for the walk
+    };
+    struct Item {
+        std::size_t place;
+        QString path;
+        QString real;
+        int depth;
+    };
+
+    // A mod folder, kept under the path it was reached by; found again another way, once.
+    void found(const QString &path)
+    {
+        const QString real = canonical(path);
+        if (!real.isEmpty() && !m_mods.contains(real))
+            m_mods.insert(real, path);
+    }
+
+    // The listing of a folder of `place`, read once: the cheap look's copy when it made one.
+    Listing takeListing(Place &place, const QString &real, const QString &path)
+    {
+        if (auto it = place.listings.find(real); it != place.listings.end()) {
+            Listing l = std::move(*it);
+            place.listings.erase(it);
+            return l;
+        }
+        return readListing(path);
+    }
+    const Listing &keepListing(Place &place, const QString &real, const QString &path)
+    {
+        auto it = place.listings.find(real);
+        if (it == place.listings.end())
+            it = place.listings.insert(real, readListing(path));
+        return *it;
+    }
+
+    // Whether the walk goes on into entry `e` of the folder `item`, and its real path.
+    // A link is followed only when it stays inside the place (a dangling one resolves
+    // to nothing); the path reported keeps the link's own name.
+    bool childOf(const Place &place, const Item &item, const Entry &e, QString *real) const
+    {
+        if (place.driveC && item.depth == 0 && e.name.compare(QStringLiteral("windows"), Qt::CaseInsensitive) == 0)
+            return false;
+        if (e.link) {
+            *real = canonical(join(item.path, e.name));
+            return !real->isEmpty() && within(*real, place.real);
+        }
+        *real = join(item.real, e.name);
+        return true;
+    }
+
+    // The cheap look at one place: a game folder's own vantor (common/*/vantor,
+    // ~/Games/*/vantor), and in a drive C the games one level down and in the program
+    // folders (drive_c/*/vantor, drive_c/Program Files*/*/vantor).
+    void shapes(Place &place)
+    {
+        if (expired())
+            return;
+        const Item top{0, place.path, place.real, 0};
+        const Listing &first = keepListing(place, place.real, place.path);
+        QList<Item> next;
+        for (const Entry &e : first) {
+            QString real;
+            if (!childOf(place, top, e, &real))
+                continue;
+            const QString child = join(place.path, e.name);
+            if (isModFolderName(e.name) && holdsModels(child))
+                found(child);
+            else if (place.driveC)
+                next.append({0, child, real, 1});
+        }
+        for (const Item &dir : next) {
+            if (expired())
+                return;
+            const bool programs = dir.path.section(QLatin1Char('/'), -1).startsWith(QStringLiteral("Program Files"),
+                                                                                  Qt::CaseInsensitive);
+            for (const Entry &e : keepListing(place, dir.real, dir.path)) {
+                const QString child = join(dir.path, e.name);
+                if (isModFolderName(e.name)) {
+                    if (holdsModels(child))
+                        found(child);
+                } else if (programs && !e.link) {
+                    for (const Entry &g : keepListing(place, join(dir.real, e.name), child))
+                        if (isModFolderName(g.name) && holdsModels(join(child, g.name)))
+                            found(join(child, g.name));
+                }
+            }
+        }
+    }
+
     qint64 m_budget;
     QElapsedTimer m_clock;
     Found m_found;
-    QSet<QString> m_seen, m_mods, m_driveCs;
+    std::deque<Place> m_places;
+    QSet<QString> m_placeRoots;
+    QHash<QString, QString> m_mods, m_driveCs;  // real path -> path as reached
 };
 
 }  // namespace
@@ -218,12 +373,15 @@ Found discover(const QString &home, std::chrono::milliseconds budget)
 {
     Search s(budget);
     const QString h = QDir::cleanPath(home);
+    const QStringList apps = subfolders(join(h, QStringLiteral(".var/app")));
 
     // Wine prefixes.
     s.prefix(join(h, QStringLiteral(".wine")));
+    for (const QString &p : subfolders(join(h, QStringLiteral(".local/share/wineprefixes"))))
+        s.prefix(p);
     for (const QString &p : subfolders(join(h, QStringLiteral(".local/share/bottles/bottles"))))
         s.prefix(p);
-    for (const QString &app : subfolders(join(h, QStringLiteral(".var/app"))))
+    for (const QString &app : apps)
         for (const QString &p : subfolders(join(app, QStringLiteral("data/bottles/bottles"))))
             s.prefix(p);
     // A folder of ~/Games is a prefix when it has a drive_c, else a game folder of its own.
@@ -233,13 +391,20 @@ Found discover(const QString &home, std::chrono::milliseconds budget)
         if (!childDir(g, QStringLiteral("drive_c")).isEmpty())
             s.prefix(g);
         else
-            s.place(g);
+            s.addPlace(g);
     }
     for (const QString &p : subfolders(join(h, QStringLiteral(".PlayOnLinux/wineprefix"))))
         s.prefix(p);
 
-    // Store libraries, with every further library their lists name.
-    s.libraries({join(h, QStringLiteral(".steam/steam")), join(h, QStringLiteral(".local/share/Steam"))});
+    // Store libraries, native and sandboxed (any sandboxed app's folder, whatever its
+    // name), with every further library their lists name.
+    QStringList stores = {join(h, QStringLiteral(".local/share/Steam")), join(h, QStringLiteral(".steam/steam"))};
+    for (const QString &app : apps)
+        stores << join(app, QStringLiteral(".local/share/Steam")) << join(app, QStringLiteral("data/Steam"));
+    s.libraries(stores);
+
+    // Only then the deep walk of every place.
+    s.walk();
     return s.result();
 }
 
@@ -247,13 +412,14 @@ QStringList placeDescriptions()
 {
     return {
         QStringLiteral("~/.wine/drive_c"),
+        QStringLiteral("~/.local/share/wineprefixes/*/drive_c"),
         QStringLiteral("~/.local/share/bottles/bottles/*/drive_c"),
         QStringLiteral("~/.var/app/*/data/bottles/bottles/*/drive_c"),
         QStringLiteral("~/Games/* (and their drive_c)"),
         QStringLiteral("~/.PlayOnLinux/wineprefix/*/drive_c"),
-        QStringLiteral("~/.steam/steam and ~/.local/share/Steam, with every library their "
-                       "steamapps/libraryfolders.vdf names: steamapps/common/* and "
-                       "steamapps/compatdata/*/pfx/drive_c"),
+        QStringLiteral("~/.local/share/Steam, ~/.steam/steam, ~/.var/app/*/.local/share/Steam and "
+                       "~/.var/app/*/data/Steam, with every library their steamapps/libraryfolders.vdf "
+                       "names: steamapps/common/* and steamapps/compatdata/*/pfx/drive_c"),
     };
 }
 
@@ -324,6 +490,7 @@ QStringList libraryFoldersFromVdf(const QByteArray &text)
     }
 
     QStringList out;
+    QSet<QString> named;
     int depth = 0;
     for (qsizetype i = 0; i < tokens.size(); ++i) {
         const Token &t = tokens[i];
@@ -337,8 +504,10 @@ QStringList libraryFoldersFromVdf(const QByteArray &text)
             const QString &value = tokens[i + 1].text;
             // "path" "/x" in a numbered block, or the old "1" "/x" at the top level.
             if ((t.text.compare(QStringLiteral("path"), Qt::CaseInsensitive) == 0 || (number && depth == 1)) &&
-                !value.isEmpty() && !out.contains(value))
+                !value.isEmpty() && !named.contains(value)) {
+                named.insert(value);
                 out.append(value);
+            }
             ++i;  // the value
         }
     }

@@ -39,17 +39,25 @@ QString wine() { return QStandardPaths::findExecutable(QStringLiteral("wine")); 
 
 // The Wine prefix a Windows program lies in: the nearest folder above it that holds
 // drive_c and system.reg (Wine's own names), without a trailing separator; empty
-// when it lies in none.
+// when it lies in none. The path is tried as given first (a prefix whose drive_c links
+// to another disk lies above the game only that way), then with its links resolved (a
+// game reached through a link into a prefix).
 QString winePrefixOf(const QString &program)
 {
-    QDir dir = QFileInfo(program).absoluteDir();
-    for (;;) {
-        if (QFileInfo(dir.filePath(QStringLiteral("drive_c"))).isDir() &&
-            QFileInfo(dir.filePath(QStringLiteral("system.reg"))).isFile())
-            return dir.absolutePath();
-        if (!dir.cdUp())
+    const auto above = [](const QString &path) {
+        if (path.isEmpty())
             return QString();
-    }
+        QDir dir(QFileInfo(path).absolutePath());
+        for (;;) {
+            if (QFileInfo(dir.filePath(QStringLiteral("drive_c"))).isDir() &&
+                QFileInfo(dir.filePath(QStringLiteral("system.reg"))).isFile())
+                return dir.absolutePath();
+            if (!dir.cdUp())
+                return QString();
+        }
+    };
+    const QString asGiven = above(QDir::cleanPath(program));
+    return asGiven.isEmpty() ? above(QFileInfo(program).canonicalFilePath()) : asGiven;
 }
 
 struct Start {

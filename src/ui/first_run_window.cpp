@@ -2,6 +2,7 @@
 
 #include "look.h"
 #include "message_box.h"
+#include "readme_window.h"
 
 #include "catalogue/paths.h"
 #include "platform/delay.h"
@@ -29,7 +30,18 @@
 #include <QStyledItemDelegate>
 #include <QStylePainter>
 
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QShortcut>
+#include <QUrl>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kt::ui {
 
@@ -113,9 +125,16 @@ void FolderList::keyPressEvent(QKeyEvent *e)
 bool FolderList::setFolder(const QString &path)
 {
     const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    const QFileInfo info(clean);
-    if (!info.isDir() || !info.isReadable())
+    const QByteArray native = QFile::encodeName(clean);
+    // A folder opens when it can be entered (shared game folders often allow that and
+    // no listing); the rights are those the program has now.
+    if (!QFileInfo(clean).isDir() || ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) != 0)
         return false;
+    m_listError.clear();
+    if (DIR *d = ::opendir(native.constData()))
+        ::closedir(d);
+    else
+        m_listError = QString::fromLocal8Bit(std::strerror(errno));
     const bool changed = clean != m_folder;
     m_folder = clean;
     fill();
@@ -157,6 +176,22 @@ void FolderList::fill()
     for (const QString &name : subfolders) {
         auto *item = new QListWidgetItem(closedIcon, QStringLiteral("    ") + name, this);
         item->setData(ActionRole, name);
+    }
+    if (!m_listError.isEmpty()) {
+        // Entered but not listed: say so, and how to go on inside it.
+        const QString note = QStringLiteral("This folder cannot be listed (%1). Type the path of a folder inside "
+                                            "it: click the path below or press Ctrl+L.")
+                                 .arg(m_listError);
+        for (const QString &line : {QStringLiteral("Cannot list this folder:"), m_listError + QLatin1Char('.'),
+                                    QStringLiteral("Ctrl+L: type a path.")}) {
+            auto *item = new QListWidgetItem(QStringLiteral("    ") + line, this);
+            item->setFlags(Qt::ItemIsEnabled);
+            item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
+            item->setToolTip(pathTip(note));
+            QFont f = font();
+            f.setItalic(true);
+            item->setFont(f);
+        }
     }
     setCurrentRow(0);
 }
@@ -218,6 +253,36 @@ void PathLabel::setPath(const QString &path, int maxWidth)
 QString PathLabel::shownText() const
 {
     return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+}
+
+void PathLabel::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        emit clicked();
+        return;
+    }
+    QLabel::mousePressEvent(e);
+}
+
+void LocationField::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        emit escaped();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+QString typedPath(const QString &text, const QString &from, const QString &home)
+{
+    QString t = text.trimmed();
+    if (t.startsWith(QStringLiteral("file://")))
+        t = QUrl(t).toLocalFile();
+    else if (t == QStringLiteral("~") || t.startsWith(QStringLiteral("~/")))
+        t = home + t.mid(1);
+    if (t.isEmpty())
+        return QString();
+    return QDir::cleanPath(QDir::isAbsolutePath(t) ? t : from + QLatin1Char('/') + t);
 }
 
 void PathLabel::paintEvent(QPaintEvent *)
@@ -295,6 +360,15 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     red.setColor(QPalette::WindowText, QColor(255, 0, 0));
     m_path->setPalette(red);
     m_path->move(tw(3105), tw(4560));
+    m_path->setCursor(Qt::IBeamCursor);
+
+    // The location field takes the path label's place while the player types a path.
+    m_location = new flow::LocationField(this);
+    m_location->setObjectName(QStringLiteral("txtpath"));
+    m_location->setFont(kitFont(8.25));
+    m_location->setClearButtonEnabled(true);
+    m_location->setPlaceholderText(QStringLiteral("Type or paste a folder's path, then press Enter"));
+    m_location->setGeometry(tw(2040), tw(4560) - tw(45), tw(6540 - 2040 - 120), m_location->sizeHint().height());
 
     // The second Proceed lies above the first and covers it once shown.
     m_proceed1 = makeButton(this, "cmd_proceed1", QStringLiteral("Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
@@ -306,8 +380,21 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
 
     for (QWidget *w : {static_cast<QWidget *>(m_label1), static_cast<QWidget *>(m_drive),
                        static_cast<QWidget *>(m_dir), static_cast<QWidget *>(m_path),
-                       static_cast<QWidget *>(m_proceed1), static_cast<QWidget *>(m_proceed2)})
+                       static_cast<QWidget *>(m_proceed1), static_cast<QWidget *>(m_proceed2),
+                       static_cast<QWidget *>(m_location)})
         w->hide();
+
+    connect(m_path, &flow::PathLabel::clicked, this, &FirstRunWindow::editPath);
+    auto *typePath = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this);
+    connect(typePath, &QShortcut::activated, this, [this] {
+        if (m_dir->isVisible())
+            editPath();
+    });
+    connect(m_location, &QLineEdit::returnPressed, this, &FirstRunWindow::openTypedPath);
+    connect(m_location, &flow::LocationField::escaped, this, [this] {
+        closeLocation();
+        m_dir->setFocus();
+    });
 
     connect(m_agree, &QPushButton::clicked, this, &FirstRunWindow::agree_Click);
     connect(m_notagree, &QPushButton::clicked, this, &FirstRunWindow::notagree_Click);
@@ -414,8 +501,57 @@ void FirstRunWindow::Drive1_Change(int index)
     Dir1_Change(m_dir->folder());
 }
 
+void FirstRunWindow::editPath()
+{
+    // As in a file dialog: the path, selected, ready to be typed over or added to.
+    m_location->setText(m_dir->folder());
+    m_location->selectAll();
+    m_path->hide();
+    m_location->show();
+    m_location->raise();
+    m_location->setFocus();
+}
+
+bool FirstRunWindow::openTypedPath()
+{
+    // Checked as a folder opened in the list is: it must be there and be enterable.
+    const QString typed = m_location->text();
+    const QString path = flow::typedPath(typed, m_dir->folder(), m_home);
+    if (path.isEmpty()) {
+        closeLocation();
+        return true;
+    }
+    if (!m_dir->setFolder(path)) {
+        const QFileInfo info(path);
+        const int entered = ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), X_OK, AT_EACCESS);
+        const QString system = QString::fromLocal8Bit(std::strerror(entered == 0 ? ENOTDIR : errno));
+        const QString why = !info.exists() ? QStringLiteral("There is no such folder.")
+                            : !info.isDir() ? QStringLiteral("It is a file, not a folder.")
+                                            : QStringLiteral("It cannot be opened: %1.").arg(system);
+        MessageBox::show(this, QStringLiteral("Error"),
+                         QStringLiteral("Cannot open ") + path + QStringLiteral("\n\n") + why +
+                             QStringLiteral(" Check the path, or pick the folder in the list."),
+                         MessageIcon::Critical, QMessageBox::Ok);
+        m_location->setFocus();
+        return false;
+    }
+    closeLocation();
+    m_dir->setFocus();
+    return true;
+}
+
+void FirstRunWindow::closeLocation()
+{
+    if (!m_location->isVisible())
+        return;
+    m_location->hide();
+    if (m_dir->isVisible())
+        m_path->show();
+}
+
 void FirstRunWindow::Dir1_Change(const QString &folder)
 {
+    closeLocation();
     // Never past the window's edge: a long path shows its end.
     const int room = width() - m_path->x() - tw(120);
     m_path->setPath(folder, room);
@@ -423,6 +559,9 @@ void FirstRunWindow::Dir1_Change(const QString &folder)
 
 void FirstRunWindow::cmd_proceed1_Click()
 {
+    // A path still in the location field is opened first, as Enter would.
+    if (m_location->isVisible() && !openTypedPath())
+        return;
     // Only the last component of the folder that is open counts, in any letter case.
     const QString folder = m_dir->folder();
     const QString name = folder.section(kSep, -1, -1, QString::SectionSkipEmpty);
@@ -436,6 +575,7 @@ void FirstRunWindow::cmd_proceed1_Click()
     }
 
     m_session.settings.modFolder = withTrailingSep(folder);
+    closeLocation();
     if (m_chosen) {
         // The running program's new mod folder, kept as the close step keeps it.
         const SaveResult saved = saveOnClose(m_session.P(), m_session.settings);
@@ -505,15 +645,8 @@ void FirstRunWindow::cmd_proceed2_Click()
                                      "done reading, execute kitrack.exe again."));
     if (!Delay(5))
         return;
-    const QString readme = paths::readme(P);
-    // Quoted, so a blank in the program folder's path never splits it.
-    QString command = QLatin1Char('"') + readme + QLatin1Char('"');
-    try {
-        ShellRun(command, ShowMaximized);
-    } catch (const ShellRunError &) {
-        MessageBox::show(this, QStringLiteral("Error"), QStringLiteral("Error: unable to load ") + readme,
-                         MessageIcon::Critical, QMessageBox::Ok);
-    }
+    // The program ends once the player has read it, when it shows it itself.
+    openReadme(this, paths::readme(P), ShowMaximized, true);
     if (programEnding())
         return;
     endFirstRun();

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QString>
 #include <QWidget>
@@ -30,8 +31,12 @@ public:
     explicit FolderList(QWidget *parent = nullptr);
     // The current folder: no trailing separator except at a root.
     QString folder() const { return m_folder; }
-    // Makes `path` the current folder; false (and nothing changes) when it cannot be read.
+    // Makes `path` the current folder; false (and nothing changes) when it is no folder
+    // or cannot be entered. A folder that can be entered but not listed opens empty, with
+    // a note that says why and how to type a path inside it.
     bool setFolder(const QString &path);
+    // Why the current folder's entries cannot be shown (the system's words), or empty.
+    QString listError() const { return m_listError; }
     // Opens the subfolder `name` of the current folder, or ".." for the parent.
     bool open(const QString &name);
     // The text row `row` shows: the current folder's path (row 0) keeps its end in
@@ -48,6 +53,7 @@ private:
     void fill();
     void openItem(QListWidgetItem *item);
     QString m_folder;
+    QString m_listError;
 };
 
 // The path label "lblpath": its text is the whole path (also its tool tip); a path
@@ -59,9 +65,32 @@ public:
     void setPath(const QString &path, int maxWidth);
     QString shownText() const;
 
+signals:
+    // A click on the path: the player wants to type one.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
 };
+
+// The location field "txtpath": the path label turned into a field to type a path in.
+// Escape gives it up.
+class LocationField : public QLineEdit {
+    Q_OBJECT
+public:
+    using QLineEdit::QLineEdit;
+
+signals:
+    void escaped();
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override;
+};
+
+// What a path typed or pasted into the location field names: "~" and "~/..." are the
+// home folder, a "file://" address its local path, a relative path lies below `from`.
+QString typedPath(const QString &text, const QString &from, const QString &home);
 
 // The drive list "Drive1": volumes, then places. A long entry shows its end, elided at
 // the start; the open list is as wide as its widest entry needs (up to the screen).
@@ -127,6 +156,9 @@ private:
     void fillDrives();
     void reportMissingStandardFiles(const BackupResult &result);
     void finishChoosing(bool chosen);
+    void editPath();
+    bool openTypedPath();
+    void closeLocation();
 
     Session &m_session;
     Hooks m_hooks;
@@ -142,6 +174,7 @@ private:
     flow::DriveList *m_drive;
     flow::FolderList *m_dir;
     flow::PathLabel *m_path;
+    flow::LocationField *m_location;
     QPushButton *m_proceed1;
     QPushButton *m_proceed2;
     QPlainTextEdit *m_newIni;

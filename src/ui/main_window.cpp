@@ -11,6 +11,7 @@
 #include "fit.h"
 #include "look.h"
 #include "message_box.h"
+#include "readme_window.h"
 #include "options_window.h"
 #include "picture_store.h"
 #include "preview_window.h"
@@ -937,15 +938,8 @@ void MainWindow::m_exit_Click()
 
 void MainWindow::m_help_Click()
 {
-    const QString readme = paths::readme(m_session.P());
-    // Quoted, so a blank in the program folder's path never splits it.
-    QString command = QLatin1Char('"') + readme + QLatin1Char('"');
-    try {
-        ShellRun(command, ShowNormal);
-    } catch (const ShellRunError &) {
-        MessageBox::show(this, QStringLiteral("Error"), QStringLiteral("Error: unable to load ") + readme,
-                         MessageIcon::Critical, QMessageBox::Ok);
-    }
+    // Beside the main window, which stays as it was.
+    openReadme(this, paths::readme(m_session.P()), ShowNormal, false);
 }
 
 void MainWindow::m_desktop_Click(bool add)

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+
 using namespace kt;
 using namespace kt::tree;
 using namespace std::chrono_literals;
@@ -120,6 +125,90 @@ TEST_F(Discovery, StaysWithinDepthLinksAndTime)
     const discovery::Found none = discovery::discover(home, 0ms);
     EXPECT_TRUE(none.timedOut);
     EXPECT_TRUE(none.modFolders.isEmpty());
+}
+
+TEST_F(Discovery, PathsStayAsTheyWereReached)
+{
+    // A prefix whose drive_c lies on another disk, and a game folder of ~/Games that is
+    // a link to one: both reported below the home folder, where the player and Wine see them.
+    makeDirs(root, "disk/wine-c/Program Files/Game/vantor/models");
+    makeDirs(home + "/", ".wine");
+    link(root + "disk/wine-c", home + "/.wine/drive_c");
+    makeDirs(root, "disk/Native/VANTOR/models");
+    makeDirs(home + "/", "Games");
+    link(root + "disk/Native", home + "/Games/Native");
+
+    const discovery::Found found = discovery::discover(home);
+    EXPECT_EQ(found.modFolders, QStringList({home + "/.wine/drive_c/Program Files/Game/vantor",
+                                             home + "/Games/Native/VANTOR"}));
+    EXPECT_EQ(found.driveCs, QStringList{home + "/.wine/drive_c"});
+}
+
+// The places that other places overlap, and those of sandboxed stores and prefix tools.
+TEST_F(Discovery, FindsGamesInOverlappingAndSandboxedPlaces)
+{
+    QStringList expected;
+    // A library under ~/Games (so also walked as a game folder of ~/Games) whose game lies
+    // in a compatibility prefix, deeper than that walk goes; the store's list names it.
+    expected << mod("Games/Library/steamapps/compatdata/123/pfx/drive_c/Program Files/Game/vantor");
+    makeDirs(home + "/", ".local/share/Steam/steamapps/common");
+    writeFile(home + "/", ".local/share/Steam/steamapps/libraryfolders.vdf",
+              ("\"libraryfolders\" { \"0\" { \"path\" \"" + home + "/Games/Library\" } }").toUtf8());
+    // Sandboxed stores, under any app's folder, in both layouts.
+    expected << mod(".var/app/com.example.StoreA/.local/share/Steam/steamapps/common/Game/vantor");
+    expected << mod(".var/app/org.example.StoreB/data/Steam/steamapps/compatdata/77/pfx/drive_c/"
+                    "Program Files (x86)/Game/Vantor");
+    // A prefix tool's prefixes.
+    expected << mod(".local/share/wineprefixes/game prefix/drive_c/Games/Game/vantor");
+    expected.sort();
+
+    const discovery::Found found = discovery::discover(home);
+    EXPECT_FALSE(found.timedOut);
+    EXPECT_EQ(found.modFolders, expected);
+    QStringList prefixes = {
+        home + "/Games/Library/steamapps/compatdata/123/pfx/drive_c",
+        home + "/.var/app/org.example.StoreB/data/Steam/steamapps/compatdata/77/pfx/drive_c",
+        home + "/.local/share/wineprefixes/game prefix/drive_c",
+    };
+    prefixes.sort();
+    EXPECT_EQ(found.driveCs, prefixes);
+}
+
+// A library list that is no regular file, or is huge, neither blocks nor hides the libraries.
+TEST_F(Discovery, LibraryListsAreReadBounded)
+{
+    const QString main = mod(".local/share/Steam/steamapps/common/Game/vantor");
+    const QString vdf = home + "/.local/share/Steam/steamapps/libraryfolders.vdf";
+
+    // A named pipe that nobody writes to.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(vdf).constData(), 0644), 0) << std::strerror(errno);
+    EXPECT_EQ(discovery::discover(home).modFolders, QStringList{main});
+    ASSERT_TRUE(QFile::remove(vdf));
+
+    // A list of more than 1 MiB: a library it names early is searched, one it names
+    // past the first MiB is not read at all.
+    makeDirs(root, "early/steamapps/common/G/vantor/models");
+    makeDirs(root, "late/steamapps/common/G/vantor/models");
+    QByteArray text = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + QFile::encodeName(root) + "early\"\n\t}\n";
+    for (int i = 1; text.size() <= discovery::kMaxLibraryList; ++i)
+        text += "\t\"" + QByteArray::number(i) + "\"\n\t{\n\t\t\"path\"\t\t\"/mnt/disk" + QByteArray::number(i) +
+                "/Library\"\n\t}\n";
+    text += "\t\"last\"\n\t{\n\t\t\"path\"\t\t\"" + QFile::encodeName(root) + "late\"\n\t}\n}\n";
+    writeFile(home + "/", ".local/share/Steam/steamapps/libraryfolders.vdf", text);
+    // The budget is not what is tested here: a slow machine still reads only the first MiB.
+    const discovery::Found found = discovery::discover(home, 60s);
+    EXPECT_EQ(found.modFolders, QStringList({canon(root + "early/steamapps/common/G/vantor"), main}));
+}
+
+// A large library: each game's own folders are looked at before any game is walked deep.
+TEST_F(Discovery, FindsTheModFolderInTheLastOfManyGames)
+{
+    const QString common = home + "/.local/share/Steam/steamapps/common/";
+    for (int g = 0; g < 200; ++g)
+        makeDirs(common, QStringLiteral("Game %1/bin/x64/plugins/data/levels").arg(g, 3, 10, QLatin1Char('0')));
+    const QString last = mod(".local/share/Steam/steamapps/common/Game 199/vantor");
+    const discovery::Found found = discovery::discover(home);
+    EXPECT_EQ(found.modFolders, QStringList{last});
 }
 
 TEST_F(Discovery, AnEmptyOrMissingHomeFindsNothing)

@@ -181,7 +181,8 @@ TEST_F(DefaultsTool, WithoutAModFolderUsesTheOneFoundBelowTheHomeFolder)
     auto r = runTool(kTool, {P});
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(r.err.contains("no mod folder found below " + QDir::cleanPath(home))) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains("~/.wine/drive_c")) << r.err.toStdString();
+    for (const char *place : {"~/.wine/drive_c", "~/.local/share/wineprefixes/*/drive_c", "~/.var/app/*/data/Steam"})
+        EXPECT_TRUE(r.err.contains(place)) << place << "\n" << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(allFiles(P).isEmpty());
 

@@ -10,6 +10,7 @@
 #include "ui/main_window.h"
 #include "ui/options_window.h"
 #include "ui/picture_store.h"
+#include "ui/readme_window.h"
 #include "ui/sounds.h"
 #include "ui/window_dialogs.h"
 
@@ -17,10 +18,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -333,16 +336,43 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     EXPECT_EQ(launcher.calls, QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1"}));
     EXPECT_TRUE(MessageBox::answered().isEmpty());
 
+    // The desktop cannot open it, nor can it be started: the program shows it itself,
+    // beside the main window, once however often Help is chosen.
     launcher.calls.clear();
-    launcher.openResult = 2;  // the shell cannot open it, nor can it be started
+    launcher.openResult = 2;
     launcher.startWorks = false;
+    tree::writeFile(inst.P(), "readme.txt", "VTM Kitrack\r\n<b>not markup</b>\r\n");
+    MessageBox::setNextAnswer(QMessageBox::Ok);  // for errors, which must not come
     MessageBox::setNextAnswer(QMessageBox::Ok);
     main->m_help_Click();
-    EXPECT_EQ(launcher.calls, QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1", "start|" + readme + "|1"}));
+    main->m_help_Click();
+    EXPECT_TRUE(MessageBox::hasPendingAnswers()) << "an error was shown";
+    MessageBox::clearAnswers();
+    EXPECT_EQ(launcher.calls.mid(0, 2),
+              QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1", "start|" + readme + "|1"}));
+    EXPECT_TRUE(MessageBox::answered().isEmpty());
+    const QList<ui::ReadmeWindow *> shown = main->findChildren<ui::ReadmeWindow *>("readme");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0]->isVisible());
+    EXPECT_FALSE(shown[0]->isModal());
+    auto *text = shown[0]->findChild<QPlainTextEdit *>("readme_text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->toPlainText(), "VTM Kitrack\n<b>not markup</b>\n");
+    shown[0]->findChild<QPushButton *>("readme_close")->click();
+    EXPECT_TRUE(kt::test::waitFor([&] { return main->findChildren<ui::ReadmeWindow *>("readme").isEmpty(); }));
+
+    // Only a readme that cannot be read is an error, with the system's reason.
+    ASSERT_TRUE(QFile::remove(readme));
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    main->m_help_Click();
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered()[0].title, "Error");
-    EXPECT_EQ(MessageBox::answered()[0].text, "Error: unable to load " + readme);
+    EXPECT_TRUE(MessageBox::answered()[0].text.startsWith("Error: unable to load " + readme + "\n\nNo such file or "
+                                                          "directory\n\n"))
+        << MessageBox::answered()[0].text.toStdString();
     EXPECT_EQ(MessageBox::answered()[0].icon, MessageIcon::Critical);
+    EXPECT_TRUE(main->findChildren<ui::ReadmeWindow *>("readme").isEmpty());
     EXPECT_FALSE(programEnding());
 }
 

@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "support/tree.h"
 #include "ui/first_run_window.h"
+#include "ui/readme_window.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -13,8 +14,17 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <QLineEdit>
+
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace kt;
 using kt::test::click;
@@ -285,8 +295,10 @@ TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
 
 TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
 {
-    for (const bool readmeOpens : {true, false}) {
-        SCOPED_TRACE(readmeOpens ? "readme opens" : "readme cannot be opened");
+    enum Readme { Opens, ShownByTheProgram, Missing };
+    for (const Readme how : {Opens, ShownByTheProgram, Missing}) {
+        const bool readmeOpens = how == Opens;
+        SCOPED_TRACE(how == Opens ? "readme opens" : how == Missing ? "readme missing" : "no opener");
         kt::test::freshStart();
         events.clear();
         launcher.calls.clear();
@@ -295,11 +307,28 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
         QFile::remove(P + "kitrack.ini");
         launcher.openResult = readmeOpens ? 42 : 2;
         launcher.startWorks = readmeOpens;
-        if (!readmeOpens) {
+        if (how == Missing)
             QFile::remove(P + "readme.txt");
-            ui::MessageBox::setNextAnswer(QMessageBox::Ok);
-        }
+        // An error box answers at once: expected only for the missing readme.
+        ui::MessageBox::clearAnswers();
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         toConfirm();
+        // Without an opener the program's own window shows the readme, and the run ends
+        // once the player closes it.
+        QString shownText;
+        bool shownModal = false;
+        QTimer readmeWatch;
+        readmeWatch.setInterval(10);
+        QObject::connect(&readmeWatch, &QTimer::timeout, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *r = qobject_cast<ui::ReadmeWindow *>(w); r && r->isVisible()) {
+                    shownText = r->findChild<QPlainTextEdit *>("readme_text")->toPlainText();
+                    shownModal = r->isModal();
+                    EXPECT_FALSE(programEnding());
+                    r->findChild<QPushButton *>("readme_close")->click();
+                }
+        });
+        readmeWatch.start();
 
         // Every text Label1 shows, in order.
         QStringList texts;
@@ -324,11 +353,17 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
                   firstRunIniText(mod + "/").replace("\r\n", "\n"));
         ASSERT_FALSE(launcher.calls.isEmpty());
         EXPECT_EQ(launcher.calls.first(), "open|" + P + "readme.txt||" + root + "kitrack|3");
-        if (readmeOpens) {
+        readmeWatch.stop();
+        EXPECT_EQ(shownText, how == ShownByTheProgram ? "read me" : "");
+        EXPECT_EQ(shownModal, how == ShownByTheProgram);
+        if (how != Missing) {
             EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+            ui::MessageBox::clearAnswers();
         } else {
             ASSERT_EQ(ui::MessageBox::answered().size(), 1);
-            EXPECT_EQ(ui::MessageBox::answered().first().text, "Error: unable to load " + P + "readme.txt");
+            EXPECT_TRUE(ui::MessageBox::answered().first().text.startsWith(
+                "Error: unable to load " + P + "readme.txt\n\nNo such file or directory"))
+                << ui::MessageBox::answered().first().text.toStdString();
             EXPECT_EQ(ui::MessageBox::answered().first().title, "Error");
         }
         EXPECT_TRUE(programEnding());
@@ -570,6 +605,131 @@ TEST_F(FirstRunPlaces, ALongFolderShowsItsEndWithinTheWindow)
     list->setFolder("/");
     EXPECT_EQ(path->shownText(), "/");
     EXPECT_EQ(list->shownText(0), "/");
+}
+
+// While it lives, the thread has the file rights of an ordinary user: the rights to read
+// and search any folder are dropped from its effective set (kept in the permitted one,
+// so that they come back at the end).
+class OrdinaryUserRights {
+public:
+    OrdinaryUserRights()
+    {
+        m_ok = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_ok = m_ok && ::syscall(SYS_capset, &m_header, lowered) == 0;
+    }
+    ~OrdinaryUserRights()
+    {
+        if (m_ok)
+            ::syscall(SYS_capset, &m_header, m_saved);
+    }
+    bool ok() const { return m_ok; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_ok = false;
+};
+
+TEST_F(FirstRunPlaces, APathTypedIntoTheLocationFieldOpensLikeAClickedFolder)
+{
+    const QString wineMod = addMod(".wine/drive_c/Program Files/Game/vantor");
+    // A shared game folder of another user that may be entered but not listed.
+    const QString shared = root + "shared games/Game";
+    tree::makeDirs(root, "shared games/Game/Vantor/models");
+    for (const QString &d : {shared, shared + "/Vantor"})
+        if (::chown(QFile::encodeName(d).constData(), 65534, 65534) != 0)
+            GTEST_SKIP() << "cannot give a folder to another user: " << std::strerror(errno);
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0711), 0);
+    open(P);
+    click(window.get(), "agree");
+    auto *field = window->findChild<QLineEdit *>("txtpath");
+    ASSERT_NE(field, nullptr);
+    EXPECT_FALSE(field->isVisible());
+
+    // A click on the path label opens the field with the current path (the one mod
+    // folder found); Escape closes it.
+    ASSERT_EQ(window->currentFolder(), wineMod);
+    QTest::mouseClick(label("lblpath"), Qt::LeftButton);
+    ASSERT_TRUE(field->isVisible());
+    EXPECT_FALSE(shown("lblpath"));
+    EXPECT_EQ(field->text(), wineMod);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(shown("lblpath"));
+
+    // Ctrl+L; a missing folder is refused with a message, and the field stays.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_L, Qt::ControlModifier);
+    ASSERT_TRUE(field->isVisible());
+    field->setText("~/no such folder");
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    EXPECT_EQ(ui::MessageBox::answered()[0].text,
+              "Cannot open " + home + "no such folder\n\nThere is no such folder. Check the path, or pick the folder "
+                                      "in the list.");
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_EQ(window->currentFolder(), wineMod);
+
+    // "~" is the home folder; the folder opens in the list and the label follows.
+    field->setText("~/.wine/drive_c");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(window->currentFolder(), home + ".wine/drive_c");
+    EXPECT_EQ(label("lblpath")->text(), home + ".wine/drive_c");
+    EXPECT_EQ(dirEntries(), QStringList({"..", "Program Files"}));
+    EXPECT_FALSE(field->isVisible());
+    EXPECT_TRUE(shown("lblpath"));
+
+    {
+        // As an ordinary user: the shared folder opens, empty, with a note.
+        OrdinaryUserRights user;
+        if (!user.ok())
+            GTEST_SKIP() << "cannot drop the rights to read any folder";
+        QTest::mouseClick(label("lblpath"), Qt::LeftButton);
+        field->setText(" " + shared + "\n");  // pasted, with the blanks around it
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);  // for a refusal, which must not come
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_TRUE(ui::MessageBox::hasPendingAnswers()) << "the folder was refused";
+        ui::MessageBox::clearAnswers();
+        EXPECT_EQ(window->currentFolder(), shared);
+        auto *list = window->findChild<ui::flow::FolderList *>("Dir1");
+        EXPECT_EQ(list->listError(), QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_EQ(dirEntries(), QStringList({"..", "Cannot list this folder:", list->listError() + ".",
+                                             "Ctrl+L: type a path."}));
+        // The note is no folder: opening it changes nothing.
+        doubleClick("Cannot list this folder:");
+        EXPECT_EQ(window->currentFolder(), shared);
+
+        // The rest is typed, relative to the folder that is open, and Proceed takes it
+        // straight from the field.
+        QTest::mouseClick(label("lblpath"), Qt::LeftButton);
+        field->setText("Vantor");
+        click(window.get(), "cmd_proceed1");
+        EXPECT_EQ(window->currentFolder(), shared + "/Vantor");
+        EXPECT_EQ(list->listError(), "");
+    }
+    EXPECT_EQ(ui::MessageBox::answered().size(), 1);
+    EXPECT_EQ(session.M(), shared + "/Vantor/");
+    EXPECT_TRUE(shown("cmd_proceed2"));
+}
+
+TEST(FirstRunTypedPath, HomeAddressesAndRelativePaths)
+{
+    const QString home = "/home/player", from = "/games";
+    const QList<std::pair<QString, QString>> cases = {
+        {"~", home},
+        {"~/.wine/drive_c/", home + "/.wine/drive_c"},
+        {"~other/x", from + "/~other/x"},
+        {"file:///srv/My%20Games/vantor", "/srv/My Games/vantor"},
+        {"Game/../Other/vantor", from + "/Other/vantor"},
+        {"  /srv/game \n", "/srv/game"},
+        {"", ""},
+    };
+    for (const auto &[typed, path] : cases)
+        EXPECT_EQ(ui::flow::typedPath(typed, from, home), path) << typed.toStdString();
 }
 
 // Started from its own folder, with the game in a Wine prefix below the home folder, a

@@ -7,6 +7,7 @@
 #include "support/window_test.h"
 
 #include "catalogue/paths.h"
+#include "discovery/discovery.h"
 #include "platform/shell.h"
 #include "ui/exit_window.h"
 
@@ -109,7 +110,7 @@ protected:
     Session session;
 };
 
-// One prefix serves both ways of starting the game.
+// One prefix serves both ways of starting the game, also once its drive_c is a link.
 TEST_F(WineLaunchTest, GameInAPrefixStartsThereInItsOwnFolder)
 {
     ASSERT_TRUE(makePrefix());
@@ -144,6 +145,31 @@ TEST_F(WineLaunchTest, GameInAPrefixStartsThereInItsOwnFolder)
     EXPECT_EQ(runs[1].args, words);
 
     // Neither start made Wine's default prefix in the home folder.
+    EXPECT_FALSE(QFileInfo::exists(home + "/.wine"));
+
+    // The prefix's drive_c moved to another disk and linked back: discovery gives the mod
+    // folder below the prefix, and the game started from there still runs in the prefix.
+    qputenv("WINEPREFIX", QFile::encodeName(prefix));
+    runWineTool(wineserver, {"-w"}, 120, nullptr);
+    qunsetenv("WINEPREFIX");
+    const QString disk = inst.root() + "disk/";
+    QDir().mkpath(disk);
+    ASSERT_TRUE(QDir().rename(prefix + "/drive_c", disk + "drive_c"));
+    ASSERT_TRUE(QFile::link(disk + "drive_c", prefix + "/drive_c"));
+
+    const discovery::Found found = discovery::discover(home);
+    ASSERT_EQ(found.modFolders, QStringList{game + "vantor"});
+    EXPECT_EQ(found.driveCs, QStringList{prefix + "/drive_c"});
+
+    session.settings.modFolder = found.modFolders.first() + "/";
+    kt::test::freshStart();  // the first window's run ended the program
+    ui::ExitWindow again(session, ui::ExitWindow::Hooks{{}, {}, {}, [] { endProgram(); }});
+    whenVisible(&again, [&] { click(&again, "cmdrun"); });
+    again.showModally();
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    runs = kt::test::waitForLaunches(exe, 3, 600);
+    ASSERT_EQ(runs.size(), 3) << "the game never wrote its log";
+    EXPECT_EQ(runs[2].folder, inGame);
     EXPECT_FALSE(QFileInfo::exists(home + "/.wine"));
 }
 
