@@ -141,7 +141,7 @@ TEST_F(KeyboardLookTest, TabReachesTheTabStripArrowsMoveAndSpaceShowsTheTab)
 TEST_F(KeyboardLookTest, EnterPressesTheFocusedButtonAndMenusHaveAccessKeys)
 {
     int applies = 0;
-    main->applyWalk = [&] { ++applies; };
+    main->applyWalk = [&] { ++applies; return true; };
     showMain();
     child("cmd_apply")->setFocus();
     QTest::keyClick(focus(), Qt::Key_Return);
