@@ -621,7 +621,7 @@ void MainWindow::buildMenus()
     QAction *options = menu->addAction(QStringLiteral("&Options..."));
     options->setObjectName(QStringLiteral("m_options"));
     connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
-    QAction *preview = menu->addAction(QStringLiteral("&Preview..."));
+    QAction *preview = menu->addAction(QStringLiteral("Preview..."));
     preview->setObjectName(QStringLiteral("m_preview"));
     preview->setShortcut(QKeySequence(Qt::Key_F3));
     connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);

@@ -75,7 +75,7 @@ protected:
         main->tabClick("m4");
         QAction *open = main->findChild<QAction *>("m_preview");
         ASSERT_NE(open, nullptr);
-        EXPECT_EQ(open->text(), "Preview...");
+        EXPECT_EQ(QString(open->text()).remove(QLatin1Char('&')), "Preview...");
         EXPECT_EQ(open->shortcut(), QKeySequence(Qt::Key_F3));
         open->trigger();
         preview = main->previewWindow();
