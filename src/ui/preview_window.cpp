@@ -293,6 +293,14 @@ void PreviewWindow::toggle()
                 resize(qMax(room, 420), height());
             if (right < width() && left > right)
                 at.setX(qMax(avail.left(), main.left() - 8 - width()));
+            // Where neither side has room it overlaps the main window rather than
+            // leaving the screen: the whole window stays in the free area, its top left first.
+            // move() places the outer frame: count the frame the window system adds.
+            const QSize frame = frameGeometry().size() - size();
+            resize(qMin(width(), avail.width() - frame.width()), qMin(height(), avail.height() - frame.height()));
+            const QSize outer = size() + frame;
+            at.setX(qMax(avail.left(), qMin(at.x(), avail.right() + 1 - outer.width())));
+            at.setY(qMax(avail.top(), qMin(at.y(), avail.bottom() + 1 - outer.height())));
         }
         move(at);
     }

@@ -201,8 +201,16 @@ TEST_F(PreviewWindowTest, EscapeAndF3Close)
 {
     QTest::keyClick(preview, Qt::Key_Escape);
     EXPECT_FALSE(preview->isVisible());
+    // The main window near the right edge: the right side has more room, and too little.
+    main->setGeometry(QRect(QPoint(-200, main->y()), main->size()));
     main->findChild<QAction *>("m_preview")->trigger();
     EXPECT_TRUE(preview->isVisible());
+    // Beside the main window, yet never beyond the screen, even where neither side has room.
+    const QRect avail = main->screen()->availableGeometry();
+    EXPECT_TRUE(avail.contains(preview->frameGeometry()))
+        << preview->frameGeometry().x() << "," << preview->frameGeometry().y() << " "
+        << preview->frameGeometry().width() << "x" << preview->frameGeometry().height() << " on "
+        << avail.width() << "x" << avail.height();
     QTest::keyClick(preview, Qt::Key_F3);
     EXPECT_FALSE(preview->isVisible());
     // Closed, it follows nothing.
