@@ -1,4 +1,5 @@
 #include "ui/preview_window.h"
+#include "ui/look.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
@@ -160,6 +161,7 @@ PreviewWindow::PreviewWindow(Session &session, QWidget *mainWindow)
     setObjectName(QStringLiteral("preview"));
     setWindowTitle(QStringLiteral("Preview"));
     setAttribute(Qt::WA_DeleteOnClose, false);
+    adoptProgramLook(this);
     resize(760, 420);
     auto *layout = new QVBoxLayout(this);
     m_title = new QLabel(QStringLiteral("Point at a slot of the main window to see its files."), this);

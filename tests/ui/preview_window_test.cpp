@@ -205,6 +205,9 @@ TEST_F(PreviewWindowTest, EscapeAndF3Close)
     main->setGeometry(QRect(QPoint(-200, main->y()), main->size()));
     main->findChild<QAction *>("m_preview")->trigger();
     EXPECT_TRUE(preview->isVisible());
+    // The program's own grey and bold font, like every window of its own.
+    EXPECT_EQ(preview->palette().color(QPalette::Window), main->palette().color(QPalette::Window));
+    EXPECT_TRUE(preview->font().bold());
     // Beside the main window, yet never beyond the screen, even where neither side has room.
     const QRect avail = main->screen()->availableGeometry();
     EXPECT_TRUE(avail.contains(preview->frameGeometry()))
