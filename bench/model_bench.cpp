@@ -30,9 +30,9 @@ void writeModels()
     g_dir = new QTemporaryDir;
     const QString folder = g_dir->path() + "/home/.wine/drive_c/Program Files/Game/vantor/models";
     for (int i = 0; i < 10; ++i) {
-        test::MdlSpec spec = test::grid(5000);
-        spec.bones[0].angles = {0, 0, 0.1f * i};  // ten different files
-        g_paths.append(test::writeMdlFiles(folder, QStringLiteral("v_model%1.mdl").arg(i), spec));
+        test::MdlShape shape = test::grid(5000);
+        shape.bones[0].angles = {0, 0, 0.1f * i};  // ten different files
+        g_paths.append(test::writeMdlFiles(folder, QStringLiteral("v_model%1.mdl").arg(i), shape));
     }
 }
 

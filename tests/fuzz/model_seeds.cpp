@@ -18,14 +18,14 @@ int main(int argc, char **argv)
     using namespace kt::test;
     const struct {
         const char *name;
-        MdlSpec spec;
+        MdlShape shape;
     } seeds[] = {{"box.mdl", texturedBox()},      {"fan.mdl", fanAndStrip()},
                  {"parts.mdl", twoBodyParts()},   {"chrome.mdl", chromeAndMasked()},
                  {"companion.mdl", boxWithCompanionTextures()}};
     for (const auto &s : seeds) {
-        const MdlFiles files = writeMdl(s.spec);
+        const MdlFiles files = writeMdl(s.shape);
         // The companion's seed is its textures file: the target reads the bytes as both.
-        const QByteArray &bytes = s.spec.texturesInCompanion ? files.textures : files.model;
+        const QByteArray &bytes = s.shape.texturesInCompanion ? files.textures : files.model;
         QFile f(QDir(folder).filePath(QString::fromLatin1(s.name)));
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size()) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(f.fileName()));

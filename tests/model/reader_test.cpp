@@ -72,7 +72,7 @@ TEST(ModelReader, TexturedBoxInReferencePose)
 
 TEST(ModelReader, BoneRotationTurnsTheVertices)
 {
-    MdlSpec s = texturedBox();
+    MdlShape s = texturedBox();
     s.bones[0].angles = {0, 0, float(M_PI / 2)};  // a quarter turn about z swaps x and y
     const ReadResult r = read(writeMdl(s));
     ASSERT_TRUE(r.model) << r.error.toStdString();

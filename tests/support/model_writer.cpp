@@ -63,12 +63,12 @@ void header(Out &o, const QString &name)
 }
 
 // Textures, skins and pixels at the end of `o`; fills the header's fields.
-void writeTextures(Out &o, const MdlSpec &spec, MdlFiles *files)
+void writeTextures(Out &o, const MdlShape &shape, MdlFiles *files)
 {
     const qint64 table = o.pos();
     QList<qint64> indexFields;
-    for (int i = 0; i < spec.textures.size(); ++i) {
-        const MdlTexture &t = spec.textures[i];
+    for (int i = 0; i < shape.textures.size(); ++i) {
+        const MdlTexture &t = shape.textures[i];
         if (files) {
             files->fields[QStringLiteral("texture%1.width").arg(i)] = o.pos() + 68;
             files->fields[QStringLiteral("texture%1.height").arg(i)] = o.pos() + 72;
@@ -82,7 +82,7 @@ void writeTextures(Out &o, const MdlSpec &spec, MdlFiles *files)
         o.i32(0);
     }
     const qint64 skins = o.pos();
-    for (int s : spec.skins)
+    for (int s : shape.skins)
         o.i16(qint16(s));
     o.align4();
     const qint64 data = o.pos();
@@ -91,26 +91,26 @@ void writeTextures(Out &o, const MdlSpec &spec, MdlFiles *files)
         files->sections[QStringLiteral("skins")] = skins;
         files->sections[QStringLiteral("pixels")] = data;
     }
-    for (int i = 0; i < spec.textures.size(); ++i) {
+    for (int i = 0; i < shape.textures.size(); ++i) {
         o.put32(indexFields[i], qint32(o.pos()));
-        o.bytes.append(spec.textures[i].indices);
-        o.bytes.append(spec.textures[i].palette);
+        o.bytes.append(shape.textures[i].indices);
+        o.bytes.append(shape.textures[i].palette);
     }
-    o.put32(kNumTextures, qint32(spec.textures.size()));
+    o.put32(kNumTextures, qint32(shape.textures.size()));
     o.put32(kNumTextures + 4, qint32(table));
     o.put32(kNumTextures + 8, qint32(data));
-    o.put32(kNumSkinRef, qint32(spec.skins.size()));
-    o.put32(kNumSkinRef + 4, spec.skins.isEmpty() ? 0 : 1);
+    o.put32(kNumSkinRef, qint32(shape.skins.size()));
+    o.put32(kNumSkinRef + 4, shape.skins.isEmpty() ? 0 : 1);
     o.put32(kNumSkinRef + 8, qint32(skins));
 }
 
 }  // namespace
 
-MdlFiles writeMdl(const MdlSpec &spec)
+MdlFiles writeMdl(const MdlShape &shape)
 {
     MdlFiles files;
     Out o;
-    header(o, spec.name);
+    header(o, shape.name);
     for (const char *f : {"numbones", "boneindex"})
         files.fields[QStringLiteral("header.") + f] = kNumBones + (f[0] == 'b' ? 4 : 0);
     for (const char *f : {"numtextures", "textureindex", "texturedataindex"})
@@ -122,10 +122,10 @@ MdlFiles writeMdl(const MdlSpec &spec)
 
     // Bones.
     files.sections[QStringLiteral("bones")] = o.pos();
-    o.put32(kNumBones, qint32(spec.bones.size()));
+    o.put32(kNumBones, qint32(shape.bones.size()));
     o.put32(kNumBones + 4, qint32(o.pos()));
-    for (int i = 0; i < spec.bones.size(); ++i) {
-        const MdlBone &b = spec.bones[i];
+    for (int i = 0; i < shape.bones.size(); ++i) {
+        const MdlBone &b = shape.bones[i];
         o.name(b.name, 32);
         files.fields[QStringLiteral("bone%1.parent").arg(i)] = o.pos();
         o.i32(b.parent);
@@ -142,13 +142,13 @@ MdlFiles writeMdl(const MdlSpec &spec)
 
     // Body parts, then every model, then every mesh.
     files.sections[QStringLiteral("bodyparts")] = o.pos();
-    o.put32(kNumBodyParts, qint32(spec.parts.size()));
+    o.put32(kNumBodyParts, qint32(shape.parts.size()));
     o.put32(kNumBodyParts + 4, qint32(o.pos()));
     QList<qint64> partModelFields;
-    for (int p = 0; p < spec.parts.size(); ++p) {
-        o.name(spec.parts[p].name, 64);
+    for (int p = 0; p < shape.parts.size(); ++p) {
+        o.name(shape.parts[p].name, 64);
         files.fields[QStringLiteral("part%1.nummodels").arg(p)] = o.pos();
-        o.i32(qint32(spec.parts[p].models.size()));
+        o.i32(qint32(shape.parts[p].models.size()));
         o.i32(1);  // base
         partModelFields.append(o.pos());
         files.fields[QStringLiteral("part%1.modelindex").arg(p)] = o.pos();
@@ -157,9 +157,9 @@ MdlFiles writeMdl(const MdlSpec &spec)
     files.sections[QStringLiteral("models")] = o.pos();
     QList<const MdlSubModel *> models;
     QList<qint64> modelAt;
-    for (int p = 0; p < spec.parts.size(); ++p) {
+    for (int p = 0; p < shape.parts.size(); ++p) {
         o.put32(partModelFields[p], qint32(o.pos()));
-        for (const MdlSubModel &m : spec.parts[p].models) {
+        for (const MdlSubModel &m : shape.parts[p].models) {
             const QString key = QStringLiteral("model%1.").arg(models.size());
             modelAt.append(o.pos());
             models.append(&m);
@@ -240,23 +240,23 @@ MdlFiles writeMdl(const MdlSpec &spec)
     }
     o.align4();
 
-    if (spec.texturesInCompanion) {
+    if (shape.texturesInCompanion) {
         Out t;
-        header(t, spec.name.left(spec.name.size() - 4) + QStringLiteral("t.mdl"));
-        writeTextures(t, spec, nullptr);
+        header(t, shape.name.left(shape.name.size() - 4) + QStringLiteral("t.mdl"));
+        writeTextures(t, shape, nullptr);
         t.put32(72, qint32(t.pos()));
         files.textures = t.bytes;
     } else {
-        writeTextures(o, spec, &files);
+        writeTextures(o, shape, &files);
     }
     o.put32(72, qint32(o.pos()));
     files.model = o.bytes;
     return files;
 }
 
-QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlSpec &spec)
+QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlShape &shape)
 {
-    const MdlFiles files = writeMdl(spec);
+    const MdlFiles files = writeMdl(shape);
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(fileName);
     const auto put = [](const QString &p, const QByteArray &b) {
@@ -265,7 +265,7 @@ QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlS
             qFatal("cannot write the model fixture %s", qPrintable(p));
     };
     put(path, files.model);
-    if (spec.texturesInCompanion)
+    if (shape.texturesInCompanion)
         put(path.left(path.size() - 4) + QStringLiteral("t.mdl"), files.textures);
     return path;
 }
@@ -320,9 +320,9 @@ MdlSubModel box(const QString &name, V3 lo, V3 hi, int side, int upperBone, floa
 
 }  // namespace
 
-MdlSpec texturedBox()
+MdlShape texturedBox()
 {
-    MdlSpec s;
+    MdlShape s;
     s.name = QStringLiteral("box.mdl");
     s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}, {QStringLiteral("lid"), 0, {0, 0, 3}, {0, 0, 0}}};
     // The upper corners hang on the lid bone, three units above their place in the file.
@@ -332,9 +332,9 @@ MdlSpec texturedBox()
     return s;
 }
 
-MdlSpec fanAndStrip()
+MdlShape fanAndStrip()
 {
-    MdlSpec s;
+    MdlShape s;
     s.name = QStringLiteral("fan.mdl");
     s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}};
     MdlSubModel m;
@@ -358,9 +358,9 @@ MdlSpec fanAndStrip()
     return s;
 }
 
-MdlSpec twoBodyParts()
+MdlShape twoBodyParts()
 {
-    MdlSpec s = texturedBox();
+    MdlShape s = texturedBox();
     s.name = QStringLiteral("parts.mdl");
     MdlSubModel second = box(QStringLiteral("handle"), {-2, -2, 3}, {2, 2, 9}, 8, 0, 0);
     second.meshes[0].skinRef = 1;
@@ -372,17 +372,17 @@ MdlSpec twoBodyParts()
     return s;
 }
 
-MdlSpec boxWithCompanionTextures()
+MdlShape boxWithCompanionTextures()
 {
-    MdlSpec s = texturedBox();
+    MdlShape s = texturedBox();
     s.name = QStringLiteral("w_box.mdl");
     s.texturesInCompanion = true;
     return s;
 }
 
-MdlSpec chromeAndMasked()
+MdlShape chromeAndMasked()
 {
-    MdlSpec s = twoBodyParts();
+    MdlShape s = twoBodyParts();
     s.name = QStringLiteral("chrome.mdl");
     s.textures[0].flags = 0x02;  // chrome
     s.textures[1].flags = 0x40;  // masked
@@ -393,9 +393,9 @@ MdlSpec chromeAndMasked()
     return s;
 }
 
-MdlSpec grid(int triangles)
+MdlShape grid(int triangles)
 {
-    MdlSpec s;
+    MdlShape s;
     s.name = QStringLiteral("grid.mdl");
     s.bones = {{QStringLiteral("root"), -1, {0, 0, 0}, {0, 0, 0}}};
     const int perRow = 100;  // corners per strip: 98 triangles

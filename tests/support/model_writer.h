@@ -55,7 +55,7 @@ struct MdlTexture {
     QByteArray indices;   // width * height palette indices
     QByteArray palette;   // 768 bytes of RGB
 };
-struct MdlSpec {
+struct MdlShape {
     QString name;
     QList<MdlBone> bones;
     QList<MdlBodyPart> parts;
@@ -74,26 +74,26 @@ struct MdlFiles {
     QMap<QString, qint64> sections;
 };
 
-MdlFiles writeMdl(const MdlSpec &spec);
+MdlFiles writeMdl(const MdlShape &shape);
 // Writes the model (and its companion when it has one) into `folder` as `fileName`;
 // returns the model's path.
-QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlSpec &spec);
+QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlShape &shape);
 
 // A texture of two colours: the left half `left`, the right half `right` (RGB).
 MdlTexture twoColourTexture(const QString &name, int width, int height, std::array<quint8, 3> left,
                             std::array<quint8, 3> right, quint32 flags = 0);
 
 // Fixtures: a box of 12 triangles in strips, textured red and green, on two bones.
-MdlSpec texturedBox();
+MdlShape texturedBox();
 // One mesh with a fan and a strip on one texture.
-MdlSpec fanAndStrip();
+MdlShape fanAndStrip();
 // Two body parts (a box and a flat square) with a texture each.
-MdlSpec twoBodyParts();
+MdlShape twoBodyParts();
 // A box whose textures live in the companion file.
-MdlSpec boxWithCompanionTextures();
+MdlShape boxWithCompanionTextures();
 // A box with a chrome texture and a masked one.
-MdlSpec chromeAndMasked();
+MdlShape chromeAndMasked();
 // A grid of about `triangles` triangles in strips with two textures, for the benchmark.
-MdlSpec grid(int triangles);
+MdlShape grid(int triangles);
 
 }  // namespace kt::test

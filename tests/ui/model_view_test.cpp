@@ -17,9 +17,9 @@ using namespace kt::test;
 
 namespace {
 
-std::shared_ptr<const model::Model> modelOf(const MdlSpec &spec)
+std::shared_ptr<const model::Model> modelOf(const MdlShape &shape)
 {
-    const MdlFiles f = writeMdl(spec);
+    const MdlFiles f = writeMdl(shape);
     const model::ReadResult r = model::readModel(f.model, f.textures.isEmpty() ? nullptr : &f.textures);
     EXPECT_TRUE(r.model) << r.error.toStdString();
     return r.model;
@@ -64,9 +64,9 @@ int differingPixels(const QImage &a, const QImage &b)
 }
 
 // A flat square facing up (+z), nothing else.
-MdlSpec square()
+MdlShape square()
 {
-    MdlSpec s = fanAndStrip();
+    MdlShape s = fanAndStrip();
     s.parts[0].models[0].meshes[0].commands.resize(1);
     s.parts[0].models[0].meshes[0].commands[0].corners = {{0, 0, 0, 0}, {1, 0, 7, 0}, {2, 0, 7, 7}, {3, 0, 0, 7}};
     s.parts[0].models[0].vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}};
@@ -130,7 +130,7 @@ TEST_F(ModelViewTest, ChromeMaskedAndUntexturedModelsDraw)
     const Census chrome = census(ui::renderModelImage(modelOf(chromeAndMasked()), QSize(120, 120)));
     EXPECT_GT(chrome.red + chrome.green, 200);
     // A model without textures is drawn in grey.
-    MdlSpec bare = texturedBox();
+    MdlShape bare = texturedBox();
     bare.textures.clear();
     bare.skins.clear();
     const Census grey = census(ui::renderModelImage(modelOf(bare), QSize(120, 120)));
