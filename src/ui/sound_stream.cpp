@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 
 namespace kt::ui {
@@ -44,6 +46,52 @@ SF_VIRTUAL_IO g_vio = {vioLength, vioSeek, vioRead, vioWrite, vioTell};
 // a file that claims a thousand channels.
 constexpr qint64 kStepSamples = 8192;
 
+// -3 dB: what a centre or surround channel gives each side it is folded into.
+constexpr float kFold = 0.70710678f;
+
+// Where a channel goes in a stereo mix: its share of the left and of the right.
+struct Share {
+    float left, right;
+};
+
+Share shareOf(int position)
+{
+    switch (position) {
+    case SF_CHANNEL_MAP_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT:
+        return {1, 0};
+    case SF_CHANNEL_MAP_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT:
+        return {0, 1};
+    case SF_CHANNEL_MAP_LFE:
+        return {0, 0};
+    case SF_CHANNEL_MAP_REAR_LEFT:
+    case SF_CHANNEL_MAP_SIDE_LEFT:
+    case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+    case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+    case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+        return {kFold, 0};
+    case SF_CHANNEL_MAP_REAR_RIGHT:
+    case SF_CHANNEL_MAP_SIDE_RIGHT:
+    case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+    case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+    case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+        return {0, kFold};
+    default:  // centres, mono, and what has no side: into both
+        return {kFold, kFold};
+    }
+}
+
+// The channels of a WAVE file that names none, in the order its channel bits count them.
+constexpr int kWaveOrder[] = {
+    SF_CHANNEL_MAP_FRONT_LEFT,  SF_CHANNEL_MAP_FRONT_RIGHT, SF_CHANNEL_MAP_FRONT_CENTER,
+    SF_CHANNEL_MAP_LFE,         SF_CHANNEL_MAP_REAR_LEFT,   SF_CHANNEL_MAP_REAR_RIGHT,
+    SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER, SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER,
+    SF_CHANNEL_MAP_REAR_CENTER, SF_CHANNEL_MAP_SIDE_LEFT,   SF_CHANNEL_MAP_SIDE_RIGHT,
+};
+
+qint16 toSample(float v) { return qint16(std::clamp(v, -1.0f, 1.0f) * 32767.0f); }
+
 }  // namespace
 
 std::unique_ptr<SoundStream> SoundStream::open(std::unique_ptr<QIODevice> source)
@@ -67,7 +115,21 @@ std::unique_ptr<SoundStream> SoundStream::open(std::unique_ptr<QIODevice> source
     s->m_frames = info.frames;
     s->m_format.setSampleFormat(QAudioFormat::Int16);
     s->m_format.setSampleRate(info.samplerate);
-    s->m_format.setChannelCount(info.channels == 2 ? 2 : 1);
+    s->m_format.setChannelCount(info.channels >= 2 ? 2 : 1);
+    if (info.channels > 2) {
+        std::vector<int> map(size_t(info.channels), SF_CHANNEL_MAP_INVALID);
+        if (!sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int)))) {
+            for (int c = 0; c < info.channels; ++c)
+                map[size_t(c)] = c < int(std::size(kWaveOrder)) ? kWaveOrder[c] : SF_CHANNEL_MAP_INVALID;
+        }
+        for (int position : map) {
+            const Share share = shareOf(position);
+            s->m_toLeft.push_back(share.left);
+            s->m_toRight.push_back(share.right);
+        }
+        // After a peak the gain comes back to 1 within about a tenth of a second.
+        s->m_recover = 1.0f - std::exp(-1.0f / (0.1f * float(info.samplerate)));
+    }
     s->QIODevice::open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return s;
 }
@@ -91,6 +153,25 @@ qint64 SoundStream::bytesAvailable() const
     return ready + QIODevice::bytesAvailable();
 }
 
+void SoundStream::mixToStereo(const float *in, qint64 frames, qint16 *out)
+{
+    for (qint64 f = 0; f < frames; ++f, in += m_channels) {
+        float left = 0, right = 0;
+        for (int c = 0; c < m_channels; ++c) {
+            left += in[c] * m_toLeft[size_t(c)];
+            right += in[c] * m_toRight[size_t(c)];
+        }
+        // Where the channels add up past full scale the gain drops at once to just fit,
+        // and comes back slowly: no clipped samples and no pumping on ordinary sounds.
+        m_gain += (1.0f - m_gain) * m_recover;
+        const float peak = std::max(std::abs(left), std::abs(right)) * m_gain;
+        if (peak > 1.0f)
+            m_gain /= peak;
+        *out++ = toSample(left * m_gain);
+        *out++ = toSample(right * m_gain);
+    }
+}
+
 qint64 SoundStream::readData(char *data, qint64 maxSize)
 {
     const int outChannels = m_format.channelCount();
@@ -106,17 +187,12 @@ qint64 SoundStream::readData(char *data, qint64 maxSize)
             closeDecoder();  // the last sample is out: let go of the file and its buffers
             break;
         }
-        for (sf_count_t f = 0; f < got; ++f) {
-            const float *in = m_decoded.data() + f * m_channels;
-            if (outChannels == m_channels) {
-                for (int c = 0; c < m_channels; ++c)
-                    *out++ = qint16(std::clamp(in[c], -1.0f, 1.0f) * 32767.0f);
-            } else {
-                float sum = 0;
-                for (int c = 0; c < m_channels; ++c)
-                    sum += in[c];
-                *out++ = qint16(std::clamp(sum / float(m_channels), -1.0f, 1.0f) * 32767.0f);
-            }
+        if (outChannels == m_channels) {
+            for (sf_count_t i = 0; i < got * m_channels; ++i)
+                *out++ = toSample(m_decoded[size_t(i)]);
+        } else {
+            mixToStereo(m_decoded.data(), got, out);
+            out += got * 2;
         }
         written += got * frameBytes;
         if (got < want) {

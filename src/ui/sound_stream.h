@@ -22,7 +22,8 @@ public:
     static std::unique_ptr<SoundStream> open(std::unique_ptr<QIODevice> source);
     ~SoundStream() override;
 
-    // Signed 16-bit, the source's rate, one or two channels (more are mixed to one).
+    // Signed 16-bit, the source's rate, one or two channels: more are mixed to two, the
+    // front left and right kept, centre and surrounds folded in at -3 dB, LFE left out.
     QAudioFormat format() const { return m_format; }
     // The number of sample frames the source says it holds (a cut-off file holds fewer).
     qint64 frames() const { return m_frames; }
@@ -48,7 +49,12 @@ private:
 
     std::unique_ptr<QIODevice> m_source;
     sf_private_tag *m_file = nullptr;
+    void mixToStereo(const float *in, qint64 frames, qint16 *out);
+
     int m_channels = 0;  // in the source
+    std::vector<float> m_toLeft, m_toRight;  // each source channel's share of left and right
+    float m_gain = 1.0f;                     // what keeps a loud mix from clipping
+    float m_recover = 0.0f;                  // how fast that gain returns to 1, per frame
     qint64 m_frames = 0;
     QAudioFormat m_format;
     std::vector<float> m_decoded;

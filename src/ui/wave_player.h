@@ -1,9 +1,11 @@
 #pragma once
-// Plays sounds through Qt Multimedia, one at a time: every start stops the sound that
-// plays, and a sound left alone plays until its last sample has been heard. Sounds are
-// decoded as the audio sink asks for them, so nothing waits for a whole file and a
-// large file costs no more memory than a small one. A machine without an audio output
-// plays nothing and reports nothing; so does a file that is no sound.
+// Plays sounds, one at a time: every start stops the sound that plays, and a sound left
+// alone plays until its last sample has been heard. Everything that touches the disk or
+// the audio server (opening and decoding the sound, connecting, playing, closing) runs on
+// the player's own worker thread: a start only leaves a note for it and returns, so a
+// stalled server or a slow disk never holds up the window. Only the newest note counts.
+// A machine without an audio server plays nothing and reports nothing; so does a file
+// that is no sound, and a path that names no regular file (a pipe or a device).
 
 #include "platform/sound.h"
 
@@ -11,13 +13,9 @@
 #include <QObject>
 
 #include <memory>
-
-class QAudioSink;
-class QIODevice;
+#include <thread>
 
 namespace kt::ui {
-
-class SoundStream;
 
 class WavePlayer : public QObject, public SoundPlayer {
     Q_OBJECT
@@ -30,14 +28,21 @@ public:
     void stop() override;
 
 signals:
-    // The first samples of the sound just started went to the audio sink.
+    // The first samples of the sound just started went to the audio server (emitted on
+    // the thread the player lives in).
     void samplesHanded();
+    // A sound has ended, played whole or not (emitted on the thread the player lives in).
+    void finished();
 
 private:
-    void start(std::unique_ptr<QIODevice> source);
+    struct Request;
+    struct Mailbox;
+    void post(Request request);
+    void work();
+    void play(const Request &request);
 
-    std::unique_ptr<SoundStream> m_stream;  // outlives the sink that reads from it
-    std::unique_ptr<QAudioSink> m_sink;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::thread m_worker;
 };
 
 }  // namespace kt::ui
