@@ -122,10 +122,13 @@ std::unique_ptr<SoundStream> SoundStream::open(std::unique_ptr<QIODevice> source
             for (int c = 0; c < info.channels; ++c)
                 map[size_t(c)] = c < int(std::size(kWaveOrder)) ? kWaveOrder[c] : SF_CHANNEL_MAP_INVALID;
         }
+        // The whole mix 3 dB down, as the audio server's own mixing is too: a sound in one
+        // front channel is as loud as other players play it, and the limiter below is
+        // left for sounds loud in many channels at once.
         for (int position : map) {
             const Share share = shareOf(position);
-            s->m_toLeft.push_back(share.left);
-            s->m_toRight.push_back(share.right);
+            s->m_toLeft.push_back(share.left * kFold);
+            s->m_toRight.push_back(share.right * kFold);
         }
         // After a peak the gain comes back to 1 within about a tenth of a second.
         s->m_recover = 1.0f - std::exp(-1.0f / (0.1f * float(info.samplerate)));

@@ -113,8 +113,10 @@ void WavePlayer::work()
             request = std::move(*m_mailbox->next);
             m_mailbox->next.reset();
         }
-        if (request.kind != Request::Stop)
+        if (request.kind != Request::Stop) {
             play(request);
+            QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        }
     }
 }
 
@@ -145,7 +147,6 @@ void WavePlayer::play(const Request &request)
     };
     playToServer(*stream, hooks);
     stream.reset();  // the decoder, its buffers and the file go with the sound
-    QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 }  // namespace kt::ui

@@ -31,7 +31,8 @@ signals:
     // The first samples of the sound just started went to the audio server (emitted on
     // the thread the player lives in).
     void samplesHanded();
-    // A sound has ended, played whole or not (emitted on the thread the player lives in).
+    // A start has been dealt with: its sound played whole, was cut off, or stayed silent
+    // (emitted on the thread the player lives in).
     void finished();
 
 private:

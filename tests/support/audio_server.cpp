@@ -97,10 +97,42 @@ bool AudioServer::start(QString *reason)
     return false;
 }
 
-bool AudioServer::startRecording(QString *reason)
+void AudioServer::pause()
+{
+    if (running())
+        ::kill(pid_t(m_daemon->processId()), SIGSTOP);
+}
+
+void AudioServer::resume()
+{
+    if (running())
+        ::kill(pid_t(m_daemon->processId()), SIGCONT);
+}
+
+void AudioServer::kill()
+{
+    stopRecording();
+    if (!m_daemon)
+        return;
+    m_daemon->kill();
+    m_daemon->waitForFinished(5000);
+    m_daemon.reset();
+}
+
+QStringList AudioServer::playing()
+{
+    QProcess list;
+    list.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
+    if (!list.waitForFinished(10000))
+        return {QStringLiteral("pactl does not answer")};
+    return QString::fromLocal8Bit(list.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool AudioServer::startRecording(QString *reason, int channels)
 {
     stopRecording();
     m_recorded.clear();
+    m_channels = channels;
     m_recorder = std::make_unique<QProcess>();
     dieWithParent(*m_recorder);
     QObject::connect(m_recorder.get(), &QProcess::readyReadStandardOutput, [this] {
@@ -108,7 +140,7 @@ bool AudioServer::startRecording(QString *reason)
     });
     m_recorder->start(QStringLiteral("parec"),
                       {QStringLiteral("--device=%1.monitor").arg(QLatin1String(kSink)), QStringLiteral("--format=s16le"),
-                       QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
+                       QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=%1").arg(channels),
                        QStringLiteral("--latency-msec=10"), QStringLiteral("--raw")});
     if (!m_recorder->waitForStarted(10000)) {
         *reason = QStringLiteral("parec does not start: ") + m_recorder->errorString();

@@ -14,8 +14,14 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <cmath>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +45,17 @@ bool run(const QString &program, const QStringList &args, QString *output = null
     if (output)
         *output = QString::fromLocal8Bit(p.readAll());
     return ok;
+}
+
+// The loudest sample of a stretch of interleaved frames, in any channel.
+int peakIn(const QByteArray &frames, int channels, qint64 from, qint64 to)
+{
+    const auto *s = reinterpret_cast<const qint16 *>(frames.constData());
+    to = std::min<qint64>(to, frames.size() / (2 * channels));
+    int peak = 0;
+    for (qint64 i = std::max<qint64>(from, 0) * channels; i < to * channels; ++i)
+        peak = std::max(peak, std::abs(int(s[i])));
+    return peak;
 }
 
 class RealAudioTest : public ::testing::Test {
@@ -74,6 +91,39 @@ protected:
         return path;
     }
 
+    // Waits until something was heard after `from` and has been silent for a fifth of a
+    // second since; returns the mark then (or after `limit` seconds when nothing is heard).
+    qint64 waitHeardEnd(qint64 from, double limit = 10)
+    {
+        const int quiet = AudioServer::kRate / 5;
+        QTest::qWaitFor([&] {
+            const qint64 now = g_server->mark();
+            const test::Heard h = heardIn(mono(), from, now);
+            return h.start >= 0 && now - from - qint64(h.end * AudioServer::kRate) > quiet;
+        }, int(limit * 1000));
+        return g_server->mark();
+    }
+    // The recording as mono frames (the left channel of a stereo one).
+    QByteArray mono()
+    {
+        const QByteArray &all = g_server->recorded();
+        if (channels == 1)
+            return all;
+        QByteArray left(all.size() / 4 * 2, Qt::Uninitialized);
+        const auto *in = reinterpret_cast<const qint16 *>(all.constData());
+        auto *out = reinterpret_cast<qint16 *>(left.data());
+        for (qsizetype i = 0; i < left.size() / 2; ++i)
+            out[i] = std::max(std::abs(in[2 * i]), std::abs(in[2 * i + 1]));
+        return left;
+    }
+    // Records in stereo from here on.
+    void recordStereo()
+    {
+        QString why;
+        channels = 2;
+        ASSERT_TRUE(g_server->startRecording(&why, 2)) << why.toStdString();
+    }
+
     // Lets the event loop feed the sink for `seconds`, then returns the mark it reached.
     qint64 waitFor(double seconds)
     {
@@ -84,6 +134,7 @@ protected:
     QTemporaryDir dir;
     QString folder;
     WavePlayer player;
+    int channels = 1;
 };
 
 TEST_F(RealAudioTest, EveryFormatIsHeardWhole)
@@ -196,6 +247,177 @@ TEST_F(RealAudioTest, ANewSoundCutsTheFirstOff)
     player.stop();
     const qint64 after = waitFor(1.5);
     EXPECT_LT(heardIn(g_server->recorded(), before, after).length(), 1.0);
+}
+
+TEST_F(RealAudioTest, LevelsMatchTheServersOwnPlayer)
+{
+    // Each file is played by `paplay` and by the program; the loudest sample heard in
+    // either channel must match within 3 dB. A sound in one channel of six keeps its level
+    // and side; front channels in opposite phase stay audible.
+    recordStereo();
+    const QString tone = QStringLiteral("synth 0.5 sine 440 vol 0.5");
+    const struct {
+        const char *what;
+        QString name;
+        QString sox;  // what sox makes it with, after the output file
+    } cases[] = {
+        {"mono", "mono.wav", "-r 44100 -c 1 -b 16 %1 " + tone},
+        {"stereo", "stereo.wav", "-r 44100 -c 2 -b 16 %1 " + tone},
+        {"5.1, front left only", "left.wav", "-r 44100 -c 6 -b 16 %1 " + tone + " remix 1 0 0 0 0 0"},
+        {"5.1, fronts in opposite phase", "phase.wav", "-r 44100 -c 6 -b 16 %1 " + tone + " remix 1 1v-1 0 0 0 0"},
+        {"5.1, all channels at full scale", "full.wav", "-r 44100 -c 6 -b 16 %1 synth 0.5 sine 440 remix 1 1 1 1 1 1"},
+    };
+    for (const auto &c : cases) {
+        const QString path = folder + c.name;
+        QString out;
+        QStringList args = c.sox.split(QLatin1Char(' '));
+        args.replaceInStrings(QStringLiteral("%1"), path);
+        ASSERT_TRUE(run(QStringLiteral("sox"), QStringList{QStringLiteral("-n")} + args, &out)) << out.toStdString();
+        // The server's own player first, with the event loop running so the recording flows.
+        const qint64 theirsFrom = g_server->mark();
+        QProcess paplay;
+        paplay.start(QStringLiteral("paplay"), {path});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return paplay.state() == QProcess::NotRunning; }, 10000)) << c.what;
+        const qint64 theirsTo = waitHeardEnd(theirsFrom);
+        const int theirs = peakIn(g_server->recorded(), 2, theirsFrom, theirsTo);
+
+        const qint64 oursFrom = g_server->mark();
+        player.playFile(path);
+        const qint64 oursTo = waitHeardEnd(oursFrom);
+        const int ours = peakIn(g_server->recorded(), 2, oursFrom, oursTo);
+        ASSERT_GT(theirs, 1000) << c.what << ": paplay is not heard";
+        EXPECT_NEAR(20 * std::log10(double(ours) / theirs), 0, 3) << c.what << ": " << ours << " beside " << theirs;
+        // Nothing clipped on the way: a sine may touch full scale at its crest, a clipped
+        // one stays there for a third of every period.
+        const auto *heard = reinterpret_cast<const qint16 *>(g_server->recorded().constData());
+        int run[2] = {0, 0}, longest = 0;
+        for (qint64 i = 2 * oursFrom; i < 2 * oursTo; ++i) {
+            int &r = run[i % 2];
+            r = std::abs(int(heard[i])) >= 32767 ? r + 1 : 0;
+            longest = std::max(longest, r);
+        }
+        EXPECT_LT(longest, 4) << c.what << ": clipped";
+    }
+}
+
+TEST_F(RealAudioTest, NoSoundButAPipeOrADevice)
+{
+    // A pipe named like a fire sound, and a link to a device: never opened for reading,
+    // so the player is free for the next sound at once.
+    const QString pipe = folder + QStringLiteral("fire.wav");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("sl_fire.wav")));
+    QSignalSpy done(&player, &WavePlayer::finished);
+    const qint64 from = g_server->mark();
+    player.playFile(pipe);
+    ASSERT_TRUE(done.wait(5000));
+    player.playFile(folder + QStringLiteral("sl_fire.wav"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() == 2; }, 5000));
+    const QString after = tone(QStringLiteral("after.wav"), 0.3, {"-r", "44100", "-c", "1", "-b", "16"});
+    const qint64 mid = g_server->mark();
+    EXPECT_LT(heardIn(g_server->recorded(), from, mid).length(), 0);
+    player.playFile(after);
+    const qint64 to = waitHeardEnd(mid);
+    EXPECT_NEAR(heardIn(g_server->recorded(), mid, to).length(), 0.3, 0.03);
+}
+
+TEST_F(RealAudioTest, TheStreamIsClosedAfterTheSound)
+{
+    // The sink can go idle: the stream is gone from the server within 2 s of the sound's end.
+    const QString path = tone(QStringLiteral("short.wav"), 0.6, {"-r", "44100", "-c", "1", "-b", "16"});
+    ASSERT_TRUE(g_server->playing().isEmpty()) << g_server->playing().join(QLatin1Char('\n')).toStdString();
+    const qint64 from = g_server->mark();
+    player.playFile(path);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !g_server->playing().isEmpty(); }, 5000));
+    waitHeardEnd(from);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g_server->playing().isEmpty(); }, 2000))
+        << g_server->playing().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(RealAudioTest, NoDropOutsOnABusyMachine)
+{
+    // Both cores busy with other programs, and the window's thread held up twice for
+    // 0.4 s as a long piece of work would: the sound goes on without a gap.
+    std::vector<std::unique_ptr<QProcess>> busy;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setStandardOutputFile(QProcess::nullDevice());
+        p->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        p->start(QStringLiteral("yes"), {});
+        ASSERT_TRUE(p->waitForStarted());
+        busy.push_back(std::move(p));
+    }
+    const QString path = tone(QStringLiteral("long.wav"), 3.0, {"-r", "44100", "-c", "1", "-b", "16"});
+    const qint64 from = g_server->mark();
+    player.playFile(path);
+    QTest::qWaitFor([&] { return heardIn(g_server->recorded(), from, g_server->mark()).start >= 0; }, 5000);
+    for (int i = 0; i < 2; ++i) {
+        QThread::msleep(400);  // the window's thread, busy
+        QTest::qWait(300);
+    }
+    const qint64 to = waitHeardEnd(from);
+    for (auto &p : busy) {
+        p->kill();
+        p->waitForFinished();
+    }
+    const test::Heard h = heardIn(g_server->recorded(), from, to);
+    EXPECT_NEAR(h.length(), 3.0, 0.1);
+    // A drop-out: two milliseconds or more of silence inside the sound.
+    const auto *s = reinterpret_cast<const qint16 *>(g_server->recorded().constData());
+    const qint64 first = from + qint64(h.start * AudioServer::kRate), last = from + qint64(h.end * AudioServer::kRate);
+    int dropOuts = 0;
+    qint64 quiet = 0;
+    for (qint64 i = first; i <= last; ++i) {
+        quiet = std::abs(int(s[i])) < 1000 ? quiet + 1 : 0;
+        if (quiet == AudioServer::kRate / 500)
+            ++dropOuts;
+    }
+    EXPECT_EQ(dropOuts, 0);
+}
+
+TEST_F(RealAudioTest, TheServerStallsDiesAndComesBack)
+{
+    const QString path = tone(QStringLiteral("tone.wav"), 0.4, {"-r", "44100", "-c", "1", "-b", "16"});
+    QString why;
+
+    // Stalled: a start returns at once and the window goes on; once the server runs again
+    // the next sound is heard.
+    g_server->stopRecording();
+    g_server->pause();
+    player.playFile(path);
+    QSignalSpy done(&player, &WavePlayer::finished);
+    ASSERT_TRUE(done.wait(10000));  // given up on the stalled server, without a sound
+    player.playFile(path);          // and again, left waiting when the server goes on
+    g_server->resume();
+    ASSERT_TRUE(g_server->startRecording(&why)) << why.toStdString();
+    qint64 from = g_server->mark();
+    player.playFile(path);
+    qint64 to = waitHeardEnd(from);
+    EXPECT_NEAR(heardIn(g_server->recorded(), from, to).length(), 0.4, 0.04) << "after a stall";
+
+    // Killed: silence at once; restarted: heard, by the same player.
+    g_server->kill();
+    player.playFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done.size() >= 3; }, 10000));
+    ASSERT_TRUE(g_server->start(&why)) << why.toStdString();
+    ASSERT_TRUE(g_server->startRecording(&why)) << why.toStdString();
+    from = g_server->mark();
+    player.playFile(path);
+    to = waitHeardEnd(from);
+    EXPECT_NEAR(heardIn(g_server->recorded(), from, to).length(), 0.4, 0.04) << "after a restart";
+
+    // A player that started while no server ran hears the server that starts later.
+    g_server->kill();
+    WavePlayer early;
+    QSignalSpy earlyDone(&early, &WavePlayer::finished);
+    early.playFile(path);
+    ASSERT_TRUE(earlyDone.wait(10000));
+    ASSERT_TRUE(g_server->start(&why)) << why.toStdString();
+    ASSERT_TRUE(g_server->startRecording(&why)) << why.toStdString();
+    from = g_server->mark();
+    early.playFile(path);
+    to = waitHeardEnd(from);
+    EXPECT_NEAR(heardIn(g_server->recorded(), from, to).length(), 0.4, 0.04) << "a server started late";
 }
 
 }  // namespace
