@@ -1,7 +1,10 @@
 // Sound previews through a real audio server (a PulseAudio daemon of the benchmark's
 // own with a null sink): the time from the preview button's click handler to the first
-// samples handed to the audio sink (handler_ms: the part the handler itself took), and
-// the memory a playing preview adds, for a 1 s fire sound and a 200 MB one.
+// samples handed to the audio server (handler_ms: the part the handler itself took), and
+// the memory a playing preview adds, for a 1 s fire sound and a 200 MB one; the time from
+// the click to the first sound heard at the sink's monitor, beside `paplay` started on
+// the same file in the same run; and the longest gap between ticks of a 10 ms timer on
+// the window's thread while previews start with the audio server stopped (SIGSTOP).
 //
 //   ninja -C build sound_bench && ./build/bench/sound_bench
 #include "catalogue/catalogue.h"
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -87,7 +91,7 @@ struct Preview {
         player.stop();
         setSoundPlayer(nullptr);
     }
-    // Clicks the button; the seconds until the first samples reach the sink, or -1.
+    // Clicks the button; the seconds until the first samples reach the server, or -1.
     // `inHandler` gets the seconds the click handler itself took.
     double click(double *inHandler = nullptr)
     {
@@ -163,6 +167,113 @@ BENCHMARK(BM_PreviewStart)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Waits until the monitor has been silent for a fifth of a second.
+void waitForSilence()
+{
+    const qint64 from = g_server->mark();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const qint64 now = g_server->mark();
+        if (now - from > kt::test::AudioServer::kRate / 5 &&
+            kt::test::heardIn(g_server->recorded(), now - kt::test::AudioServer::kRate / 5, now).start < 0)
+            return;
+    }
+}
+
+// Starts something with `go` and returns the seconds until it is heard at the sink's
+// monitor (as the recorder receives it), or -1.
+template <typename Go>
+double untilHeard(Go go)
+{
+    waitForSilence();
+    const qint64 from = g_server->mark();
+    QElapsedTimer t;
+    t.start();
+    go();
+    while (t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (kt::test::heardIn(g_server->recorded(), from, g_server->mark()).start >= 0)
+            return t.nsecsElapsed() / 1e9;
+    }
+    return -1;
+}
+
+void BM_PreviewHeard(benchmark::State &state)
+{
+    if (!g_server) {
+        state.SkipWithError("no audio server");
+        return;
+    }
+    Preview p(176400);
+    QString why;
+    if (!p.ok || !p.button || !g_server->startRecording(&why)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    const QString file = p.inst.P() + QStringLiteral("beretta/VTM Default/sound/fire.wav");
+    double paplay = 0;
+    for (auto _ : state) {
+        const double ours = untilHeard([&] { p.button->click(); });
+        QProcess other;
+        const double theirs = untilHeard([&] { other.start(QStringLiteral("paplay"), {file}); });
+        other.waitForFinished(10000);
+        if (ours < 0 || theirs < 0) {
+            state.SkipWithError("not heard");
+            return;
+        }
+        state.SetIterationTime(ours);
+        paplay += theirs;
+    }
+    p.player.stop();
+    g_server->stopRecording();
+    // paplay on the same file, each time right after the program's preview.
+    state.counters["paplay_ms"] = 1000 * paplay / double(state.iterations());
+}
+BENCHMARK(BM_PreviewHeard)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_PreviewStalledServer(benchmark::State &state)
+{
+    if (!g_server) {
+        state.SkipWithError("no audio server");
+        return;
+    }
+    Preview p(176400);
+    if (!p.ok || !p.button) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    qint64 longest = 0;
+    for (auto _ : state) {
+        g_server->pause();
+        QElapsedTimer sinceTick;
+        sinceTick.start();
+        qint64 gap = 0;
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            gap = std::max(gap, sinceTick.nsecsElapsed());
+            sinceTick.restart();
+        });
+        ticks.start(10);
+        // Three clicks into the stalled server, a second apart, as an impatient player's.
+        QElapsedTimer t;
+        t.start();
+        for (int click = 0; click < 3; ++click) {
+            p.button->click();
+            while (t.elapsed() < 1000 * (click + 1))
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        ticks.stop();
+        g_server->resume();
+        p.player.stop();
+        state.SetIterationTime(gap / 1e9);
+        longest = std::max(longest, gap);
+    }
+    state.counters["longest_gap_ms"] = longest / 1e6;
+}
+BENCHMARK(BM_PreviewStalledServer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
