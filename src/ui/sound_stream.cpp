@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <cstring>
 
 namespace kt::ui {
 
@@ -90,7 +89,9 @@ constexpr int kWaveOrder[] = {
     SF_CHANNEL_MAP_REAR_CENTER, SF_CHANNEL_MAP_SIDE_LEFT,   SF_CHANNEL_MAP_SIDE_RIGHT,
 };
 
-qint16 toSample(float v) { return qint16(std::clamp(v, -1.0f, 1.0f) * 32767.0f); }
+// A float file's samples are taken as they are: clipped to full scale, and a sample that
+// is no number is silence.
+qint16 toSample(float v) { return std::isnan(v) ? 0 : qint16(std::clamp(v, -1.0f, 1.0f) * 32767.0f); }
 
 }  // namespace
 
@@ -152,8 +153,7 @@ void SoundStream::closeDecoder()
 qint64 SoundStream::bytesAvailable() const
 {
     // Decoded on demand: a whole step is always ready while samples are left.
-    const qint64 ready = m_file ? kStepSamples * 2 : std::max<qint64>(m_silenceLeft, 0);
-    return ready + QIODevice::bytesAvailable();
+    return (m_file ? kStepSamples * 2 : 0) + QIODevice::bytesAvailable();
 }
 
 void SoundStream::mixToStereo(const float *in, qint64 frames, qint16 *out)
@@ -202,17 +202,6 @@ qint64 SoundStream::readData(char *data, qint64 maxSize)
             closeDecoder();
             break;
         }
-    }
-    if (!m_file && m_silenceLeft > 0 && written < maxSize) {
-        const qint64 n = std::min(m_silenceLeft, (maxSize - written) / frameBytes * frameBytes);
-        std::memset(data + written, 0, size_t(n));
-        written += n;
-        m_silenceLeft -= n;
-    }
-    if (written > 0 && m_onFirstSamples) {
-        auto f = std::move(m_onFirstSamples);
-        m_onFirstSamples = nullptr;
-        f();
     }
     return written;
 }

@@ -1,12 +1,11 @@
 #pragma once
 // A sound decoded a little at a time: a sequential device that hands out signed 16-bit
-// samples as the audio sink asks for them, so a sound of any size starts at once and
-// holds no more than a small buffer in memory. Everything libsndfile reads plays.
+// samples as the player's worker asks for them, so a sound of any size starts at once
+// and holds no more than a small buffer in memory. Everything libsndfile reads plays.
 
 #include <QAudioFormat>
 #include <QIODevice>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,21 +21,17 @@ public:
     static std::unique_ptr<SoundStream> open(std::unique_ptr<QIODevice> source);
     ~SoundStream() override;
 
-    // Signed 16-bit, the source's rate, one or two channels: more are mixed to two, the
-    // front left and right kept, centre and surrounds folded in at -3 dB, LFE left out.
+    // Signed 16-bit, the source's rate, one or two channels. More are mixed to two: the
+    // front left and right kept, centre and surrounds folded in at -3 dB beside them, LFE
+    // left out, the whole 3 dB down, and a limiter where a loud mix would still clip.
     QAudioFormat format() const { return m_format; }
     // The number of sample frames the source says it holds (a cut-off file holds fewer).
     qint64 frames() const { return m_frames; }
-    // Silence handed out after the last sample, so the sound's end is pushed through
-    // the sink's and the server's buffers and heard.
-    void setSilenceAfter(qint64 bytes) { m_silenceLeft = bytes / m_format.bytesPerFrame() * m_format.bytesPerFrame(); }
-    // Called once, when the first samples are handed out.
-    void onFirstSamples(std::function<void()> f) { m_onFirstSamples = std::move(f); }
     // True once the decoder has given its last sample; it is closed then.
     bool decoded() const { return !m_file; }
 
     bool isSequential() const override { return true; }
-    bool atEnd() const override { return !m_file && m_silenceLeft <= 0 && QIODevice::bytesAvailable() == 0; }
+    bool atEnd() const override { return !m_file && QIODevice::bytesAvailable() == 0; }
     qint64 bytesAvailable() const override;
 
 protected:
@@ -58,8 +53,6 @@ private:
     qint64 m_frames = 0;
     QAudioFormat m_format;
     std::vector<float> m_decoded;
-    qint64 m_silenceLeft = 0;
-    std::function<void()> m_onFirstSamples;
 };
 
 }  // namespace kt::ui

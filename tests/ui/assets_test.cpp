@@ -10,7 +10,11 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
+
+#include <cmath>
 
 #include <sndfile.h>
 
@@ -117,6 +121,37 @@ TEST(InterfaceSounds, JunkIsRefusedOrHarmless)
         const Decoded d = decode(l.image);
         EXPECT_LE(d.samples.size(), l.samples);
     }
+}
+
+TEST(InterfaceSounds, MoreChannelsAreMixedToStereo)
+{
+    // Six channels in the order a WAVE file without a channel mask keeps them (front left
+    // and right, centre, LFE, surround left and right), each at its own level: fronts keep
+    // their side, centre and surrounds come in 3 dB below them, LFE not at all, and the
+    // whole is 3 dB down.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("six.wav"));
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 6;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    const float levels[6] = {0.4f, -0.2f, 0.3f, 0.9f, 0.1f, 0.05f};
+    std::vector<float> frames;
+    for (int i = 0; i < 1000; ++i)
+        frames.insert(frames.end(), std::begin(levels), std::end(levels));
+    ASSERT_EQ(sf_writef_float(f, frames.data(), 1000), 1000);
+    sf_close(f);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Decoded d = decode(file.readAll());
+    ASSERT_EQ(d.info.channels, 2);
+    ASSERT_EQ(d.samples.size(), 2000);
+    const double k = std::sqrt(0.5);
+    const double left = k * (0.4 + k * 0.3 + k * 0.1), right = k * (-0.2 + k * 0.3 + k * 0.05);
+    EXPECT_NEAR(d.samples[1000], left * 32767, 2);
+    EXPECT_NEAR(d.samples[1001], right * 32767, 2);
 }
 
 class SoundsTest : public WindowTest {};
