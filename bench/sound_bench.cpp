@@ -245,9 +245,10 @@ void BM_PreviewStalledServer(benchmark::State &state)
         state.SkipWithError("fixture");
         return;
     }
-    qint64 longest = 0;
-    for (auto _ : state) {
-        g_server->pause();
+    // The longest gap between ticks of a 10 ms timer over three seconds, with three clicks
+    // into the stalled server a second apart (an impatient player's) or none at all: the
+    // second is what the busy machine alone costs.
+    const auto longestGap = [&](bool click) {
         QElapsedTimer sinceTick;
         sinceTick.start();
         qint64 gap = 0;
@@ -257,21 +258,28 @@ void BM_PreviewStalledServer(benchmark::State &state)
             sinceTick.restart();
         });
         ticks.start(10);
-        // Three clicks into the stalled server, a second apart, as an impatient player's.
         QElapsedTimer t;
         t.start();
-        for (int click = 0; click < 3; ++click) {
-            p.button->click();
-            while (t.elapsed() < 1000 * (click + 1))
+        for (int second = 0; second < 3; ++second) {
+            if (click)
+                p.button->click();
+            while (t.elapsed() < 1000 * (second + 1))
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        ticks.stop();
+        return gap;
+    };
+    qint64 longest = 0, idle = 0;
+    for (auto _ : state) {
+        g_server->pause();
+        const qint64 gap = longestGap(true);
+        idle = std::max(idle, longestGap(false));
         g_server->resume();
         p.player.stop();
         state.SetIterationTime(gap / 1e9);
         longest = std::max(longest, gap);
     }
     state.counters["longest_gap_ms"] = longest / 1e6;
+    state.counters["no_click_gap_ms"] = idle / 1e6;
 }
 BENCHMARK(BM_PreviewStalledServer)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
