@@ -237,6 +237,8 @@ Source::Source(const QString &path, Limits limits) : m_path(path), m_limits(limi
 
 QString Source::displayName() const
 {
+    if (!m_shownName.isEmpty())
+        return m_shownName;
     QString p = m_path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);

@@ -15,11 +15,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 
@@ -51,7 +53,7 @@ protected:
     {
         Inspection in = inspect(P, source);
         if (!in.ok())
-            return AddResult{{}, in.error, false};
+            return AddResult{{}, in.error, false, {}};
         QList<NewSet> sets = groupSets(in.plan);
         nameSets(sets, name.isEmpty() ? in.plan.proposedName : name);
         return addSets(P, in, sets);
@@ -584,6 +586,79 @@ TEST_F(Library, ACompressedTarIsReadOnceItsFilesWaitingWhileTheDialogIsOpen)
     EXPECT_EQ(library().size(), 4);
     for (const QString &f : tree::allFiles(P))
         EXPECT_FALSE(f.startsWith(".kitrack-add-")) << f.toStdString();
+}
+
+TEST_F(Library, TheFirstPassReportsBytesOfTheArchiveRead)
+{
+    // Data that compresses little, so that the archive is read in many blocks.
+    QByteArray data(6 << 20, Qt::Uninitialized);
+    quint32 x = 1;
+    for (char &c : data) {
+        x = x * 1103515245u + 12345u;
+        c = char(x >> 24);
+    }
+    for (const char *format : {"tar.gz", "zip"}) {
+        const QString path = downloads + "Big." + format;
+        writeArchive(path, format, {file("Big/v_m4.mdl", data), file("Big/readme.txt", "hi")});
+        const qint64 size = QFileInfo(path).size();
+        QList<std::pair<qint64, qint64>> calls;
+        const Inspection in = inspect(P, path, [&](qint64 done, qint64 total) {
+            calls.append({done, total});
+            return true;
+        });
+        ASSERT_TRUE(in.ok()) << in.error.toStdString();
+        QSet<qint64> between;
+        qint64 last = 0;
+        for (const auto &[done, total] : calls) {
+            EXPECT_EQ(total, size) << format;
+            EXPECT_GE(done, last) << format;
+            last = done;
+            if (done > 0 && done < size)
+                between.insert(done);
+        }
+        EXPECT_GE(between.size(), 2) << format;  // steps on the way, not only the end
+        EXPECT_GE(last, size * 9 / 10) << format;
+    }
+}
+
+TEST_F(Library, AnArchiveInsideTheArchiveIsReadOneLevelDeep)
+{
+    writeArchive(downloads + "inner.7z", "7z", {file("Gold/v_m4.mdl", bytes("g"))});
+    writeArchive(downloads + "deep.zip", "zip", {file("v_knife.mdl", bytes("k"))});
+    writeArchive(downloads + "mid.tar.gz", "tar.gz",
+                 {file("w_m4.mdl", bytes("w")), file("deeper/deep.zip", tree::readFile(downloads + "deep.zip"))});
+    writeArchive(downloads + "only deep.zip", "zip", {file("deep.zip", tree::readFile(downloads + "deep.zip"))});
+    writeArchive(downloads + "Pack.zip", "zip",
+                 {file("Pack/inner.7z", tree::readFile(downloads + "inner.7z")),
+                  file("Pack/mid.tar.gz", tree::readFile(downloads + "mid.tar.gz")),
+                  file("Pack/only deep.zip", tree::readFile(downloads + "only deep.zip")), file("Pack/readme.txt", "hi")});
+    for (const bool looksOnly : {true, false}) {
+        QList<Inspection> all = inspectAll(P, downloads + "Pack.zip", {}, {}, looksOnly);
+        ASSERT_EQ(all.size(), 3);
+        EXPECT_EQ(all[0].plan.sourceName, "Pack.zip/inner.7z");
+        EXPECT_EQ(all[0].plan.proposedName, "inner");
+        ASSERT_TRUE(all[1].ok()) << all[1].error.toStdString();
+        EXPECT_TRUE(std::any_of(all[1].plan.skipped.cbegin(), all[1].plan.skipped.cend(),
+                                [](const Skipped &s) { return s.path == "deeper/deep.zip" && s.reason == kTooDeep; }));
+        // A zip in a zip in a zip stops at the second level, saying why.
+        EXPECT_EQ(all[2].error, "\"Pack.zip/only deep.zip\" holds no game files, only another archive (deep.zip). "
+                                "Archives are read one level deep; unpack it and add it on its own.");
+        if (looksOnly) {
+            EXPECT_TRUE(tree::allFiles(P).filter("kitrack-add").isEmpty());
+            continue;
+        }
+        for (int i = 0; i < 2; ++i) {
+            QList<NewSet> sets = groupSets(all[i].plan);
+            nameSets(sets, all[i].plan.proposedName);
+            const AddResult r = addSets(P, all[i], sets);
+            ASSERT_TRUE(r.ok()) << r.error.toStdString();
+        }
+        EXPECT_EQ(library(), (QStringList{"m4/inner/v_m4.mdl", "m4/mid/w_m4.mdl"}));
+        EXPECT_EQ(tree::readFile(P + "m4/inner/v_m4.mdl"), bytes("g"));
+        all.clear();  // the unpacked inner archives go with their inspections
+        EXPECT_EQ(library().size(), 2);
+        EXPECT_TRUE(tree::allFiles(P).filter("kitrack-add").isEmpty());
+    }
 }
 
 // ------------------------------------------------------------------ the reader process
