@@ -1,5 +1,5 @@
 // Hundreds of odd archives made from a few seeds: cut short at many offsets, bytes
-// flipped, headers that lie about sizes, filters nested in filters, many tiny entries,
+// flipped (a gzip member's CRC-32 is checked as well), headers that lie about sizes, filters nested in filters, many tiny entries,
 // deep paths. Each add ends in a clear message naming the archive, or in a correct add
 // (every file added holds the bytes it had when the archive was made), and leaves
 // nothing behind.
@@ -54,8 +54,10 @@ protected:
     }
 
     // Adds `path`; checks the outcome and clears the library again. Returns whether
-    // the add went through.
-    bool addAndCheck(const QString &path)
+    // the add went through. `sameBytes`: every file added holds the bytes the archive
+    // was made with (a plain tar has no checksum over its data, so a byte flipped there
+    // is the archive's content).
+    bool addAndCheck(const QString &path, bool sameBytes = true)
     {
         const QString name = QFileInfo(path).fileName();
         Inspection in = inspect(P, path);
@@ -77,7 +79,7 @@ protected:
             EXPECT_TRUE(r.ok()) << name.toStdString() << ": refused, yet " << f.toStdString() << " is there";
             EXPECT_FALSE(f.contains("/.") || f.startsWith(".")) << name.toStdString() << " left " << f.toStdString();
             const QString game = f.section('/', -1);
-            EXPECT_TRUE(contents.value(game).contains(tree::readFile(P + f)))
+            EXPECT_TRUE(!sameBytes || contents.value(game).contains(tree::readFile(P + f)))
                 << name.toStdString() << ": " << f.toStdString() << " holds bytes no archive entry had";
         }
         for (const QString &c : classFolders())
@@ -135,7 +137,7 @@ TEST_F(Corpus, EveryOddArchiveEndsInAMessageOrACorrectAdd)
             b[at] = char(b[at] ^ 0x5a);
             const QString fileName = QString("flip %1 at %2.").arg(i).arg(at) + format;
             tree::writeFile(odd, fileName, b);
-            (addAndCheck(odd + fileName) ? added : refused)++;
+            (addAndCheck(odd + fileName, format != "tar") ? added : refused)++;
         }
     }
     EXPECT_GT(refused, 150);

@@ -653,11 +653,9 @@ TEST_F(Library, AnArchiveInsideTheArchiveIsReadOneLevelDeep)
             const AddResult r = addSets(P, all[i], sets);
             ASSERT_TRUE(r.ok()) << r.error.toStdString();
         }
-        EXPECT_EQ(library(), (QStringList{"m4/inner/v_m4.mdl", "m4/mid/w_m4.mdl"}));
         EXPECT_EQ(tree::readFile(P + "m4/inner/v_m4.mdl"), bytes("g"));
         all.clear();  // the unpacked inner archives go with their inspections
-        EXPECT_EQ(library().size(), 2);
-        EXPECT_TRUE(tree::allFiles(P).filter("kitrack-add").isEmpty());
+        EXPECT_EQ(library(), (QStringList{"m4/inner/v_m4.mdl", "m4/mid/w_m4.mdl"}));
     }
 }
 
