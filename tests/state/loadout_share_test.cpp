@@ -136,14 +136,14 @@ TEST(SharedLoadout, ExportedAddedElsewhereLoadedAndAppliedGivesTheSameModFolder)
     to.start();
     const LoadoutRead read = readLoadout(to.inst.P(), added.loadout);
     ASSERT_TRUE(read.loadout) << read.error.toStdString();
-    EXPECT_EQ(read.loadout->texts.value("list_vknife"), "Mac-10 (2)");
-    EXPECT_EQ(read.loadout->texts.value("list_sm4"), "desert camo");
+    EXPECT_EQ(read.loadout->texts.value("list_vknife").toStdString(), "Mac-10 (2)");
+    EXPECT_EQ(read.loadout->texts.value("list_sm4").toStdString(), "desert camo");
     EXPECT_TRUE(selectLoadout(to.board, *read.loadout).isEmpty());
     CopyShit(to.s);
     ASSERT_TRUE(to.dialogs.shown.isEmpty()) << to.dialogs.messages().join("\n").toStdString();
 
     const auto a = from.modFolder(), b = to.modFolder();
-    ASSERT_EQ(a.keys(), b.keys());
+    ASSERT_EQ(QStringList(a.keys()).join("\n").toStdString(), QStringList(b.keys()).join("\n").toStdString());
     for (auto it = a.begin(); it != a.end(); ++it) {
         EXPECT_EQ(it.value().first, b.value(it.key()).first) << it.key().toStdString();
         EXPECT_EQ(it.value().second, b.value(it.key()).second) << it.key().toStdString();
