@@ -74,12 +74,17 @@ public:
     }
 
     // Reads to the end of the file, so that the last member's CRC-32 is checked even
-    // where the archive inside ends before it. False, with the reason, on damage.
-    bool drain(QString *error)
+    // where the archive inside ends before it (tar pads its end to whole records).
+    // False, with the reason, on damage or on more than `maxBytes` unpacked there.
+    bool drain(qint64 maxBytes, QString *error)
     {
         la_ssize_t n;
-        while ((n = next()) > 0) {
-        }
+        qint64 after = 0;
+        while ((n = next()) > 0)
+            if ((after += n) > maxBytes) {
+                *error = QStringLiteral("more data after the end of the archive");
+                return false;
+            }
         if (n < 0)
             *error = m_error;
         return n == 0;
@@ -394,7 +399,7 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const P
         if (progress && !progress(bytesRead(a.get(), gz.get()), total))
             return {ReadError::Cancelled, {}};
     }
-    if (gz && !gz->drain(&error))
+    if (gz && !gz->drain(16 << 20, &error))
         return {ReadError::Damaged, error};
     if (archive_read_has_encrypted_entries(a.get()) > 0) {
         // The format marks some entries as encrypted without saying which.
