@@ -2,7 +2,7 @@
 //
 // The archive holds a pack of ten model files, KITRACK_BENCH_MB megabytes in all (500
 // unless set), as a stored zip (deflated:0), a deflated zip (deflated:1) and a tar.xz
-// (deflated:2), which the add reads once. The add lists the archive, sorts it and
+// (deflated:2, made by `xz -T2 -0`), which the add reads once. The add lists the archive, sorts it and
 // writes every file through its staging folder (each file flushed to disk); bsdtar
 // unpacks the same archive into an empty folder without flushing (sync:0), and with a
 // `sync` after it (sync:1), which puts its files on disk as the add does. Each run
@@ -36,7 +36,9 @@ using namespace kt;
 
 struct Fixture {
     QTemporaryDir temp;
-    QString P, stored, deflated, tarXz;
+    QString P;
+    QList<test::ArchiveItem> items;
+    QString archives[3];
 
     Fixture()
     {
@@ -49,19 +51,36 @@ struct Fixture {
         const QStringList names = {"v_m4.mdl",    "w_m4.mdl",    "p_m4.mdl",   "p_m4_nv.mdl", "v_knife.mdl",
                                    "w_knife.mdl", "p_knife.mdl", "v_hkmp5.mdl", "w_hkmp5.mdl", "p_hkmp5.mdl"};
         std::mt19937 rng(7);
-        QList<test::ArchiveItem> items;
         for (const QString &n : names) {
             QByteArray b(int(total / names.size()), Qt::Uninitialized);
             for (char &c : b)
                 c = char('a' + (rng() & 15));
             items.append(test::file("Big Pack/" + n, b));
         }
-        stored = temp.path() + "/stored.zip";
-        deflated = temp.path() + "/deflated.zip";
-        test::writeArchive(stored, "zip-stored", items);
-        test::writeArchive(deflated, "zip", items);
-        tarXz = temp.path() + "/pack.tar.xz";
-        test::writeArchive(tarXz, "tar.xz", items);
+    }
+
+    // Each archive is made when a benchmark first asks for it. The tar.xz is made by
+    // `xz -T2 -0` from a plain tar: libarchive's own xz writer takes most of an hour
+    // for 500 MB on a busy machine.
+    const QString &archive(int kind)
+    {
+        QString &path = archives[kind];
+        if (!path.isEmpty())
+            return path;
+        if (kind == 0) {
+            path = temp.path() + "/stored.zip";
+            test::writeArchive(path, "zip-stored", items);
+        } else if (kind == 1) {
+            path = temp.path() + "/deflated.zip";
+            test::writeArchive(path, "zip", items);
+        } else {
+            const QString tar = temp.path() + "/pack.tar";
+            test::writeArchive(tar, "tar", items);
+            if (test::runProgram("xz", {"-T2", "-0", "-f", tar}) != 0)
+                throw std::runtime_error("xz failed (scripts/setup installs xz-utils)");
+            path = tar + ".xz";
+        }
+        return path;
     }
 };
 
@@ -71,10 +90,7 @@ Fixture &fixture()
     return f;
 }
 
-const QString &archiveOf(const benchmark::State &state)
-{
-    return state.range(0) == 0 ? fixture().stored : state.range(0) == 1 ? fixture().deflated : fixture().tarXz;
-}
+const QString &archiveOf(const benchmark::State &state) { return fixture().archive(int(state.range(0))); }
 
 void BM_Add(benchmark::State &state)
 {

@@ -4,11 +4,14 @@
 #include "catalogue/paths.h"
 #include "platform/files.h"
 #include "platform/staging.h"
+#include "state/loadout_share.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryDir>
 
+#include <cstring>
 #include <optional>
 
 namespace kt::library {
@@ -61,6 +64,39 @@ bool copyInto(const QString &from, fs::StagingFolder &folder, const QString &rel
     return true;
 }
 
+// The loadout file of a zip that "Export loadout...": its entry, or -1.
+int sharedLoadoutEntry(const QList<Entry> &entries)
+{
+    int found = -1;
+    for (const Entry &e : entries)
+        if (e.kind == EntryKind::File && e.folders == QStringList{kSharedLoadoutFolder} &&
+            e.name.endsWith(QStringLiteral(".txt"), Qt::CaseInsensitive) && e.name.size() > 4) {
+            if (found >= 0)
+                return -1;  // two: no loadout of this program's making
+            found = e.index;
+        }
+    return found;
+}
+
+// Reads the loadout file of a shared zip into `text`; a file too large for a loadout
+// fails as WriteFailed.
+ReadResult readSharedLoadout(Source &source, const Entry &entry, const Progress &progress, QByteArray *text)
+{
+    constexpr qint64 kMax = 64 * 1024;
+    Source::Sink sink;
+    sink.begin = [](const Entry &) { return true; };
+    sink.block = [&](const char *data, qint64 size, qint64 offset) {
+        if (offset + size > kMax)
+            return false;
+        if (text->size() < offset + size)
+            text->resize(offset + size);
+        std::memcpy(text->data() + offset, data, size_t(size));
+        return true;
+    };
+    sink.end = [](const Entry &, qint64) { return true; };
+    return source.extract({entry.index}, sink, progress);
+}
+
 }  // namespace
 
 QString readErrorMessage(const QString &sourceName, const ReadResult &r)
@@ -106,18 +142,24 @@ void sweepLeftovers(const QString &P)
         fs::sweepStaleStaging(paths::classDir(P, folder));
 }
 
-Inspection inspect(const QString &P, const QString &sourcePath, const Progress &progress, Limits limits)
+namespace {
+
+Inspection inspectSource(const QString &P, const QString &sourcePath, const QString &shownName, const Progress &progress,
+                         Limits limits, bool looksOnly, int depth)
 {
-    sweepLeftovers(P);
+    if (!looksOnly)
+        sweepLeftovers(P);
     Inspection in;
     in.source = std::make_shared<Source>(sourcePath, limits);
+    if (!shownName.isEmpty())
+        in.source->setDisplayName(shownName);
     QList<Entry> entries;
     // Candidates' data while listing, for archives read from their start.
     Source::Prefetch once;
     std::optional<fs::StagingFolder::File> file;
     QString writeError;
     const qint64 fallbackTime = QFileInfo(sourcePath).lastModified().toSecsSinceEpoch();
-    if (!in.source->isFolder() && readsOnce(sourcePath)) {
+    if (!looksOnly && !in.source->isFolder() && readsOnce(sourcePath)) {
         in.scratch = std::make_shared<fs::StagingFolder>(fs::resolve(P));
         if (!in.scratch->isValid()) {
             in.error = readErrorMessage(in.source->displayName(), {ReadError::WriteFailed, in.scratch->error()});
@@ -159,16 +201,137 @@ Inspection inspect(const QString &P, const QString &sourcePath, const Progress &
         return in;
     }
     in.plan = makePlan(sourcePath, name, in.source->isFolder(), entries);
+    // A zip that "Export loadout..." wrote: its sets by their folders, then its loadout.
+    if (const int index = in.source->isFolder() ? -1 : sharedLoadoutEntry(entries); index >= 0) {
+        QByteArray text;
+        const ReadResult read = readSharedLoadout(*in.source, entries[index], progress, &text);
+        if (!read.ok()) {
+            in.cancelled = read.error == ReadError::Cancelled;
+            in.error = read.error == ReadError::WriteFailed
+                           ? quoted(name) + QStringLiteral(" holds a loadout file far too large for a loadout; nothing "
+                                                           "was added.")
+                           : readErrorMessage(name, read);
+            return in;
+        }
+        const QString loadoutName = entries[index].name.chopped(4);
+        if (text.contains("# VTM Kitrack loadout")) {
+            const LoadoutRead parsed = parseLoadout(text);
+            const auto nameProblem = loadoutNameProblem(loadoutName);
+            if (!parsed.loadout || nameProblem) {
+                in.error = quoted(name) + QStringLiteral(" holds the loadout ") + quoted(loadoutName) +
+                           QStringLiteral(", which cannot be read: ") + (parsed.loadout ? *nameProblem : parsed.error) +
+                           QStringLiteral(" Nothing was added; export the loadout again.");
+                return in;
+            }
+            makeSharedPlan(in.plan, loadoutName, text);
+        }
+    }
     for (const Placement &p : std::as_const(in.plan.placements))
         if (in.plan.entries[p.entry].encrypted) {
             in.error = readErrorMessage(name, {ReadError::Password, {}});
             return in;
         }
-    if (in.plan.placements.isEmpty())
-        in.error = QStringLiteral("Nothing in ") + quoted(name) +
-                   QStringLiteral(" has the name of a game file, so nothing was added. The readme lists the file "
-                                  "names each weapon class expects.");
+    // Archives inside: read on their own (inspectAll), one level deep.
+    QHash<QString, int> archives;  // entry path -> index
+    for (const Entry &e : std::as_const(entries))
+        if (!in.plan.shared() && e.kind == EntryKind::File && e.size != 0 && !archiveExtension(e.name).isEmpty())
+            archives.insert(e.path, e.index);
+    for (Skipped &s : in.plan.skipped)
+        if (const auto it = archives.constFind(s.path); it != archives.constEnd() && s.reason != kSecondEntry) {
+            s.reason = depth == 0 ? kInnerArchive : kTooDeep;
+            if (depth == 0)
+                in.innerArchives.append(*it);
+        }
+    if (in.plan.placements.isEmpty()) {
+        QString deeper;
+        for (const Skipped &s : std::as_const(in.plan.skipped))
+            if (s.reason == kTooDeep && deeper.isEmpty())
+                deeper = s.path;
+        if (!deeper.isEmpty())
+            in.error = quoted(name) + QStringLiteral(" holds no game files, only another archive (") + deeper +
+                       QStringLiteral("). Archives are read one level deep; unpack it and add it on its own.");
+        else
+            in.error = QStringLiteral("Nothing in ") + quoted(name) +
+                       QStringLiteral(" has the name of a game file, so nothing was added. The readme lists the file "
+                                      "names each weapon class expects.");
+    }
     return in;
+}
+
+}  // namespace
+
+Inspection inspect(const QString &P, const QString &sourcePath, const Progress &progress, Limits limits, bool looksOnly)
+{
+    return inspectSource(P, sourcePath, QString(), progress, limits, looksOnly, 0);
+}
+
+QList<Inspection> inspectAll(const QString &P, const QString &sourcePath, const Progress &progress, Limits limits,
+                             bool looksOnly)
+{
+    Inspection outer = inspect(P, sourcePath, progress, limits, looksOnly);
+    if (outer.innerArchives.isEmpty() || (!outer.ok() && !outer.plan.placements.isEmpty()))
+        return {outer};
+    const QString name = outer.plan.sourceName;
+
+    // The inner archives' bytes, each in a file of its own in a hidden folder.
+    QString folder;
+    std::shared_ptr<void> holder;
+    if (looksOnly) {
+        auto temp = std::make_shared<QTemporaryDir>();
+        folder = temp->path() + kSep;
+        holder = temp;
+        if (!temp->isValid()) {
+            outer.error = readErrorMessage(name, {ReadError::WriteFailed, temp->errorString()});
+            return {outer};
+        }
+    } else {
+        auto staging = std::make_shared<fs::StagingFolder>(fs::resolve(P));
+        folder = staging->path();
+        holder = staging;
+        if (!staging->isValid()) {
+            outer.error = readErrorMessage(name, {ReadError::WriteFailed, staging->error()});
+            return {outer};
+        }
+    }
+    QHash<int, QString> fileOf;
+    for (int index : std::as_const(outer.innerArchives))
+        fileOf.insert(index, folder + QStringLiteral("a%1.").arg(index) +
+                                 archiveExtension(outer.plan.entries[index].name));
+    QFile out;
+    Source::Sink sink;
+    sink.begin = [&](const Entry &e) {
+        out.setFileName(fileOf.value(e.index));
+        return out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    };
+    sink.block = [&](const char *data, qint64 size, qint64 offset) {
+        return out.seek(offset) && out.write(data, size) == size;
+    };
+    sink.end = [&](const Entry &, qint64) {
+        out.close();
+        return out.error() == QFile::NoError;
+    };
+    ReadResult r = outer.source->extract(QSet<int>(outer.innerArchives.cbegin(), outer.innerArchives.cend()), sink, progress);
+    if (r.error == ReadError::WriteFailed)
+        r.detail = out.errorString();
+    if (!r.ok()) {
+        outer.error = readErrorMessage(name, r);
+        outer.cancelled = r.error == ReadError::Cancelled;
+        return {outer};
+    }
+
+    QList<Inspection> all;
+    if (!outer.plan.placements.isEmpty())
+        all.append(outer);
+    for (int index : std::as_const(outer.innerArchives)) {
+        const Entry &e = outer.plan.entries[index];
+        Inspection in = inspectSource(P, fileOf.value(index), name + kSep + e.name, progress, limits, looksOnly, 1);
+        in.innerFiles = holder;
+        in.plan.proposedName = proposeName(e.name, false, in.plan.entries);
+        if (in.cancelled)
+            return {in};
+        all.append(in);
+    }
+    return all;
 }
 
 AddResult addSets(const QString &P, const Inspection &inspection, const QList<NewSet> &sets, const Progress &progress)
@@ -192,6 +355,9 @@ AddResult addSets(const QString &P, const Inspection &inspection, const QList<Ne
         result.error = problem;
         return result;
     }
+
+    // A shared loadout is saved last, under a name free now.
+    const QString loadoutName = plan.shared() ? freeLoadoutName(P, plan.sharedLoadout) : QString();
 
     std::vector<std::unique_ptr<fs::StagingFolder>> staging;
     struct Target {
@@ -290,18 +456,35 @@ AddResult addSets(const QString &P, const Inspection &inspection, const QList<Ne
     }
 
     // Every set is whole on disk: now each appears under its name in one step.
+    // Take back the sets that appeared already when one cannot: an add is whole or nothing.
+    auto takeBack = [&](size_t count) {
+        for (size_t j = 0; j < count; ++j)
+            fs::removeTree(fs::resolve(paths::setDir(P, sets[int(j)].classFolder, sets[int(j)].name)));
+    };
     for (size_t i = 0; i < staging.size(); ++i) {
         const NewSet &s = sets[int(i)];
         if (nameTaken(P, s.classFolder, s.name) || !staging[i]->commit(s.name)) {
             const QString why = staging[i]->error().isEmpty() ? QStringLiteral("the name was taken meanwhile")
                                                               : staging[i]->error();
-            // Take back the sets that appeared already: an add is whole or nothing.
-            for (size_t j = 0; j < i; ++j)
-                fs::removeTree(fs::resolve(paths::setDir(P, sets[int(j)].classFolder, sets[int(j)].name)));
+            takeBack(i);
             result.error = readErrorMessage(plan.sourceName,
                                             {ReadError::WriteFailed, s.classFolder + kSep + s.name + QStringLiteral(": ") + why});
             return result;
         }
+    }
+    if (plan.shared()) {
+        QList<SetRename> renames;
+        for (const NewSet &s : sets)
+            renames.append({s.classFolder, s.variant, s.name});
+        const LoadoutRead read = parseLoadout(plan.sharedLoadoutText);
+        QString error;
+        if (!read.loadout || !saveLoadout(P, loadoutName, renameSets(*read.loadout, renames), &error)) {
+            takeBack(staging.size());
+            result.error = readErrorMessage(plan.sourceName, {ReadError::WriteFailed, QStringLiteral("the loadout ") +
+                                                                                          quoted(loadoutName) + QStringLiteral(": ") + error});
+            return result;
+        }
+        result.loadout = loadoutName;
     }
     for (const NewSet &s : sets)
         result.added.append({s.classFolder, s.name, int(s.placements.size())});

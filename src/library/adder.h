@@ -26,13 +26,28 @@ struct Inspection {
     // the add moves the files into their sets. Removed with the last copy of the inspection.
     std::shared_ptr<fs::StagingFolder> scratch;
     QSet<int> prefetched;  // entry indexes whose file waits in `scratch`
+    // Archives this one holds (entry indexes), which inspectAll() reads each on its own,
+    // and what keeps the files of an inner archive while its inspection lives.
+    QList<int> innerArchives;
+    std::shared_ptr<void> innerFiles;
     QString error;  // a message naming the source; empty when the plan can be added
     bool cancelled = false;  // the player stopped the reading
     bool ok() const { return error.isEmpty(); }
 };
 
-// Lists and sorts a source. Also removes staging folders that killed adds left in {P}.
-Inspection inspect(const QString &P, const QString &sourcePath, const Progress &progress = {}, Limits limits = {});
+// Lists and sorts a source; a zip that "Export loadout..." wrote gets the plan of a
+// shared loadout (makeSharedPlan). Also removes staging folders that killed adds left in {P}.
+// With `looksOnly` it writes nothing at all, not even a hidden folder (a dry run): no
+// sweep, and nothing is kept while listing, so an add of it reads the archive again.
+Inspection inspect(const QString &P, const QString &sourcePath, const Progress &progress = {}, Limits limits = {},
+                   bool looksOnly = false);
+
+// Every source one download gives: the archive itself where it holds game files, and
+// each archive it holds, unpacked into a hidden folder in {P} (a temporary folder when
+// `looksOnly`) and inspected in turn as "pack.zip/inner.7z". Archives are read one
+// level deep: an archive inside an inner one is skipped with kTooDeep.
+QList<Inspection> inspectAll(const QString &P, const QString &sourcePath, const Progress &progress = {},
+                             Limits limits = {}, bool looksOnly = false);
 
 struct AddedSet {
     QString classFolder;
@@ -44,10 +59,13 @@ struct AddResult {
     QList<AddedSet> added;
     QString error;  // a message naming the source; empty on success
     bool cancelled = false;
+    QString loadout;  // the name a shared loadout was saved under
     bool ok() const { return error.isEmpty(); }
 };
 
-// Writes the named sets (groupSets, then nameSets). Refuses a name a class folder holds
+// Writes the named sets (groupSets, then nameSets, or nameSharedSets for a shared
+// loadout, whose loadout is saved last, rewritten to the names its sets got, under the
+// first free "name (N)"). Refuses a name a class folder holds
 // already (letter case ignored): sets are never merged or overwritten.
 AddResult addSets(const QString &P, const Inspection &inspection, const QList<NewSet> &sets,
                   const Progress &progress = {});

@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "state/loadout_share.h"
 
 #include <QHash>
 #include <QMap>
@@ -168,6 +169,14 @@ QString variantText(const QString &text)
 
 }  // namespace
 
+QString archiveExtension(const QString &fileName)
+{
+    static const QRegularExpression archive(
+        QStringLiteral("^.+\\.(zip|7z|rar|tar|tgz|tbz2?|txz|tzst|tlz|tar\\.(gz|bz2|xz|zst|lzma))$"),
+        QRegularExpression::CaseInsensitiveOption);
+    return archive.match(fileName).captured(1).toLower();
+}
+
 const GameFile *gameFileByName(const QString &fileName)
 {
     const auto &t = gameFiles();
@@ -264,6 +273,61 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
     return plan;
 }
 
+void makeSharedPlan(Plan &plan, const QString &loadoutName, const QByteArray &loadoutText)
+{
+    plan.sharedLoadout = loadoutName;
+    plan.sharedLoadoutText = loadoutText;
+    plan.placements.clear();
+    plan.skipped.clear();
+    const QStringList folders = classFolders();
+    QSet<QString> seen;  // entry paths met so far
+    for (int i = 0; i < plan.entries.size(); ++i) {
+        const Entry &e = plan.entries[i];
+        const QStringList &f = e.folders;
+        if (e.kind == EntryKind::Folder || (f.size() == 1 && f[0] == kSharedLoadoutFolder))
+            continue;
+        const QString key = (f + QStringList{e.name}).join(QLatin1Char('/'));
+        const GameFile *g = gameFileByName(e.name);
+        QString why;
+        if (seen.contains(key))
+            why = kSecondEntry;
+        else if (e.kind != EntryKind::File)
+            why = QStringLiteral("not a plain file");
+        else if (f.size() < 2 || !folders.contains(f[0]))
+            why = QStringLiteral("outside the class and set folders of the shared loadout");
+        else if (!g)
+            why = QStringLiteral("not a game file name");
+        else if (e.size == 0)
+            why = kEmptyFile;
+        seen.insert(key);
+        if (!why.isEmpty()) {
+            plan.skipped.append({e.path, why});
+            continue;
+        }
+        Placement p;
+        p.entry = i;
+        p.slotCaption = g->slotCaption;
+        p.home = f[0] + QLatin1Char('/') + f[1];
+        if (g->role == FileRole::Sound) {
+            p.sound = true;
+            p.silenced = g->name == silencedSoundName();
+            p.relTarget = QString(kSoundSub) + g->name;
+            placeSound(p, soundSlotOf(f[0], p.silenced) ? f[0] : QString());
+        } else {
+            p.classFolder = g->cls->classFolder;
+            p.className = g->cls->displayName;
+            p.relTarget = (g->role == FileRole::Sprite ? QString(kSpritesSub) : QString()) + g->name;
+        }
+        // Only a file where the program looks for it in the set: the set comes back as it was.
+        const QString below = (f.mid(2) + QStringList{e.name}).join(QLatin1Char('/'));
+        if (p.classFolder != f[0] || below.compare(p.relTarget, Qt::CaseInsensitive) != 0) {
+            plan.skipped.append({e.path, QStringLiteral("not where a set of the program keeps this file")});
+            continue;
+        }
+        plan.placements.append(p);
+    }
+}
+
 QStringList soundChoices(const Placement &p)
 {
     QStringList out;
@@ -282,6 +346,24 @@ void placeSound(Placement &p, const QString &classFolder)
 
 QList<NewSet> groupSets(const Plan &plan)
 {
+    if (plan.shared()) {
+        // A shared loadout's sets as they were: one per class and set folder.
+        QList<NewSet> sets;
+        QHash<QString, int> setOf;  // home -> index into sets
+        QHash<QString, QSet<QString>> targets;
+        for (int i = 0; i < plan.placements.size(); ++i) {
+            const Placement &p = plan.placements[i];
+            if (p.classFolder.isEmpty() || targets[p.home].contains(p.relTarget.toLower()))
+                continue;
+            targets[p.home].insert(p.relTarget.toLower());
+            if (!setOf.contains(p.home)) {
+                setOf.insert(p.home, int(sets.size()));
+                sets.append(NewSet{p.classFolder, p.home.mid(p.classFolder.size() + 1), {}, {}});
+            }
+            sets[setOf.value(p.home)].placements.append(i);
+        }
+        return sets;
+    }
     // Per class folder: which homes hold each target.
     QMap<QString, QMap<QString, QStringList>> homesOf;  // class -> target -> homes
     for (const Placement &p : plan.placements) {
@@ -365,6 +447,22 @@ QList<NewSet> groupSets(const Plan &plan)
         }
     }
     return sets;
+}
+
+void nameSharedSets(const QString &P, QList<NewSet> &sets)
+{
+    for (int i = 0; i < sets.size(); ++i) {
+        NewSet &s = sets[i];
+        auto taken = [&](const QString &name) {
+            for (int j = 0; j < i; ++j)
+                if (sets[j].classFolder == s.classFolder && sets[j].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return true;
+            return nameTaken(P, s.classFolder, name);
+        };
+        s.name = s.variant;
+        for (int n = 2; taken(s.name); ++n)
+            s.name = s.variant + QStringLiteral(" (%1)").arg(n);
+    }
 }
 
 void nameSets(QList<NewSet> &sets, const QString &base)

@@ -53,6 +53,12 @@ struct Skipped {
 
 // Reasons the add summary names as well as the table.
 inline const QString kEmptyFile = QStringLiteral("an empty file (0 bytes), which the game cannot load");
+inline const QString kInnerArchive = QStringLiteral("an archive inside the archive, read on its own");
+inline const QString kTooDeep = QStringLiteral("an archive inside an archive inside the download; archives are read one "
+                                               "level deep: unpack it and add it on its own");
+// The archive extension of a file name this program reads as an archive ("zip",
+// "tar.gz", ...); empty for any other name.
+QString archiveExtension(const QString &fileName);
 inline const QString kSecondEntry = QStringLiteral("a second entry of the same path (the first counts)");
 
 struct Plan {
@@ -62,10 +68,20 @@ struct Plan {
     QList<Placement> placements;
     QList<Skipped> skipped;
     QString proposedName;    // from the archive's name or its one top folder
+    // A loadout shared by "Export loadout...": its name and file; empty for any other
+    // archive. Its sets come whole, by their class and set folders.
+    QString sharedLoadout;
+    QByteArray sharedLoadoutText;
+    bool shared() const { return !sharedLoadout.isEmpty(); }
 };
 
 // Sorts the listed entries. Sounds nothing places get an empty class folder.
 Plan makePlan(const QString &source, const QString &sourceName, bool folder, const QList<Entry> &entries);
+
+// Makes the plan of a shared loadout's zip: a file belongs to the set of the class and
+// set folders it lies in (<class folder>/<set>/...), when it sits where the program keeps
+// it there; everything else is skipped.
+void makeSharedPlan(Plan &plan, const QString &loadoutName, const QByteArray &loadoutText);
 
 // The class folders a waiting sound may go to (those whose class has the sound's slot).
 QStringList soundChoices(const Placement &p);
@@ -76,7 +92,7 @@ void placeSound(Placement &p, const QString &classFolder);
 // set) and the files it gets.
 struct NewSet {
     QString classFolder;
-    QString variant;
+    QString variant;        // a shared loadout's set: its name in the zip
     QString name;           // filled by nameSets
     QList<int> placements;  // indexes into Plan::placements
 };
@@ -87,6 +103,10 @@ struct NewSet {
 // sound/<folder>/, sprites/); a file belongs to the nearest variant folder holding it,
 // and a file above every variant folder goes to each of them.
 QList<NewSet> groupSets(const Plan &plan);
+
+// Names the sets of a shared loadout each after its folder in the zip (`variant`), or
+// the first free "name (N)" where the class folder holds that name already.
+void nameSharedSets(const QString &P, QList<NewSet> &sets);
 
 // Names the sets after `base`: the plain set `base`, variants `base - variant`.
 void nameSets(QList<NewSet> &sets, const QString &base);

@@ -10,7 +10,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -42,9 +44,100 @@ QStringList volumesOf(const QString &path)
     return parts.isEmpty() ? QStringList{path} : parts;
 }
 
+// A gzip stream unpacked with zlib, which checks the CRC-32 and the length that end
+// each member: libarchive's own gzip reader does not, so a flipped byte in a .tar.gz
+// would pass unnoticed. Members may follow each other; what lies after the last one
+// must be another member. Further filters inside (a gzip in a gzip) are libarchive's.
+class GzipInput {
+public:
+    explicit GzipInput(const QString &path) : m_file(path), m_in(256 * 1024, Qt::Uninitialized), m_out(256 * 1024, Qt::Uninitialized)
+    {
+        if (m_file.open(QIODevice::ReadOnly)) {
+            const QByteArray magic = m_file.peek(2);
+            m_gzip = magic.size() == 2 && uchar(magic[0]) == 0x1f && uchar(magic[1]) == 0x8b;
+        }
+        m_ok = inflateInit2(&m_z, 16 + MAX_WBITS) == Z_OK;
+    }
+    ~GzipInput() { inflateEnd(&m_z); }
+    bool isGzip() const { return m_gzip && m_ok; }
+    // Bytes of the file read so far.
+    qint64 consumed() const { return m_consumed; }
+
+    static la_ssize_t read(archive *a, void *self, const void **buffer)
+    {
+        auto *g = static_cast<GzipInput *>(self);
+        const la_ssize_t n = g->next();
+        if (n < 0)
+            archive_set_error(a, EIO, "%s", g->m_error.toLocal8Bit().constData());
+        *buffer = g->m_out.constData();
+        return n;
+    }
+
+    // Reads to the end of the file, so that the last member's CRC-32 is checked even
+    // where the archive inside ends before it (tar pads its end to whole records).
+    // False, with the reason, on damage or on more than `maxBytes` unpacked there.
+    bool drain(qint64 maxBytes, QString *error)
+    {
+        la_ssize_t n;
+        qint64 after = 0;
+        while ((n = next()) > 0)
+            if ((after += n) > maxBytes) {
+                *error = QStringLiteral("more data after the end of the archive");
+                return false;
+            }
+        if (n < 0)
+            *error = m_error;
+        return n == 0;
+    }
+
+private:
+    // The next piece of unpacked data: its length, 0 at the end, -1 on damage.
+    la_ssize_t next()
+    {
+        m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
+        m_z.avail_out = uInt(m_out.size());
+        while (m_z.avail_out == uInt(m_out.size())) {
+            if (m_z.avail_in == 0) {
+                const qint64 n = m_file.read(m_in.data(), m_in.size());
+                if (n < 0)
+                    return fail(m_file.errorString());
+                if (n == 0) {
+                    if (!m_inMember)
+                        return 0;
+                    return fail(QStringLiteral("the gzip data ends early"));
+                }
+                m_consumed += n;
+                m_z.next_in = reinterpret_cast<Bytef *>(m_in.data());
+                m_z.avail_in = uInt(n);
+            }
+            m_inMember = true;
+            const int r = inflate(&m_z, Z_NO_FLUSH);
+            if (r == Z_STREAM_END) {
+                m_inMember = false;  // this member's CRC-32 and length matched
+                inflateReset(&m_z);
+            } else if (r != Z_OK && r != Z_BUF_ERROR) {
+                return fail(QStringLiteral("gzip: ") + QString::fromLatin1(m_z.msg ? m_z.msg : "damaged data"));
+            }
+        }
+        return la_ssize_t(m_out.size() - m_z.avail_out);
+    }
+    la_ssize_t fail(const QString &why)
+    {
+        m_error = why;
+        return -1;
+    }
+
+    QFile m_file;
+    QByteArray m_in, m_out;
+    z_stream m_z{};
+    bool m_gzip = false, m_ok = false, m_inMember = false;
+    qint64 m_consumed = 0;
+    QString m_error;
+};
+
 // Only the formats players meet, and only filters built into the library: nothing
 // here may start another program to read an archive.
-ArchivePtr openArchive(const QString &path, QString *error)
+ArchivePtr openArchive(const QString &path, QString *error, std::unique_ptr<GzipInput> *gz)
 {
     ArchivePtr a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
@@ -67,6 +160,16 @@ ArchivePtr openArchive(const QString &path, QString *error)
     for (const QByteArray &p : parts)
         names.push_back(p.constData());
     names.push_back(nullptr);
+    // A gzip file is unpacked here, where each member's CRC-32 and length are checked.
+    auto input = std::make_unique<GzipInput>(path);
+    if (parts.size() == 1 && input->isGzip()) {
+        if (archive_read_open(a.get(), input.get(), nullptr, GzipInput::read, nullptr) != ARCHIVE_OK) {
+            *error = QString::fromLocal8Bit(archive_error_string(a.get()));
+            return nullptr;
+        }
+        *gz = std::move(input);
+        return a;
+    }
     if (archive_read_open_filenames(a.get(), names.data(), 256 * 1024) != ARCHIVE_OK) {
         *error = QString::fromLocal8Bit(archive_error_string(a.get()));
         return nullptr;
@@ -161,11 +264,14 @@ Entry entryOf(archive *a, archive_entry *e, int index)
     return out;
 }
 
+// Bytes of the archive file read so far.
+qint64 bytesRead(archive *a, const GzipInput *gz) { return gz ? gz->consumed() : archive_filter_bytes(a, -1); }
+
 QString sizeText(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 0) + QStringLiteral(" MB"); }
 
 // The data of the entry just read (`e`) into `sink`, checked against its stated size
 // and the limits; `written` counts the bytes really unpacked so far.
-ReadResult readEntryData(archive *a, archive_entry *e, const Entry &entry, const Source::Sink &sink,
+ReadResult readEntryData(archive *a, const GzipInput *gz, archive_entry *e, const Entry &entry, const Source::Sink &sink,
                          const Limits &limits, qint64 &written, const Progress &progress, qint64 total)
 {
     if (!sink.begin(entry))
@@ -201,7 +307,7 @@ ReadResult readEntryData(archive *a, archive_entry *e, const Entry &entry, const
         if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
             return {ReadError::WriteFailed, entry.path};
         length = std::max(length, end);
-        if (progress && !progress(archive_filter_bytes(a, -1), total))
+        if (progress && !progress(bytesRead(a, gz), total))
             return {ReadError::Cancelled, {}};
     }
     if (entry.size >= 0 && length < entry.size)
@@ -237,6 +343,8 @@ Source::Source(const QString &path, Limits limits) : m_path(path), m_limits(limi
 
 QString Source::displayName() const
 {
+    if (!m_shownName.isEmpty())
+        return m_shownName;
     QString p = m_path;
     while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
         p.chop(1);
@@ -257,7 +365,8 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const P
         return r;
     }
     QString error;
-    ArchivePtr a = openArchive(m_path, &error);
+    std::unique_ptr<GzipInput> gz;
+    ArchivePtr a = openArchive(m_path, &error, &gz);
     if (!a)
         return {QFileInfo(m_path).isReadable() ? ReadError::NotArchive : ReadError::NotFound, error};
     const qint64 total = info.size();
@@ -282,13 +391,16 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const P
         }
         entries.append(entry);
         if (prefetch && entry.kind == EntryKind::File && !entry.encrypted && prefetch->want(entry)) {
-            const ReadResult data = readEntryData(a.get(), e, entry, prefetch->sink, m_limits, written, progress, total);
+            const ReadResult data =
+                readEntryData(a.get(), gz.get(), e, entry, prefetch->sink, m_limits, written, progress, total);
             if (!data.ok())
                 return data;
         }
-        if (progress && !progress(archive_filter_bytes(a.get(), -1), total))
+        if (progress && !progress(bytesRead(a.get(), gz.get()), total))
             return {ReadError::Cancelled, {}};
     }
+    if (gz && !gz->drain(16 << 20, &error))
+        return {ReadError::Damaged, error};
     if (archive_read_has_encrypted_entries(a.get()) > 0) {
         // The format marks some entries as encrypted without saying which.
         bool any = false;
@@ -308,7 +420,8 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
     if (m_limits.ownProcess && readerAvailable())
         return extractInReader(m_path, m_limits, m_listed, wanted, sink, progress);
     QString error;
-    ArchivePtr a = openArchive(m_path, &error);
+    std::unique_ptr<GzipInput> gz;
+    ArchivePtr a = openArchive(m_path, &error, &gz);
     if (!a)
         return {ReadError::NotFound, error};
     const qint64 total = QFileInfo(m_path).size();
@@ -329,7 +442,7 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
             return {ReadError::Damaged, entry.path};
         if (entry.encrypted)
             return {ReadError::Password, entry.path};
-        const ReadResult data = readEntryData(a.get(), e, entry, sink, m_limits, written, progress, total);
+        const ReadResult data = readEntryData(a.get(), gz.get(), e, entry, sink, m_limits, written, progress, total);
         if (!data.ok())
             return data;
     }

@@ -67,6 +67,8 @@ public:
     bool isFolder() const { return m_folder; }
     // The file or folder name as shown in messages.
     QString displayName() const;
+    // Shows the source under another name ("pack.zip/inner.7z" for an archive inside one).
+    void setDisplayName(const QString &name) { m_shownName = name; }
 
     // Receives the data of one chosen entry: begin, blocks at offsets, end.
     struct Sink {
@@ -93,6 +95,7 @@ private:
     ReadResult extractFolder(const QSet<int> &wanted, const Sink &sink, const Progress &progress);
 
     QString m_path;
+    QString m_shownName;
     bool m_folder = false;
     Limits m_limits;
     QList<Entry> m_listed;  // an archive's entries, from list()

@@ -198,6 +198,8 @@ void AddDialog::refresh()
     const QString name = m_name->text();
     m_sets = library::groupSets(m_in.plan);
     library::nameSets(m_sets, name);
+    if (m_in.plan.shared())
+        library::nameSharedSets(m_P, m_sets);  // a shared loadout's sets keep their own names
 
     QString problem = library::checkSetName(name);
     m_proposal.clear();
@@ -343,45 +345,50 @@ void showFailure(QWidget *parent, const QString &text, bool cancelled)
 
 void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &paths)
 {
-    QStringList added, failed, notes;
+    QStringList added, failed, notes, loadouts;
     for (const QString &path : paths) {
-        library::Inspection in;
+        QList<library::Inspection> found;
         {
             Progress progress(parent, QStringLiteral("Reading ") +
                                           parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
                                           QStringLiteral("..."));
-            in = library::inspect(session.P(), path, progress.callback());
+            found = library::inspectAll(session.P(), path, progress.callback());
             progress.finish();
         }
-        if (!in.ok()) {
-            showFailure(parent, in.error, in.cancelled);
-            failed.append(in.plan.sourceName);
-            continue;
-        }
-        AddDialog dialog(session.P(), in, parent);
-        if (dialog.run() != QDialog::Accepted)
-            continue;
-        library::AddResult r;
-        {
-            Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
-                                          QStringLiteral("..."));
-            r = library::addSets(session.P(), in, dialog.sets(), progress.callback());
-            progress.finish();
-        }
-        if (!r.ok()) {
-            showFailure(parent, r.error, r.cancelled);
-            failed.append(in.plan.sourceName);
-            continue;
-        }
-        for (const library::Skipped &s : std::as_const(in.plan.skipped))
-            if (s.reason == library::kEmptyFile || s.reason == library::kSecondEntry)
-                notes.append(QStringLiteral("%1: %2 (%3)").arg(in.plan.sourceName, s.path, s.reason));
-        for (const library::AddedSet &a : r.added) {
-            library::offerNewSet(session, a.classFolder, a.name);
-            added.append(QStringLiteral("%1/%2 (%3 %4)")
-                             .arg(a.classFolder, a.name)
-                             .arg(a.files)
-                             .arg(a.files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
+        // The archive, and each archive inside it, on its own.
+        for (library::Inspection &in : found) {
+            if (!in.ok()) {
+                showFailure(parent, in.error, in.cancelled);
+                failed.append(in.plan.sourceName);
+                continue;
+            }
+            AddDialog dialog(session.P(), in, parent);
+            if (dialog.run() != QDialog::Accepted)
+                continue;
+            library::AddResult r;
+            {
+                Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
+                                              QStringLiteral("..."));
+                r = library::addSets(session.P(), in, dialog.sets(), progress.callback());
+                progress.finish();
+            }
+            if (!r.ok()) {
+                showFailure(parent, r.error, r.cancelled);
+                failed.append(in.plan.sourceName);
+                continue;
+            }
+            for (const library::Skipped &s : std::as_const(in.plan.skipped))
+                if (s.reason == library::kEmptyFile || s.reason == library::kSecondEntry || s.reason == library::kTooDeep)
+                    notes.append(QStringLiteral("%1: %2 (%3)").arg(in.plan.sourceName, s.path, s.reason));
+            if (!r.loadout.isEmpty())
+                loadouts.append(r.loadout);
+            for (const library::AddedSet &a : r.added) {
+                library::offerNewSet(session, a.classFolder, a.name);
+                added.append(QStringLiteral("%1/%2 (%3 %4)")
+                                 .arg(a.classFolder, a.name)
+                                 .arg(a.files)
+                                 .arg(a.files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
+            }
         }
     }
     if (added.isEmpty())
@@ -389,6 +396,9 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
     QString text = QStringLiteral("Added:\n") + added.join(QLatin1Char('\n')) +
                    QStringLiteral("\n\nThe new sets are in their selectors now; choose them and press Apply to "
                                   "install them.");
+    if (!loadouts.isEmpty())
+        text += QStringLiteral("\n\nLoadouts added (choose one in the Loadouts menu, then press Apply): ") +
+                loadouts.join(QStringLiteral(", "));
     if (!notes.isEmpty())
         text += QStringLiteral("\n\nSkipped:\n") + notes.join(QLatin1Char('\n'));
     if (!failed.isEmpty())

@@ -5,6 +5,7 @@
 #include "loadout_dialog.h"
 #include "startup/detection.h"
 #include "state/loadout.h"
+#include "state/loadout_share.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "desktop_entry.h"
@@ -29,6 +30,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QtConcurrent>
 #include <QMimeData>
 #include <QComboBox>
 #include <QFrame>
@@ -49,6 +54,7 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <atomic>
 #include <iterator>
 #include <utility>
 
@@ -806,6 +812,10 @@ void MainWindow::refreshLoadoutsMenu()
     remove->setObjectName(QStringLiteral("m_deleteloadout"));
     remove->setEnabled(!names.isEmpty());
     connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+    QAction *share = m_loadoutsMenu->addAction(QStringLiteral("Export loadout..."));
+    share->setObjectName(QStringLiteral("m_exportloadout"));
+    share->setEnabled(!m_session.P().isEmpty());
+    connect(share, &QAction::triggered, this, [this] { m_exportloadout_Click(); });
     m_loadoutsMenu->setToolTipsVisible(true);
     giveAccessKeys(m_loadoutsMenu->actions());
 }
@@ -908,6 +918,63 @@ void MainWindow::m_deleteloadout_Click()
         this);
     dialog.exec();
     refreshLoadoutsMenu();
+}
+
+void MainWindow::m_exportloadout_Click(const QString &zipPath)
+{
+    QString path = zipPath;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export loadout"), QString(),
+                                            QStringLiteral("Zip archives (*.zip)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        path += QStringLiteral(".zip");
+    const QString P = m_session.P();
+    const Loadout loadout = currentLoadout(*m_session.board);
+    const QString name = loadoutNameForZip(path);
+
+    QProgressDialog progress(QStringLiteral("Exporting the loadout \"%1\"...").arg(name), QStringLiteral("Cancel"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("exportprogress"));
+    adoptProgramLook(&progress);
+    progress.setWindowTitle(QStringLiteral("Export loadout"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    std::atomic<bool> cancelled = false;
+    std::atomic<int> permille = 0;
+    QFutureWatcher<ExportResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<ExportResult>::finished, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { progress.setValue(permille); });
+    tick.start(100);
+    watcher.setFuture(QtConcurrent::run([&, P, name, loadout, path] {
+        return exportLoadout(P, name, loadout, path, [&](qint64 done, qint64 total) {
+            permille = total > 0 ? int(done * 1000 / total) : 0;
+            return !cancelled;
+        });
+    }));
+    loop.exec();
+    progress.close();
+    const ExportResult r = watcher.result();
+    Dialogs &dialogs = *m_session.dialogs;
+    if (!r.ok()) {
+        dialogs.showMessage(r.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Error"), r.error,
+                            r.cancelled ? MessageIcon::Information : MessageIcon::Critical);
+        return;
+    }
+    QString text = QStringLiteral("The loadout \"%1\" and its %2 set(s) were written to %3. Adding that zip (Add "
+                                  "sets..., a drop, or kitrack-add) re-creates the sets and the loadout.")
+                       .arg(name)
+                       .arg(r.sets)
+                       .arg(path);
+    if (!r.notShared.isEmpty())
+        text += QStringLiteral("\n\nNo set folder holds these entries, so they are not in the zip:\n") +
+                r.notShared.join(QLatin1Char('\n'));
+    dialogs.showMessage(QStringLiteral("Export loadout"), text, MessageIcon::Information);
 }
 
 PreviewWindow *MainWindow::previewWindow() const

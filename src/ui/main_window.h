@@ -67,6 +67,9 @@ public:
     // The Loadouts menu: save the selection under a name, load one, delete one.
     void m_saveloadout_Click();
     void m_deleteloadout_Click();
+    // "Export loadout...": the current selection and every set it names as one zip,
+    // written on a worker; `zipPath` given skips the file dialog.
+    void m_exportloadout_Click(const QString &zipPath = QString());
     void loadLoadout(const QString &name);
     // Fills the Loadouts menu from {P}loadouts/; it also runs each time the menu opens.
     void refreshLoadoutsMenu();

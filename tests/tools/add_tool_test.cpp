@@ -2,6 +2,7 @@
 #include "run_tool.h"
 
 #include "catalogue/catalogue.h"
+#include "reliability/rig.h"
 #include "support/archives.h"
 #include "support/tree.h"
 
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 using namespace kt;
 using kt::test::file;
@@ -127,4 +130,22 @@ TEST_F(AddTool, NameIsTheBaseOfVariantsAndDamagedArchivesAddNothing)
     EXPECT_TRUE(damaged.err.contains("\"stored.zip\" is damaged or incomplete (Desert M4/v_m4.mdl"))
         << damaged.err.toStdString();
     EXPECT_EQ(library().size(), 4);
+}
+
+TEST_F(AddTool, ADryRunWritesNothingAtAllEvenForAnArchiveReadOnce)
+{
+    // A compressed tar is read from its start; its add keeps the files while listing,
+    // a dry run must not: the program folder is bound read-only for it.
+    kt::test::writeArchive(downloads + "camo.tar.xz", "tar.xz",
+                           {file("Camo/v_m4.mdl", "d"), file("Camo/sound/m4/fire.wav", "ds")});
+    rig::ReadOnlyBind readOnly;
+    QString why;
+    if (!readOnly.mount(P, &why)) {
+        std::cout << "[  SKIPPED ] " << why.toStdString() << "\n";
+        return;
+    }
+    const auto dry = runTool(kTool, {"--dry-run", "--program-folder", P, downloads + "camo.tar.xz"});
+    EXPECT_EQ(dry.code, 0) << dry.err.toStdString();
+    EXPECT_TRUE(dry.out.contains("would add m4/camo/sound/fire.wav")) << dry.out.toStdString();
+    EXPECT_TRUE(library().isEmpty());
 }

@@ -10,6 +10,8 @@
 #include "support/archives.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
+#include "library/reader_process.h"
+#include "state/loadout.h"
 #include "ui/add_dialog.h"
 #include "ui/main_window.h"
 
@@ -19,9 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTimer>
 #include <QUrl>
 
 using namespace kt;
@@ -206,4 +210,73 @@ TEST_F(AddSetsTest, EachSetHasANameOfItsOwnAndTheDialogStaysWithinTheScreen)
     EXPECT_EQ(tree::readFile(inst.P() + "m4/Camo M4 - Desert/sound/fire.wav"), "d");
     EXPECT_EQ(tree::readFile(inst.P() + "m4/Long Camo/v_m4.mdl"), "long");
     EXPECT_FALSE(tree::exists(inst.P() + "m4/Long Camo/sound"));
+}
+
+TEST_F(AddSetsTest, CancelInTheProgressWindowIsReportedAsCancelled)
+{
+    kt::test::writeArchive(downloads + "Slow.zip", "zip", {file("Slow/v_m4.mdl", "view")});
+    // A reader that says nothing for a long time: the progress window comes up.
+    library::ReaderLimits limits;
+    limits.silentSeconds = 120;
+    library::setReaderLimits(limits);
+    library::setReaderFault("hang");
+    bool clicked = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<QProgressDialog *>(w);
+                progress && progress->objectName() == "addprogress" && progress->isVisible() && !clicked) {
+                EXPECT_TRUE(progress->labelText().contains("Slow.zip")) << progress->labelText().toStdString();
+                QPushButton *cancel = progress->findChild<QPushButton *>();
+                ASSERT_NE(cancel, nullptr);
+                cancel->click();
+                clicked = true;
+            }
+    });
+    poll.start(50);
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    drop({downloads + "Slow.zip"});
+    library::setReaderFault({});
+    library::setReaderLimits({});
+    EXPECT_TRUE(clicked);
+    ASSERT_EQ(MessageBox::answered().size(), 1);
+    EXPECT_EQ(MessageBox::answered()[0].title, "Cancelled");
+    EXPECT_EQ(MessageBox::answered()[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(MessageBox::answered()[0].text.contains("\"Slow.zip\" was cancelled")) << MessageBox::answered()[0].text.toStdString();
+    EXPECT_FALSE(tree::exists(inst.P() + "m4/Slow"));
+}
+
+TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
+{
+    inst.addSet("m4", "Desert M4", {"v_m4.mdl", "sound/fire.wav"});
+    ScanModels(session);
+    ScanSounds(session);
+    auto *vm4 = main->findChild<QComboBox *>("list_vm4");
+    vm4->setCurrentText("Desert M4");
+    main->findChild<QComboBox *>("list_sm4")->setCurrentText("Desert M4");
+    main->refreshLoadoutsMenu();
+    QAction *item = main->findChild<QAction *>("m_exportloadout");
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text().remove('&'), "Export loadout...");
+
+    const QString zip = downloads + "For a friend.zip";
+    main->m_exportloadout_Click(zip);
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Export loadout");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("1 set(s)")) << dialogs.shown[0].text.toStdString();
+
+    // Added back to the same library: the set as "(2)", the loadout naming it.
+    AddDialog::setNextAnswer([](AddDialog &d) {
+        EXPECT_EQ(d.findChild<QTableWidget *>("tbl_sets")->item(0, 1)->text(), "Desert M4 (2)");
+        return true;
+    });
+    MessageBox::setNextAnswer(QMessageBox::Ok);
+    drop({zip});
+    ASSERT_EQ(MessageBox::answered().size(), 1);
+    EXPECT_TRUE(MessageBox::answered()[0].text.contains("m4/Desert M4 (2) (2 files)")) << MessageBox::answered()[0].text.toStdString();
+    EXPECT_TRUE(MessageBox::answered()[0].text.contains("Loadouts added (choose one in the Loadouts menu, then press Apply): For a friend"));
+    EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
+    const LoadoutRead read = readLoadout(inst.P(), "For a friend");
+    ASSERT_TRUE(read.loadout) << read.error.toStdString();
+    EXPECT_EQ(read.loadout->texts.value("list_sm4"), "Desert M4 (2)");
 }

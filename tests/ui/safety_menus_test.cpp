@@ -135,7 +135,7 @@ TEST_F(SafetyMenusTest, MenusSitWhereTheyBelong)
     QStringList items;
     for (QAction *a : main->findChild<QMenu *>(QStringLiteral("m_loadouts"))->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + (a->isEnabled() ? "" : " (off)"));
-    EXPECT_EQ(items, QStringList({"m_saveloadout", "-", "m_noloadouts (off)", "-", "m_deleteloadout (off)"}));
+    EXPECT_EQ(items, QStringList({"m_saveloadout", "-", "m_noloadouts (off)", "-", "m_deleteloadout (off)", "m_exportloadout"}));
 }
 
 TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)

@@ -8,6 +8,7 @@
 #include "library/adder.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "state/loadout_share.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,13 +43,20 @@ const char *const kHelp =
     "                         name without its extensions, or its one top folder.\n"
     "                         A name a class folder holds already is never merged\n"
     "                         or overwritten: the set is added as \"NAME (2)\", ...\n"
-    "  --dry-run              show what would be added, write nothing\n"
+    "  --dry-run              show what would be added, write nothing (not even\n"
+    "                         a hidden folder in the program folder)\n"
     "  --program-folder DIR   the program folder (default: this tool's own folder)\n"
     "  --help                 this text\n"
     "\n"
     "Nothing of an archive is added when it is damaged, incomplete or password-\n"
     "protected, holds a file over 1 GiB, more than 4 GiB unpacked or more than\n"
     "100,000 entries. Links and special files are skipped.\n"
+    "\n"
+    "A zip made by the window's \"Export loadout...\" re-creates the sets it holds\n"
+    "under their own names (\"NAME (2)\", ... where a class folder holds the name\n"
+    "already) and then its loadout, rewritten to the names the sets got.\n"
+    "An archive inside the archive is added on its own (\"pack.zip/inner.7z\");\n"
+    "archives are read one level deep.\n"
     "\n"
     "Exit code 0 when something was added (or, with --dry-run, would be), 1 when\n"
     "nothing could be, 2 for a usage error.\n";
@@ -76,11 +84,10 @@ bool looksLikeProgramFolder(const QString &P)
     return false;
 }
 
-// Adds one source; true when a set was added (or would be).
-bool addOne(const QString &P, const QString &sourcePath, const QString &name, bool dryRun)
+// Adds what one inspected source holds; true when a set was added (or would be).
+bool addInspected(const QString &P, kt::library::Inspection &in, const QString &name, bool dryRun)
 {
     using namespace kt::library;
-    Inspection in = inspect(P, sourcePath);
     if (!in.ok()) {
         err() << in.error << "\n";
         return false;
@@ -98,16 +105,25 @@ bool addOne(const QString &P, const QString &sourcePath, const QString &name, bo
             out() << "skipped  " << s.path << "  (" << s.reason << ")\n";
         return false;
     }
-    const QString wanted = name.isEmpty() ? plan.proposedName : name;
-    const QString problem = checkSetName(wanted);
-    if (!problem.isEmpty()) {
-        err() << "kitrack-add: the set name \"" << wanted << "\" cannot be used: " << problem << "\n";
-        return false;
+    if (plan.shared()) {
+        // A shared loadout: its sets keep their names where they are free.
+        nameSharedSets(P, sets);
+        if (!name.isEmpty())
+            out() << "\"" << plan.sourceName << "\" is a shared loadout; its sets keep their own names.\n";
+        out() << (dryRun ? "would add " : "adding   ") << "the loadout \"" << kt::freeLoadoutName(P, plan.sharedLoadout)
+              << "\"\n";
+    } else {
+        const QString wanted = name.isEmpty() ? plan.proposedName : name;
+        const QString problem = checkSetName(wanted);
+        if (!problem.isEmpty()) {
+            err() << "kitrack-add: the set name \"" << wanted << "\" cannot be used: " << problem << "\n";
+            return false;
+        }
+        const QString base = firstFreeBase(P, sets, wanted);
+        nameSets(sets, base);
+        if (base != wanted)
+            out() << "A set named \"" << wanted << "\" exists already; adding as \"" << base << "\" instead.\n";
     }
-    const QString base = firstFreeBase(P, sets, wanted);
-    nameSets(sets, base);
-    if (base != wanted)
-        out() << "A set named \"" << wanted << "\" exists already; adding as \"" << base << "\" instead.\n";
     // Every name is decided before anything is written.
     const QString namesProblem = checkSetNames(P, sets);
     if (!namesProblem.isEmpty()) {
@@ -138,7 +154,21 @@ bool addOne(const QString &P, const QString &sourcePath, const QString &name, bo
     for (const AddedSet &a : r.added)
         out() << "added    " << a.classFolder << "/" << a.name << "  (" << a.files << (a.files == 1 ? " file" : " files")
               << ")\n";
+    if (!r.loadout.isEmpty())
+        out() << "added    the loadout \"" << r.loadout << "\" (choose it in the window's Loadouts menu)\n";
     return true;
+}
+
+// Adds one archive or folder, and each archive inside an archive; true when a set was
+// added (or would be).
+bool addOne(const QString &P, const QString &sourcePath, const QString &name, bool dryRun)
+{
+    // A dry run writes nothing at all.
+    QList<kt::library::Inspection> all = kt::library::inspectAll(P, sourcePath, {}, {}, dryRun);
+    bool any = false;
+    for (kt::library::Inspection &in : all)
+        any = addInspected(P, in, name, dryRun) || any;
+    return any;
 }
 
 }  // namespace
