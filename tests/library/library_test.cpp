@@ -590,6 +590,22 @@ TEST_F(Library, ACompressedTarIsReadOnceItsFilesWaitingWhileTheDialogIsOpen)
         EXPECT_FALSE(f.startsWith(".kitrack-add-")) << f.toStdString();
 }
 
+TEST_F(Library, NamesBeyondAsciiAreReadAsWritten)
+{
+    // The reader runs before any application object sets a locale.
+    for (const char *format : {"zip", "7z", "tar.gz"}) {
+        const QString path = downloads + "Désert." + format;
+        writeArchive(path, format, {file("Désert M4 ünïcode/v_m4.mdl", bytes("d")), file("Désert M4 ünïcode/Léame.txt", "x")});
+        const Inspection in = inspect(P, path);
+        ASSERT_TRUE(in.ok()) << format << ": " << in.error.toStdString();
+        QStringList paths;
+        for (const Entry &e : in.plan.entries)
+            paths.append(e.path);
+        EXPECT_EQ(paths.join('|').toStdString(), "Désert M4 ünïcode/v_m4.mdl|Désert M4 ünïcode/Léame.txt") << format;
+        EXPECT_EQ(in.plan.placements.size(), 1) << format;
+    }
+}
+
 TEST_F(Library, TheFirstPassReportsBytesOfTheArchiveRead)
 {
     // Data that compresses little, so that the archive is read in many blocks.
@@ -612,6 +628,9 @@ TEST_F(Library, TheFirstPassReportsBytesOfTheArchiveRead)
         QSet<qint64> between;
         qint64 last = 0;
         for (const auto &[done, total] : calls) {
+            // Ticks before the reader's first word know nothing yet.
+            if (done == 0 && total == 0)
+                continue;
             EXPECT_EQ(total, size) << format;
             EXPECT_GE(done, last) << format;
             last = done;
