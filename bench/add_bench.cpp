@@ -10,14 +10,21 @@
 //
 //   ninja -C build add_bench && build/bench/add_bench
 //   KITRACK_BENCH_MB=100 build/bench/add_bench --benchmark_filter=deflated
+//
+// BM_AddCorpus adds every archive of the tests' corpus of odd archives (cut, flipped,
+// lying, nested, tiny, deep) in turn and reports the slowest add and the largest
+// resident size any child process reached (run it alone: --benchmark_filter=Corpus).
+// Goal: no add over 30 s or 1 GiB.
 
 #include "catalogue/catalogue.h"
 #include "library/adder.h"
 #include "library/reader_process.h"
 #include "support/archives.h"
+#include "support/corpus.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -28,6 +35,7 @@
 #include <memory>
 #include <random>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -140,10 +148,51 @@ void BM_Bsdtar(benchmark::State &state)
     }
 }
 
+void BM_AddCorpus(benchmark::State &state)
+{
+    QTemporaryDir temp;
+    const QString P = temp.path() + "/kitrack/", odd = temp.path() + "/odd/";
+    QDir().mkpath(odd);
+    for (const QString &c : classFolders())
+        QDir().mkpath(P + c + "/VTM Default");
+    const QList<test::OddArchive> all =
+        test::writeDamagedArchives(odd).archives + test::writeHostileArchives(odd).archives;
+    qint64 slowest = 0;
+    QString slowestName;
+    for (auto _ : state) {
+        for (const test::OddArchive &a : all) {
+            QElapsedTimer timer;
+            timer.start();
+            library::Inspection in = library::inspect(P, a.path);
+            if (in.ok()) {
+                QList<library::NewSet> sets = library::groupSets(in.plan);
+                library::nameSets(sets, QStringLiteral("Corpus"));
+                library::addSets(P, in, sets);
+            }
+            in = library::Inspection{};
+            if (timer.elapsed() > slowest) {
+                slowest = timer.elapsed();
+                slowestName = a.path.section('/', -1);
+            }
+            state.PauseTiming();
+            for (const QString &c : classFolders())
+                QDir(P + c + "/Corpus").removeRecursively();
+            state.ResumeTiming();
+        }
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    state.counters["archives"] = double(all.size());
+    state.counters["slowest_ms"] = double(slowest);
+    state.counters["child_peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
+    state.SetLabel(("slowest: " + slowestName).toStdString());
+}
+
 }  // namespace
 
 BENCHMARK(BM_Add)->ArgName("deflated")->Arg(0)->Arg(1)->Arg(2)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bsdtar)->ArgNames({"deflated", "sync"})->ArgsProduct({{0, 1, 2}, {0, 1}})->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddCorpus)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

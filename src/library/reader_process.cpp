@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <clocale>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -468,6 +469,11 @@ void runReaderIfAsked(int argc, char **argv)
         const rlim_t cpu = rlim_t(std::strtoll(argv[6], nullptr, 10));
         const rlimit cpuLimit{cpu, cpu + 1};
         ::setrlimit(RLIMIT_CPU, &cpuLimit);
+        // Entry names are converted through the locale: without one (this runs before
+        // any application object sets it) names marked as UTF-8 that hold more than
+        // ASCII come out empty.
+        if (!std::setlocale(LC_CTYPE, "C.UTF-8"))
+            std::setlocale(LC_CTYPE, "");
         readerMain(argv[2], QFile::decodeName(argv[3]), argv[4], std::strcmp(argv[7], "-") == 0 ? QByteArray() : QByteArray(argv[7]));
     }
     g_available = true;

@@ -125,6 +125,8 @@ ExportResult exportLoadout(const QString &P, const QString &name, const Loadout 
     };
     std::unique_ptr<archive, WriterCloser> a(archive_write_new());
     archive_write_set_format_zip(a.get());
+    // Names as UTF-8, marked so, whatever the system's locale.
+    archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8");
     if (archive_write_open_filename(a.get(), tempName.constData()) != ARCHIVE_OK)
         return fail(QString::fromLocal8Bit(archive_error_string(a.get())));
 

@@ -966,11 +966,10 @@ void MainWindow::m_exportloadout_Click(const QString &zipPath)
                             r.cancelled ? MessageIcon::Information : MessageIcon::Critical);
         return;
     }
-    QString text = QStringLiteral("The loadout \"%1\" and its %2 set(s) were written to %3. Adding that zip (Add "
-                                  "sets..., a drop, or kitrack-add) re-creates the sets and the loadout.")
-                       .arg(name)
-                       .arg(r.sets)
-                       .arg(path);
+    QString text = QStringLiteral("The loadout \"%1\" and %2 were written to %3. Adding that zip (Add sets..., a "
+                                  "drop, or kitrack-add) re-creates the sets and the loadout.")
+                       .arg(name, r.sets == 1 ? QStringLiteral("its set") : QStringLiteral("its %1 sets").arg(r.sets),
+                            path);
     if (!r.notShared.isEmpty())
         text += QStringLiteral("\n\nNo set folder holds these entries, so they are not in the zip:\n") +
                 r.notShared.join(QLatin1Char('\n'));

@@ -11,6 +11,7 @@
 #include "startup/scan_fixture.h"
 #include "platform/staging.h"
 #include "support/archives.h"
+#include "support/corpus.h"
 #include "support/tree.h"
 
 #include <QDir>
@@ -589,6 +590,22 @@ TEST_F(Library, ACompressedTarIsReadOnceItsFilesWaitingWhileTheDialogIsOpen)
         EXPECT_FALSE(f.startsWith(".kitrack-add-")) << f.toStdString();
 }
 
+TEST_F(Library, NamesBeyondAsciiAreReadAsWritten)
+{
+    // The reader runs before any application object sets a locale.
+    for (const char *format : {"zip", "7z", "tar.gz"}) {
+        const QString path = downloads + "Désert." + format;
+        writeArchive(path, format, {file("Désert M4 ünïcode/v_m4.mdl", bytes("d")), file("Désert M4 ünïcode/Léame.txt", "x")});
+        const Inspection in = inspect(P, path);
+        ASSERT_TRUE(in.ok()) << format << ": " << in.error.toStdString();
+        QStringList paths;
+        for (const Entry &e : in.plan.entries)
+            paths.append(e.path);
+        EXPECT_EQ(paths.join('|').toStdString(), "Désert M4 ünïcode/v_m4.mdl|Désert M4 ünïcode/Léame.txt") << format;
+        EXPECT_EQ(in.plan.placements.size(), 1) << format;
+    }
+}
+
 TEST_F(Library, TheFirstPassReportsBytesOfTheArchiveRead)
 {
     // Data that compresses little, so that the archive is read in many blocks.
@@ -611,6 +628,9 @@ TEST_F(Library, TheFirstPassReportsBytesOfTheArchiveRead)
         QSet<qint64> between;
         qint64 last = 0;
         for (const auto &[done, total] : calls) {
+            // Ticks before the reader's first word know nothing yet.
+            if (done == 0 && total == 0)
+                continue;
             EXPECT_EQ(total, size) << format;
             EXPECT_GE(done, last) << format;
             last = done;
@@ -728,20 +748,6 @@ TEST_F(Library, HostileArchivesEndInAMessageWithinTheReadersLimits)
 
 namespace {
 
-// Bytes that do not compress away, from a seed.
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = char(x & 0x3f);  // six bits: some compression, never trivial
-    }
-    return out;
-}
-
 class Corpus : public Library {
 protected:
     // Adds `path`; checks the outcome and clears the library again. Returns whether
@@ -780,11 +786,20 @@ protected:
         return r.ok();
     }
 
-    QList<ArchiveItem> remember(const QList<ArchiveItem> &items)
+    // Adds every archive of `corpus`, each as it is expected to end; how many were
+    // added and how many refused.
+    std::pair<int, int> addAll(const kt::test::OddCorpus &corpus)
     {
-        for (const ArchiveItem &i : items)
-            contents[i.path.section('/', -1).toLower()].insert(i.content);
-        return items;
+        contents = corpus.contents;
+        int added = 0, refused = 0;
+        for (const kt::test::OddArchive &a : corpus.archives) {
+            const bool ok = addAndCheck(a.path, a.sameBytes);
+            (ok ? added : refused)++;
+            if (a.expect != kt::test::OddArchive::Either) {
+                EXPECT_EQ(ok, a.expect == kt::test::OddArchive::Added) << a.path.toStdString();
+            }
+        }
+        return {added, refused};
     }
 
     QHash<QString, QSet<QByteArray>> contents;  // game file name -> the bytes it had
@@ -792,98 +807,18 @@ protected:
 
 }  // namespace
 
-TEST_F(Corpus, EveryOddArchiveEndsInAMessageOrACorrectAdd)
+TEST_F(Corpus, EveryCutOrFlippedArchiveEndsInAMessageOrACorrectAdd)
 {
-    // Seeds: every format, with models, sounds, a sprite, a readme and a deep path.
-    QList<ArchiveItem> items = remember({
-        file("Seed/v_m4.mdl", noise(40000, 1)),
-        file("Seed/w_m4.mdl", noise(9000, 2)),
-        file("Seed/sound/m4/fire.wav", noise(20000, 3)),
-        file("Seed/sprites/w_m4.spr", noise(3000, 4)),
-        file("Seed/readme.txt", "made for the corpus"),
-        file(QString("Seed/") + QString("deep/").repeated(60) + "v_knife.mdl", noise(5000, 5)),
-    });
-    const QStringList formats = {"zip", "zip-stored", "tar", "tar.gz", "tar.bz2", "tar.xz", "7z"};
-    int added = 0, refused = 0;
-    for (const QString &format : formats) {
-        const QString seed = downloads + "seed." + format;
-        writeArchive(seed, format, items);
-        const QByteArray whole = tree::readFile(seed);
-        ASSERT_TRUE(addAndCheck(seed)) << format.toStdString();
-        // Cut short at 24 offsets spread over the archive, the last bytes included.
-        for (int i = 0; i < 24; ++i) {
-            const qsizetype at = i < 20 ? whole.size() * i / 20 : whole.size() - (24 - i) * 7;
-            const QString path = downloads + QString("cut %1 at %2.").arg(i).arg(at) + format;
-            tree::writeFile(downloads, QFileInfo(path).fileName(), whole.left(at));
-            (addAndCheck(path) ? added : refused)++;
-        }
-        // One byte flipped at 16 places chosen by a seed.
-        quint32 x = 7;
-        for (int i = 0; i < 16; ++i) {
-            x = x * 1103515245u + 12345u;
-            QByteArray b = whole;
-            const qsizetype at = qsizetype((x >> 8) % quint32(b.size()));
-            b[at] = char(b[at] ^ 0x5a);
-            const QString fileName = QString("flip %1 at %2.").arg(i).arg(at) + format;
-            tree::writeFile(downloads, fileName, b);
-            (addAndCheck(downloads + fileName, format != "tar") ? added : refused)++;
-        }
-    }
+    const auto [added, refused] = addAll(kt::test::writeDamagedArchives(downloads));
     EXPECT_GT(refused, 150);
-    EXPECT_GT(added, 0);  // cuts inside a tar's end padding leave every file whole
+    EXPECT_GT(added, 7);  // the seeds, and tars cut inside their end padding
 }
 
 TEST_F(Corpus, LyingHeadersNestedFiltersManyEntriesAndDeepPathsEndInAMessageOrACorrectAdd)
 {
-    const QList<ArchiveItem> one = remember({file("Lie/v_m4.mdl", noise(2000, 9))});
-    // A tar whose header declares far more than it holds, and one declaring 64 GiB.
-    writeArchive(downloads + "lie.tar", "tar", one);
-    QByteArray tar = tree::readFile(downloads + "lie.tar");
-    ASSERT_EQ(tar.mid(124, 11), QByteArray::number(2000, 8).rightJustified(11, '0'));
-    for (const auto &[name, size] : {std::pair{"more.tar", "00000400000"}, {"huge.tar", "77777777777"}}) {
-        QByteArray b = tar;
-        b.replace(124, 11, size);
-        // The header's checksum is made right again, so only the size lies.
-        b.replace(148, 8, "        ");
-        int sum = 0;
-        for (int i = 0; i < 512; ++i)
-            sum += quint8(b[i]);
-        b.replace(148, 7, QByteArray::number(sum, 8).rightJustified(6, '0') + '\0');
-        tree::writeFile(downloads, name, b);
-        EXPECT_FALSE(addAndCheck(downloads + name)) << name;
-    }
-    // A zip whose headers declare 4 GiB for a small entry.
-    writeArchive(downloads + "lie.zip", "zip-stored", one);
-    QByteArray zip = tree::readFile(downloads + "lie.zip");
-    const QByteArray declared("\xfe\xff\xff\xff", 4);
-    zip.replace(22, 4, declared);  // local header: size unpacked
-    const qsizetype central = zip.indexOf("PK\x01\x02");
-    ASSERT_GT(central, 0);
-    zip.replace(central + 24, 4, declared);
-    tree::writeFile(downloads, "huge.zip", zip);
-    EXPECT_FALSE(addAndCheck(downloads + "huge.zip"));
-
-    // Filters in filters: a tar.gz compressed by gzip four more times, a tar.xz by bzip2.
-    const QList<ArchiveItem> nested = remember({file("Nest/v_m4.mdl", noise(30000, 11))});
-    writeArchive(downloads + "nest.tar.gz", "tar.gz", nested);
-    for (int i = 0; i < 4; ++i) {
-        ASSERT_EQ(kt::test::runProgram("gzip", {"-n", "-f", downloads + "nest.tar.gz"}), 0);
-        ASSERT_TRUE(QFile::rename(downloads + "nest.tar.gz.gz", downloads + "nest.tar.gz"));
-    }
-    EXPECT_TRUE(addAndCheck(downloads + "nest.tar.gz"));
-    writeArchive(downloads + "mixed.tar.xz", "tar.xz", nested);
-    ASSERT_EQ(kt::test::runProgram("bzip2", {"-f", downloads + "mixed.tar.xz"}), 0);
-    EXPECT_TRUE(addAndCheck(downloads + "mixed.tar.xz.bz2"));
-
-    // 20,000 tiny entries, and one path 400 folders deep.
-    QList<ArchiveItem> tiny;
-    for (int i = 0; i < 20000; ++i)
-        tiny.append(file(QString("Tiny/%1/readme.txt").arg(i), "x"));
-    tiny += remember({file("Tiny/v_m4.mdl", noise(100, 12))});
-    writeArchive(downloads + "tiny.tar.gz", "tar.gz", tiny);
-    EXPECT_TRUE(addAndCheck(downloads + "tiny.tar.gz"));
-    writeArchive(downloads + "deep.zip", "zip", remember({file(QString("d/").repeated(400) + "v_knife.mdl", noise(700, 13))}));
-    EXPECT_TRUE(addAndCheck(downloads + "deep.zip"));
+    const auto [added, refused] = addAll(kt::test::writeHostileArchives(downloads));
+    EXPECT_EQ(refused, 3);
+    EXPECT_EQ(added, 4);
 }
 
 // ------------------------------------------------------------------ staging

@@ -263,7 +263,7 @@ TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
     main->m_exportloadout_Click(zip);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Export loadout");
-    EXPECT_TRUE(dialogs.shown[0].text.contains("1 set(s)")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains("\"For a friend\" and its set were written to")) << dialogs.shown[0].text.toStdString();
 
     // Added back to the same library: the set as "(2)", the loadout naming it.
     AddDialog::setNextAnswer([](AddDialog &d) {
