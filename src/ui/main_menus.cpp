@@ -1,0 +1,172 @@
+// The main window's menus: Menu, Loadouts (filled from {P}loadouts/ each time it
+// opens) and Help, with access keys; the Loadouts items run the core's loadout flows.
+
+#include "main_window.h"
+
+#include "desktop_entry.h"
+#include "loadout_dialog.h"
+#include "look.h"
+#include "main_controls.h"
+#include "state/loadout.h"
+#include "state/loadout_flows.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+
+namespace kt::ui {
+
+using namespace main_parts;
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
+    menu->setObjectName(QStringLiteral("m_menu"));
+    QAction *add = menu->addAction(QStringLiteral("Add sets..."));
+    add->setObjectName(QStringLiteral("m_add"));
+    connect(add, &QAction::triggered, this, &MainWindow::m_add_Click);
+    QAction *addFolder = menu->addAction(QStringLiteral("Add folder..."));
+    addFolder->setObjectName(QStringLiteral("m_addfolder"));
+    connect(addFolder, &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Add sets from a folder"));
+        if (!folder.isEmpty() && addSets)
+            addSets({folder});
+    });
+    menu->addSeparator();
+    QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
+    reset->setObjectName(QStringLiteral("m_reset"));
+    connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
+    QAction *restore = menu->addAction(QStringLiteral("Restore original &files..."));
+    restore->setObjectName(QStringLiteral("m_restore"));
+    connect(restore, &QAction::triggered, this, &MainWindow::m_restore_Click);
+    menu->addSeparator();
+    QAction *options = menu->addAction(QStringLiteral("&Options..."));
+    options->setObjectName(QStringLiteral("m_options"));
+    connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
+    QAction *preview = menu->addAction(QStringLiteral("Preview..."));
+    preview->setObjectName(QStringLiteral("m_preview"));
+    preview->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);
+    QAction *desktop = menu->addAction(QStringLiteral("Add to applications menu"));
+    desktop->setObjectName(QStringLiteral("m_desktop"));
+    desktop->setCheckable(true);
+    connect(desktop, &QAction::triggered, this, &MainWindow::m_desktop_Click);
+    connect(menu, &QMenu::aboutToShow, this, [this, desktop] {
+        desktop->setEnabled(!m_session.P().isEmpty());
+        desktop->setChecked(!m_session.P().isEmpty() && QFileInfo::exists(desktopEntryPath(m_session.P())));
+    });
+    menu->addSeparator();
+    QAction *exit = menu->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("m_exit"));
+    connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
+
+    m_loadoutsMenu = bar->addMenu(QStringLiteral("Loadouts"));
+    m_loadoutsMenu->setObjectName(QStringLiteral("m_loadouts"));
+    connect(m_loadoutsMenu, &QMenu::aboutToShow, this, &MainWindow::refreshLoadoutsMenu);
+    refreshLoadoutsMenu();
+
+    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("m_help2"));
+    QAction *readme = help->addAction(QStringLiteral("Help..."));
+    readme->setObjectName(QStringLiteral("m_help"));
+    connect(readme, &QAction::triggered, this, &MainWindow::m_help_Click);
+    QAction *about = help->addAction(QStringLiteral("About VTM Kitrack..."));
+    about->setObjectName(QStringLiteral("m_about"));
+    connect(about, &QAction::triggered, this, &MainWindow::m_about_Click);
+
+    giveAllAccessKeys();
+}
+
+void MainWindow::giveAllAccessKeys()
+{
+    giveAccessKeys(menuBar()->actions());
+    for (QAction *a : menuBar()->actions())
+        if (a->menu())
+            giveAccessKeys(a->menu()->actions());
+}
+
+void MainWindow::refreshLoadoutsMenu()
+{
+    m_loadoutsMenu->clear();
+    QAction *save = m_loadoutsMenu->addAction(QStringLiteral("Save current selection as..."));
+    save->setObjectName(QStringLiteral("m_saveloadout"));
+    connect(save, &QAction::triggered, this, &MainWindow::m_saveloadout_Click);
+    m_loadoutsMenu->addSeparator();
+    // Before start-up {P} is not known yet; the menu fills when it first opens.
+    const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
+    const QFontMetrics fm(m_loadoutsMenu->font());
+    for (const QString &name : names.mid(0, kLoadoutsInMenu)) {
+        QString text = fm.elidedText(name, Qt::ElideRight, kShownNameWidth);
+        QAction *item = m_loadoutsMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("m_loadout"));
+        item->setData(name);
+        item->setToolTip(text == name ? QString() : plainToolTip(name));
+        connect(item, &QAction::triggered, this, [this, name] { loadLoadout(name); });
+    }
+    if (names.size() > kLoadoutsInMenu) {
+        QAction *more = m_loadoutsMenu->addAction(QStringLiteral("More loadouts..."));
+        more->setObjectName(QStringLiteral("m_moreloadouts"));
+        connect(more, &QAction::triggered, this, &MainWindow::m_moreloadouts_Click);
+    }
+    if (names.isEmpty()) {
+        QAction *none = m_loadoutsMenu->addAction(QStringLiteral("(no saved loadouts)"));
+        none->setObjectName(QStringLiteral("m_noloadouts"));
+        none->setEnabled(false);
+    }
+    m_loadoutsMenu->addSeparator();
+    QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("Delete loadout..."));
+    remove->setObjectName(QStringLiteral("m_deleteloadout"));
+    remove->setEnabled(!names.isEmpty());
+    connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+    m_loadoutsMenu->setToolTipsVisible(true);
+    giveAccessKeys(m_loadoutsMenu->actions());
+}
+
+void MainWindow::m_moreloadouts_Click()
+{
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Load, loadoutNames(m_session.P()),
+        [this](const QString &name) {
+            loadLoadout(name);
+            return true;
+        },
+        this);
+    dialog.exec();
+}
+
+void MainWindow::m_saveloadout_Click()
+{
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Save, {},
+        [this](const QString &name) { return saveSelectionAsLoadout(m_session, *m_session.dialogs, name); }, this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
+void MainWindow::loadLoadout(const QString &name)
+{
+    // The hint names the loadout as soon as it is selected, before any warning shows.
+    loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
+        if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {
+            const QString shown = QFontMetrics(hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
+            hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
+            hint->setToolTip(shown == name ? QString() : plainToolTip(name));
+        }
+    });
+}
+
+void MainWindow::m_deleteloadout_Click()
+{
+    const QStringList names = loadoutsToDelete(m_session, *m_session.dialogs);
+    if (names.isEmpty())
+        return;
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Delete, names,
+        [this](const QString &name) { return deleteLoadoutAsked(m_session, *m_session.dialogs, name); }, this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
+}  // namespace kt::ui
