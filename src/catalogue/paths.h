@@ -19,6 +19,8 @@ inline const QString kDefaultSetName = QStringLiteral("VTM Default");
 inline const QString kOriginalEntry = QStringLiteral("-- Original --");
 inline const QString kOriginalCaption = QStringLiteral("Original");
 inline const QString kModFolderName = QStringLiteral("vantor");
+// Whether a folder named `name` can be the mod folder: "vantor" in any letter case.
+inline bool isModFolderName(const QString &name) { return name.compare(kModFolderName, Qt::CaseInsensitive) == 0; }
 inline const QString kSettingsFileName = QStringLiteral("kitrack.ini");
 inline const QString kReadmeFileName = QStringLiteral("readme.txt");
 inline const QString kGameExecutable = QStringLiteral("hl.exe");
