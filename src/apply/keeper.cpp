@@ -88,7 +88,7 @@ QString originalCopy(const QString &P, const QString &modRel, bool *fromFirstRun
 void sweepReplacedLeftovers(const QString &P) { fs::sweepStaleTempsBelow(replacedRoot(P)); }
 
 Keeper::Keeper(const QString &P, const QString &M, const LibraryIndex *index, const QDateTime &started)
-    : m_P(P), m_M(M), m_index(index), m_started(started)
+    : m_P(P), m_M(withTrailingSep(M)), m_index(index), m_started(started)
 {
 }
 

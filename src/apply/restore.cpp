@@ -42,7 +42,7 @@ int restoreUnwalked(Session &session)
                 continue;
             if (!keepBeforeReplacing(session, rel, {backup}))
                 continue;
-            const fs::CopyResult r = fs::copy(backup, session.M() + rel);
+            const fs::CopyResult r = fs::copy(backup, withTrailingSep(session.M()) + rel);
             if (r.ok())
                 ++restored;
             else

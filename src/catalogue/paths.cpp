@@ -22,6 +22,14 @@ QString withTrailingSep(const QString &folder)
 
 namespace paths {
 
+namespace {
+
+// The mod folder as a prefix: a hand-edited one without its separator gets it; an empty
+// one (for paths relative to the mod folder) stays empty.
+QString inMod(const QString &M) { return M.isEmpty() ? M : withTrailingSep(M); }
+
+}  // namespace
+
 QString settingsFile(const QString &P) { return P + kSettingsFileName; }
 QString readme(const QString &P) { return P + kReadmeFileName; }
 QString classDir(const QString &P, const QString &C) { return P + C + kSep; }
@@ -32,10 +40,10 @@ QString setSpritesDir(const QString &P, const QString &C, const QString &S) { re
 QString backupsDir(const QString &P) { return P + QLatin1String("backups/"); }
 QString backupSoundRoot(const QString &P) { return P + QLatin1String("backups/sound/"); }
 QString backupSoundDir(const QString &P, const QString &D) { return backupSoundRoot(P) + D + kSep; }
-QString modModelsDir(const QString &M) { return M + QLatin1String("models/"); }
-QString modSoundRoot(const QString &M) { return M + QLatin1String("sound/"); }
+QString modModelsDir(const QString &M) { return inMod(M) + QLatin1String("models/"); }
+QString modSoundRoot(const QString &M) { return inMod(M) + QLatin1String("sound/"); }
 QString modSoundDir(const QString &M, const QString &D) { return modSoundRoot(M) + D + kSep; }
-QString modSpritesDir(const QString &M) { return M + QLatin1String("sprites/"); }
+QString modSpritesDir(const QString &M) { return inMod(M) + QLatin1String("sprites/"); }
 
 }  // namespace paths
 }  // namespace kt

@@ -1,8 +1,8 @@
 #pragma once
 // Path forms of the program folder {P} and the mod folder {M}. Folder paths the
-// program holds end with a separator; pieces are joined by plain concatenation and
-// nothing is normalised beyond that, so a hand-edited mod folder without its
-// trailing separator stays as the player wrote it.
+// program holds end with a separator; pieces are joined by plain concatenation. A
+// hand-edited mod folder without its trailing separator gets one where a piece is
+// joined to it, so its files are still found inside it, never beside it.
 
 #include <QString>
 
@@ -19,6 +19,8 @@ inline const QString kDefaultSetName = QStringLiteral("VTM Default");
 inline const QString kOriginalEntry = QStringLiteral("-- Original --");
 inline const QString kOriginalCaption = QStringLiteral("Original");
 inline const QString kModFolderName = QStringLiteral("vantor");
+// Whether a folder named `name` can be the mod folder: "vantor" in any letter case.
+inline bool isModFolderName(const QString &name) { return name.compare(kModFolderName, Qt::CaseInsensitive) == 0; }
 inline const QString kSettingsFileName = QStringLiteral("kitrack.ini");
 inline const QString kReadmeFileName = QStringLiteral("readme.txt");
 inline const QString kGameExecutable = QStringLiteral("hl.exe");

@@ -1,6 +1,7 @@
 #include "discovery.h"
 
 #include "catalogue/paths.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -33,20 +34,13 @@ QString join(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// The subfolder `name` of `folder`: the exact name, else the first that matches
-// ignoring letter case; empty when there is none.
+// The subfolder `name` of `folder`, found as the file layer finds every name: the
+// exact name, else the first that matches ignoring letter case; empty when there is none.
 QString childDir(const QString &folder, const QString &name)
 {
-    const QString exact = join(folder, name);
-    if (QFileInfo(exact).isDir())
-        return exact;
-    QDirIterator it(folder, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
-    while (it.hasNext()) {
-        it.next();
-        if (it.fileName().compare(name, Qt::CaseInsensitive) == 0)
-            return it.filePath();
-    }
-    return QString();
+    const QString stored = fs::storedName(join(folder, name), fs::Filter::Directory);
+    const QString child = stored.isEmpty() ? QString() : join(folder, stored);
+    return !child.isEmpty() && fs::isDir(child) ? child : QString();
 }
 
 // Every subfolder of `folder` (not the hidden ones), sorted by name.
@@ -60,8 +54,6 @@ QStringList subfolders(const QString &folder)
         out.append(join(folder, name));
     return out;
 }
-
-bool isModFolderName(const QString &name) { return name.compare(kModFolderName, Qt::CaseInsensitive) == 0; }
 
 bool holdsModels(const QString &folder) { return !childDir(folder, kModelsName).isEmpty(); }
 

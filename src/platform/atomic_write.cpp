@@ -188,9 +188,14 @@ int createLockedTemp(const QString &folder, QString *tmp)
 // it, so the old target stays whole and nothing is left behind.
 bool finishTemp(int out, const QString &tmp, const QString &target, bool ok, bool durable, int *err)
 {
-    if (ok && durable && ::fsync(out) != 0) {
-        *err = errno;
-        ok = false;
+    if (ok && durable) {
+        if (const int fault = takeFault(FaultOp::Sync)) {
+            *err = fault;
+            ok = false;
+        } else if (::fsync(out) != 0) {
+            *err = errno;
+            ok = false;
+        }
     }
     // The lock stays on a duplicate until the temporary file is renamed or removed, so a
     // sweep never takes it in between; closing `out` still reports late write errors.

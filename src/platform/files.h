@@ -151,8 +151,9 @@ public:
 
 // Faults for tests: the next `skip`+1-th operation of the kind fails with errno `error`.
 // Copies and writes fail in the middle of their bytes, once the temporary file holds
-// half of them.
-enum class FaultOp { Copy, Write, MakeDir, Rename, Remove };
+// half of them. A sync fault strikes the flush of a durable copy's or a whole-file
+// write's new file, once all its bytes are written, as a failing disk would (EIO).
+enum class FaultOp { Copy, Write, MakeDir, Rename, Remove, Sync };
 void injectFault(FaultOp op, int error, int skip = 0);
 void clearFaults();
 

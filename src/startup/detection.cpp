@@ -64,7 +64,7 @@ void MarkOriginals(Session &s)
         if (s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) != 0)
             continue;
         const auto kept = fs::fileFacts(backup);
-        const auto now = scan::presentFacts(s.M() + modPathOf(slot), slot.file);
+        const auto now = scan::presentFacts(withTrailingSep(s.M()) + modPathOf(slot), slot.file);
         if (!kept || !now || !scan::sameLengthAndTime(*kept, *now))
             continue;
         const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;

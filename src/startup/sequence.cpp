@@ -64,19 +64,20 @@ bool FinishStartup(Session &session, const QStringList &dirlist)
         session.dialogs->showMessage(QStringLiteral("Warning!"), noSubfoldersWarning(session.P()), MessageIcon::Critical);
         wait = 1;
     }
-    {
-        // Nothing writes while the scans run: each folder is listed once, each file's
-        // length and time read once.
-        fs::ListingCache cache;
-        if (!dirlist.isEmpty()) {
-            ScanModels(session);
-            ScanSounds(session);
-        }
-        MarkOriginals(session);
-        MarkUnknown(session);
-        SelectInstalled(session);
-    }
+    ScanAndDetect(session, !dirlist.isEmpty());
     return Delay(wait);
+}
+
+void ScanAndDetect(Session &session, bool scanLibrary)
+{
+    fs::ListingCache cache;
+    if (scanLibrary) {
+        ScanModels(session);
+        ScanSounds(session);
+    }
+    MarkOriginals(session);
+    MarkUnknown(session);
+    SelectInstalled(session);
 }
 
 QList<StartupStage> startupStages()

@@ -38,6 +38,12 @@ struct StartupStage {
 // ending (the wait was cut short): nothing more may run.
 bool FinishStartup(Session &session, const QStringList &dirlist);
 
+// The scans and the detection that end start-up: the model scan and the sound scan
+// (when `scanLibrary`), then MarkOriginals, MarkUnknown and SelectInstalled. Nothing
+// writes meanwhile, so each folder is listed once and each file's length and time read
+// once.
+void ScanAndDetect(Session &session, bool scanLibrary = true);
+
 // The no-library warning for program folder {P}.
 QString noSubfoldersWarning(const QString &programFolder);
 

@@ -29,6 +29,11 @@ public:
     {
         return askYesNo(title, text, icon);
     }
+    // A modal message box with Retry and Cancel, brought to the front; true for Retry.
+    virtual bool askRetry(const QString &title, const QString &text, MessageIcon icon)
+    {
+        return askYesNo(title, text, icon);
+    }
     // The modal model dialog for an installed model of unknown origin. `save` runs
     // when the player presses Save with the typed name; it returns true when the
     // dialog is to close, false to keep it open. Overwrite ends the dialog without

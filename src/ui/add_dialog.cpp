@@ -1,9 +1,8 @@
 #include "add_dialog.h"
 
 #include "catalogue/catalogue.h"
-#include "library/offer.h"
+#include "library/add_flow.h"
 #include "look.h"
-#include "message_box.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -332,78 +331,33 @@ private:
     QProgressDialog m_dialog;
 };
 
-// A failed add as an error; one the player cancelled as information.
-void showFailure(QWidget *parent, const QString &text, bool cancelled)
-{
-    if (cancelled)
-        MessageBox::show(parent, QStringLiteral("Cancelled"), text, MessageIcon::Information, QMessageBox::Ok);
-    else
-        MessageBox::show(parent, QStringLiteral("Error"), text, MessageIcon::Critical, QMessageBox::Ok);
-}
-
 }  // namespace
 
 void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &paths)
 {
-    QStringList added, failed, notes, loadouts;
-    for (const QString &path : paths) {
-        QList<library::Inspection> found;
-        {
-            Progress progress(parent, QStringLiteral("Reading ") +
-                                          parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
-                                          QStringLiteral("..."));
-            found = library::inspectAll(session.P(), path, progress.callback());
-            progress.finish();
-        }
-        // The archive, and each archive inside it, on its own.
-        for (library::Inspection &in : found) {
-            if (!in.ok()) {
-                showFailure(parent, in.error, in.cancelled);
-                failed.append(in.plan.sourceName);
-                continue;
-            }
-            AddDialog dialog(session.P(), in, parent);
-            if (dialog.run() != QDialog::Accepted)
-                continue;
-            library::AddResult r;
-            {
-                Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
-                                              QStringLiteral("..."));
-                r = library::addSets(session.P(), in, dialog.sets(), progress.callback());
-                progress.finish();
-            }
-            if (!r.ok()) {
-                showFailure(parent, r.error, r.cancelled);
-                failed.append(in.plan.sourceName);
-                continue;
-            }
-            for (const library::Skipped &s : std::as_const(in.plan.skipped))
-                if (s.reason == library::kEmptyFile || s.reason == library::kSecondEntry || s.reason == library::kTooDeep)
-                    notes.append(QStringLiteral("%1: %2 (%3)").arg(in.plan.sourceName, s.path, s.reason));
-            if (!r.loadout.isEmpty())
-                loadouts.append(r.loadout);
-            for (const library::AddedSet &a : r.added) {
-                library::offerNewSet(session, a.classFolder, a.name);
-                added.append(QStringLiteral("%1/%2 (%3 %4)")
-                                 .arg(a.classFolder, a.name)
-                                 .arg(a.files)
-                                 .arg(a.files == 1 ? QStringLiteral("file") : QStringLiteral("files")));
-            }
-        }
-    }
-    if (added.isEmpty())
-        return;
-    QString text = QStringLiteral("Added:\n") + added.join(QLatin1Char('\n')) +
-                   QStringLiteral("\n\nThe new sets are in their selectors now; choose them and press Apply to "
-                                  "install them.");
-    if (!loadouts.isEmpty())
-        text += QStringLiteral("\n\nLoadouts added (choose one in the Loadouts menu, then press Apply): ") +
-                loadouts.join(QStringLiteral(", "));
-    if (!notes.isEmpty())
-        text += QStringLiteral("\n\nSkipped:\n") + notes.join(QLatin1Char('\n'));
-    if (!failed.isEmpty())
-        text += QStringLiteral("\n\nNot added: ") + failed.join(QStringLiteral(", "));
-    MessageBox::show(parent, QStringLiteral("Sets added"), text, MessageIcon::Information, QMessageBox::Ok);
+    library::AddSteps steps;
+    steps.read = [&](const QString &path) {
+        Progress progress(parent, QStringLiteral("Reading ") +
+                                      parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
+                                      QStringLiteral("..."));
+        QList<library::Inspection> found = library::inspectAll(session.P(), path, progress.callback());
+        progress.finish();
+        return found;
+    };
+    steps.choose = [&](library::Inspection &in) -> std::optional<QList<library::NewSet>> {
+        AddDialog dialog(session.P(), in, parent);
+        if (dialog.run() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.sets();
+    };
+    steps.write = [&](const library::Inspection &in, const QList<library::NewSet> &sets) {
+        Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
+                                      QStringLiteral("..."));
+        library::AddResult r = library::addSets(session.P(), in, sets, progress.callback());
+        progress.finish();
+        return r;
+    };
+    library::addSetsFlow(session, *session.dialogs, paths, steps);
 }
 
 }  // namespace kt::ui

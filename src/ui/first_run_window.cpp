@@ -1,9 +1,9 @@
 #include "first_run_window.h"
 
 #include "look.h"
-#include "message_box.h"
 #include "readme_window.h"
 
+#include "apply/first_run.h"
 #include "catalogue/paths.h"
 #include "platform/delay.h"
 #include "platform/files.h"
@@ -47,257 +47,6 @@ namespace kt::ui {
 
 namespace {
 
-// A path as a tool tip: shown as typed, never read as markup (a folder may be called
-// "<b>x"), and on one line.
-QString pathTip(const QString &path)
-{
-    return Qt::convertFromPlainText(path, Qt::WhiteSpaceNoWrap);
-}
-
-}  // namespace
-
-namespace flow {
-
-namespace {
-enum ItemRole { ActionRole = Qt::UserRole + 1 };
-const QString kUp = QStringLiteral("..");
-
-bool isRoot(const QString &folder) { return QDir(folder).isRoot(); }
-
-// Paints each row within the list's width; the current folder's path (row 0) keeps
-// its end in view, elided at the start.
-class RowDelegate : public QStyledItemDelegate {
-public:
-    explicit RowDelegate(FolderList *list) : QStyledItemDelegate(list), m_list(list) {}
-
-    // The option a row is painted with, its text already fitted to the room the style gives it.
-    QStyleOptionViewItem fitted(const QStyleOptionViewItem &option, const QModelIndex &index) const
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        opt.rect.setRight(std::min(opt.rect.right(), m_list->viewport()->rect().right()));
-        if (index.row() == 0) {
-            const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, opt.widget) + 1;
-            const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, opt.widget).width() - 2 * margin;
-            opt.text = QFontMetrics(opt.font).elidedText(opt.text, Qt::ElideLeft, std::max(room, 0));
-        }
-        return opt;
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        const QStyleOptionViewItem opt = fitted(option, index);
-        const QWidget *w = opt.widget;
-        (w ? w->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
-    }
-
-private:
-    FolderList *m_list;
-};
-}  // namespace
-
-FolderList::FolderList(QWidget *parent) : QListWidget(parent)
-{
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setItemDelegate(new RowDelegate(this));
-    // A double-click opens, whatever the desktop says about single-click activation.
-    connect(this, &QListWidget::itemDoubleClicked, this, &FolderList::openItem);
-}
-
-void FolderList::openItem(QListWidgetItem *item)
-{
-    const QString action = item ? item->data(ActionRole).toString() : QString();
-    if (!action.isEmpty())
-        open(action);
-}
-
-void FolderList::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
-        openItem(currentItem());
-        return;
-    }
-    QListWidget::keyPressEvent(e);
-}
-
-bool FolderList::setFolder(const QString &path)
-{
-    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
-    const QByteArray native = QFile::encodeName(clean);
-    // A folder opens when it can be entered (shared game folders often allow that and
-    // no listing); the rights are those the program has now.
-    if (!QFileInfo(clean).isDir() || ::faccessat(AT_FDCWD, native.constData(), X_OK, AT_EACCESS) != 0)
-        return false;
-    m_listError.clear();
-    if (DIR *d = ::opendir(native.constData()))
-        ::closedir(d);
-    else
-        m_listError = QString::fromLocal8Bit(std::strerror(errno));
-    const bool changed = clean != m_folder;
-    m_folder = clean;
-    fill();
-    if (changed)
-        emit folderChanged(m_folder);
-    return true;
-}
-
-bool FolderList::open(const QString &name)
-{
-    if (name == kUp)
-        return isRoot(m_folder) ? false : setFolder(QDir::cleanPath(m_folder + QStringLiteral("/..")));
-    return setFolder(withTrailingSep(m_folder) + name);
-}
-
-void FolderList::fill()
-{
-    clear();
-    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
-
-    auto *here = new QListWidgetItem(openIcon, m_folder, this);
-    QFont bold = font();
-    bold.setBold(true);
-    here->setFont(bold);
-    here->setToolTip(pathTip(m_folder));
-    if (!isRoot(m_folder)) {
-        auto *up = new QListWidgetItem(openIcon, kUp, this);
-        up->setData(ActionRole, kUp);
-    }
-    // The subfolders, and of the hidden ones those that lead to where games live.
-    QStringList subfolders;
-    for (const QString &name :
-         QDir(m_folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Unsorted))
-        if (!name.startsWith(QLatin1Char('.')) || discovery::leadsToPlaces(name))
-            subfolders.append(name);
-    std::sort(subfolders.begin(), subfolders.end(),
-              [](const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
-    for (const QString &name : subfolders) {
-        auto *item = new QListWidgetItem(closedIcon, QStringLiteral("    ") + name, this);
-        item->setData(ActionRole, name);
-    }
-    if (!m_listError.isEmpty()) {
-        // Entered but not listed: say so, and how to go on inside it.
-        const QString note = QStringLiteral("This folder cannot be listed (%1). Type the path of a folder inside "
-                                            "it: click the path below or press Ctrl+L.")
-                                 .arg(m_listError);
-        for (const QString &line : {QStringLiteral("Cannot list this folder:"), m_listError + QLatin1Char('.'),
-                                    QStringLiteral("Ctrl+L: type a path.")}) {
-            auto *item = new QListWidgetItem(QStringLiteral("    ") + line, this);
-            item->setFlags(Qt::ItemIsEnabled);
-            item->setForeground(palette().brush(QPalette::Disabled, QPalette::Text));
-            item->setToolTip(pathTip(note));
-            QFont f = font();
-            f.setItalic(true);
-            item->setFont(f);
-        }
-    }
-    setCurrentRow(0);
-}
-
-QString FolderList::shownText(int row) const
-{
-    const QListWidgetItem *it = item(row);
-    if (!it)
-        return QString();
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    option.rect = visualItemRect(it);
-    const auto *delegate = static_cast<const RowDelegate *>(itemDelegate());
-    return delegate->fitted(option, indexFromItem(it)).text;
-}
-
-QString DriveList::shownText() const
-{
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
-    int room = field.width() - 4;
-    if (!opt.currentIcon.isNull())
-        room -= opt.iconSize.width() + 4;
-    return fontMetrics().elidedText(opt.currentText, Qt::ElideLeft, std::max(room, 0));
-}
-
-void DriveList::paintEvent(QPaintEvent *)
-{
-    QStylePainter p(this);
-    p.setPen(palette().color(QPalette::Text));
-    QStyleOptionComboBox opt;
-    initStyleOption(&opt);
-    p.drawComplexControl(QStyle::CC_ComboBox, opt);
-    opt.currentText = shownText();
-    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
-}
-
-void DriveList::showPopup()
-{
-    int widest = width();
-    for (int i = 0; i < count(); ++i)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)) + iconSize().width() + 40);
-    if (const QScreen *screen = this->screen())
-        widest = std::min(widest, screen->availableGeometry().width() - 20);
-    view()->setMinimumWidth(widest);
-    view()->setTextElideMode(Qt::ElideLeft);
-    QComboBox::showPopup();
-}
-
-void PathLabel::setPath(const QString &path, int maxWidth)
-{
-    setText(path);
-    setToolTip(pathTip(path));
-    const QSize natural = sizeHint();
-    resize(std::min(natural.width(), std::max(maxWidth, 0)), natural.height());
-}
-
-QString PathLabel::shownText() const
-{
-    return fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
-}
-
-void PathLabel::mousePressEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton) {
-        emit clicked();
-        return;
-    }
-    QLabel::mousePressEvent(e);
-}
-
-void LocationField::keyPressEvent(QKeyEvent *e)
-{
-    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
-        emit escaped();
-        return;
-    }
-    QLineEdit::keyPressEvent(e);
-}
-
-QString typedPath(const QString &text, const QString &from, const QString &home)
-{
-    QString t = text.trimmed();
-    if (t.startsWith(QStringLiteral("file://")))
-        t = QUrl(t).toLocalFile();
-    else if (t == QStringLiteral("~") || t.startsWith(QStringLiteral("~/")))
-        t = home + t.mid(1);
-    if (t.isEmpty())
-        return QString();
-    return QDir::cleanPath(QDir::isAbsolutePath(t) ? t : from + QLatin1Char('/') + t);
-}
-
-void PathLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setFont(font());
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(contentsRect(), int(alignment()), shownText());
-}
-
-}  // namespace flow
-
-namespace {
-const QString kRequiredFolderName = kModFolderName;  // "vantor"
-
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, double points, const QRect &at)
 {
     auto *b = new QPushButton(text, parent);
@@ -315,6 +64,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
       m_session(session), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("status"));
+    m_dialogs.setParentWindow(this);
     const QSize size(tw(6540), tw(5580));
     setFixedSize(size);
     QPalette pal = palette();
@@ -459,7 +209,7 @@ void FirstRunWindow::fillDrives()
     if (here < 0)
         here = m_drive->findData(QStorageInfo(m_dir->folder()).rootPath());
     m_drive->setCurrentIndex(here >= 0 ? here : 0);
-    m_drive->setToolTip(pathTip(m_drive->currentData().toString()));
+    m_drive->setToolTip(flow::pathTip(m_drive->currentData().toString()));
 }
 
 void FirstRunWindow::Form_Load()
@@ -494,7 +244,7 @@ void FirstRunWindow::notagree_Click() { endFirstRun(); }
 
 void FirstRunWindow::Drive1_Change(int index)
 {
-    m_drive->setToolTip(pathTip(m_drive->itemData(index).toString()));
+    m_drive->setToolTip(flow::pathTip(m_drive->itemData(index).toString()));
     // A drive that cannot be read leaves the folder list and the path label alone.
     if (index < 0 || !m_dir->setFolder(m_drive->itemData(index).toString()))
         return;
@@ -528,10 +278,10 @@ bool FirstRunWindow::openTypedPath()
         const QString why = !info.exists() ? QStringLiteral("There is no such folder.")
                             : !info.isDir() ? QStringLiteral("It is a file, not a folder.")
                                             : QStringLiteral("It cannot be opened: %1.").arg(system);
-        MessageBox::show(this, QStringLiteral("Error"),
-                         QStringLiteral("Cannot open ") + path + QStringLiteral("\n\n") + why +
-                             QStringLiteral(" Check the path, or pick the folder in the list."),
-                         MessageIcon::Critical, QMessageBox::Ok);
+        m_dialogs.showMessage(QStringLiteral("Error"),
+                              QStringLiteral("Cannot open ") + path + QStringLiteral("\n\n") + why +
+                                  QStringLiteral(" Check the path, or pick the folder in the list."),
+                              MessageIcon::Critical);
         m_location->setFocus();
         return false;
     }
@@ -562,30 +312,19 @@ void FirstRunWindow::cmd_proceed1_Click()
     // A path still in the location field is opened first, as Enter would.
     if (m_location->isVisible() && !openTypedPath())
         return;
-    // Only the last component of the folder that is open counts, in any letter case.
-    const QString folder = m_dir->folder();
-    const QString name = folder.section(kSep, -1, -1, QString::SectionSkipEmpty);
-    if (name.toLower() != kRequiredFolderName) {
-        const auto answer = MessageBox::show(this, QStringLiteral("Bzzt!"),
-                                             QStringLiteral("That is not your Vantorium folder, please retry."),
-                                             MessageIcon::Critical, QMessageBox::Retry | QMessageBox::Cancel, true);
-        if (answer != QMessageBox::Retry)
-            m_chosen ? finishChoosing(false) : endFirstRun();
+    switch (pickModFolder(m_session, m_dialogs, m_dir->folder())) {
+    case ModFolderPick::Retry:
         return;
+    case ModFolderPick::Cancelled:
+        m_chosen ? finishChoosing(false) : endFirstRun();
+        return;
+    case ModFolderPick::Taken:
+        break;
     }
-
-    m_session.settings.modFolder = withTrailingSep(folder);
     closeLocation();
     if (m_chosen) {
         // The running program's new mod folder, kept as the close step keeps it.
-        const SaveResult saved = saveOnClose(m_session.P(), m_session.settings);
-        if (!saved.ok)
-            MessageBox::show(this, QStringLiteral("Error"),
-                             QStringLiteral("Error: unable to write ") + paths::settingsFile(m_session.P()) +
-                                 QStringLiteral("\n\n") + saved.error + QStringLiteral("\n\n") +
-                                 fs::whatToDo(saved.code) +
-                                 QStringLiteral(" The new mod folder is used until Kitrack is closed."),
-                             MessageIcon::Critical, QMessageBox::Ok);
+        keepChosenModFolder(m_session, m_dialogs);
         finishChoosing(true);
         return;
     }
@@ -613,24 +352,17 @@ void FirstRunWindow::cmd_proceed2_Click()
     const BackupResult result = m_hooks.backup ? m_hooks.backup(P, m_session.M()) : BackupResult{};
     if (programEnding())
         return;
-    if (!result.usable()) {
-        // Without the standard files Kitrack cannot work: no settings file, so the next
-        // start is a first run again, once the default sets are filled.
-        m_label1->setText(QStringLiteral("Making backups... failed"));
-        reportMissingStandardFiles(result);
-        if (programEnding())
-            return;
+    // Without the standard files Kitrack cannot work: no settings file, so the next
+    // start is a first run again, once the default sets are filled. With some missing
+    // the rest is installed and the first run finishes.
+    m_label1->setText(result.usable() ? QStringLiteral("Making backups... done")
+                                      : QStringLiteral("Making backups... failed"));
+    const bool goOn = tellFirstRunBackup(m_session, m_dialogs, result);
+    if (programEnding())
+        return;
+    if (!goOn) {
         endFirstRun();
         return;
-    }
-    m_label1->setText(QStringLiteral("Making backups... done"));
-    if (!result.complete()) {
-        // Some standard files are missing: the rest is installed and the first run
-        // finishes, so the next start is no first run again.
-        MessageBox::show(this, QStringLiteral("Warning!"), firstRunReport(result, P, m_session.M()),
-                         MessageIcon::Warning, QMessageBox::Ok);
-        if (programEnding())
-            return;
     }
     if (!Delay(1))
         return;
@@ -652,30 +384,11 @@ void FirstRunWindow::cmd_proceed2_Click()
     endFirstRun();
 }
 
-void FirstRunWindow::reportMissingStandardFiles(const BackupResult &result)
-{
-    MessageBox::show(this, QStringLiteral("Error"), firstRunReport(result, m_session.P(), m_session.M()),
-                     MessageIcon::Critical, QMessageBox::Ok);
-}
-
 bool FirstRunWindow::Save_Ini()
 {
-    const QString text = firstRunIniText(m_session.M());
-    m_newIni->setPlainText(text);
-    const SaveResult result = writeIniFile(m_session.P(), text);
-    if (!result.ok) {
-        // Without the file the next start is a first run again: say so now.
-        MessageBox::show(this, QStringLiteral("Error"),
-                         QStringLiteral("Error: unable to write ") + paths::settingsFile(m_session.P()) +
-                             (result.error.isEmpty() ? QString() : QStringLiteral("\n\n") + result.error) +
-                             QStringLiteral("\n\n") + fs::whatToDo(result.code),
-                         MessageIcon::Critical, QMessageBox::Ok);
-        return false;
-    }
-    m_session.settings.sprites = SpriteSwitch::On;
-    m_session.settings.commandLine = kDefaultCommandLine;
-    m_session.settings.text = text;
-    return true;
+    m_newIni->setPlainText(firstRunIniText(m_session.M()));
+    // Without the file the next start is a first run again: it says so now.
+    return writeFirstRunSettings(m_session, m_dialogs);
 }
 
 void FirstRunWindow::chooseModFolderAgain(std::function<void(bool)> done)

@@ -6,6 +6,7 @@
 #include "apply/backup.h"
 #include "discovery/discovery.h"
 #include "state/session.h"
+#include "ui/window_dialogs.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -22,6 +23,10 @@ class QPushButton;
 namespace kt::ui {
 
 namespace flow {
+
+// A path as a tool tip: shown as typed, never read as markup (a folder may be called
+// "<b>x"), and on one line.
+QString pathTip(const QString &path);
 
 // The folder list "Dir1": the current folder's path, ".." and the subfolders. A
 // double-click (or Enter) opens a folder; a merely highlighted entry changes nothing.
@@ -154,7 +159,6 @@ private:
     bool Save_Ini();
     void endFirstRun();
     void fillDrives();
-    void reportMissingStandardFiles(const BackupResult &result);
     void finishChoosing(bool chosen);
     void editPath();
     bool openTypedPath();
@@ -162,6 +166,7 @@ private:
 
     Session &m_session;
     Hooks m_hooks;
+    WindowDialogs m_dialogs;  // the first run's questions and messages, over this window
     bool m_ending = false;
     std::function<void(bool)> m_chosen;  // set while the folder step runs alone
     discovery::Found m_found;

@@ -20,6 +20,12 @@ bool WindowDialogs::askYesNoDefaultNo(const QString &title, const QString &text,
                             QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool WindowDialogs::askRetry(const QString &title, const QString &text, MessageIcon icon)
+{
+    return MessageBox::show(m_parent, title, text, icon, QMessageBox::Retry | QMessageBox::Cancel, true) ==
+           QMessageBox::Retry;
+}
+
 ModelChoice WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                           const std::function<bool(const QString &)> &save)
 {

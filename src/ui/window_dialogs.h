@@ -19,6 +19,7 @@ public:
     void showMessage(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon) override;
+    bool askRetry(const QString &title, const QString &text, MessageIcon icon) override;
 
     // The model dialog. Until the application sets `modelDialog`, nobody can say
     // Overwrite: an installed model of unknown origin is kept.

@@ -19,7 +19,6 @@
 
 #include <cerrno>
 #include <functional>
-#include <iostream>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -437,6 +436,7 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, 0},
     };
     int n = 0;
+    QStringList skipped;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const QString set = QStringLiteral("protected%1").arg(n++);
@@ -446,7 +446,7 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "old txt");
         if (c.immutable) {
             if (!chattr("+i", spr)) {
-                std::cout << "[  SKIPPED ] " << c.what << ": chattr +i is not available here\n";
+                skipped.append(QString::fromLatin1(c.what));
                 continue;
             }
         } else {
@@ -461,12 +461,15 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         expectSame(model("v_knife.mdl"), setFile("knife", set, "v_knife.mdl"));
         EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_knife.spr"}));
         EXPECT_EQ(tree::readFile(spr), "player's spr");
-        EXPECT_EQ(walkFailures(dialogs), c.failures);
+        ASSERT_EQ(walkFailures(dialogs), c.failures);
         if (c.failures)
             EXPECT_TRUE(dialogs.messages().first().contains("(sprites/w_knife.spr): The file " + spr +
                                                             " is write-protected."))
                 << dialogs.messages().first().toStdString();
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the other cases ran; chattr +i is not available here for: "
+                     << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST_F(ApplyTest, SoundFoldersAreMadeWhenMissing)
@@ -489,7 +492,7 @@ TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
     choose("list_smp5", kSet);
     QDir(inst.M() + "sound/mp5").removeRecursively();
     CopyShit(s);
-    EXPECT_EQ(walkFailures(dialogs), 1);
+    ASSERT_EQ(walkFailures(dialogs), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Error");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
     EXPECT_TRUE(QFileInfo(inst.M() + "sound/mp5").isDir());
@@ -600,7 +603,7 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
         dialogs.shown.clear();
         fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
         CopyShit(s);
-        EXPECT_EQ(walkFailures(dialogs), 1);
+        ASSERT_EQ(walkFailures(dialogs), 1);
         EXPECT_TRUE(dialogs.messages().first().contains("(models/w_knifet.mdl)")) << dialogs.messages().first().toStdString();
         expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
 

@@ -251,6 +251,7 @@ struct ReportCase {
     bool usable;           // the first run may finish
     QStringList contains;
     QStringList lacks;
+    fs::FaultOp faultOp = fs::FaultOp::Copy;  // what the injected failure strikes
 };
 
 class BackupReport : public BackupTest, public ::testing::WithParamInterface<ReportCase> {};
@@ -266,7 +267,7 @@ TEST_P(BackupReport, SaysWhatHappened)
         removed.append(f.standard.mid(inst.P().size()));
     }
     if (c.fault)
-        fs::injectFault(fs::FaultOp::Copy, c.fault);
+        fs::injectFault(c.faultOp, c.fault);
 
     const BackupResult r = Backup(inst.P(), inst.M());
     EXPECT_EQ(r.usable(), c.usable);
@@ -305,7 +306,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {"kitrack-defaults"}},
         ReportCase{"ReadOnlyBackupDisk", 0, EROFS, false,
                    {"Read-only file system", "read-only file system: make it writable"},
-                   {"Make room", "kitrack-defaults"}}),
+                   {"Make room", "kitrack-defaults"}},
+        // A backup is flushed to disk before the standard file replaces what it keeps.
+        ReportCase{"BackupNotFlushed", 0, EIO, false,
+                   {"models/v_knife.mdl: no backup:", "Input/output error"},
+                   {"kitrack-defaults"},
+                   fs::FaultOp::Sync}),
     [](const ::testing::TestParamInfo<ReportCase> &info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "support/apply_session.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
+#include "startup/sequence.h"
 
 #include <QDir>
 #include <QFile>
@@ -209,6 +210,7 @@ TEST_F(SafetyTest, FailedSafetyCopyStopsTheSlot)
         // The player model was kept and replaced as usual.
         EXPECT_EQ(board.caption(slot("list_pknife").index), kSet);
         EXPECT_NE(tree::readFile(inst.modModel(QStringLiteral("p_knife.mdl"))), player);
+        ASSERT_EQ(runFolders().size(), 1);
         EXPECT_EQ(tree::readFile(replacedRoot() + runFolders().first() + QStringLiteral("/models/p_knife.mdl")), player);
         fs::clearFaults();
     }
@@ -346,11 +348,7 @@ protected:
         board.clear();
         reset_models(board);
         Init_lists(board);
-        ScanModels(s);
-        ScanSounds(s);
-        MarkOriginals(s);
-        MarkUnknown(s);
-        SelectInstalled(s);
+        ScanAndDetect(s);
     }
     qint64 backupBytes() const
     {
@@ -415,6 +413,7 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
     EXPECT_EQ(slotsOn(kOriginalEntry, kOriginalCaption), 54);
     EXPECT_EQ(board.colour(vknife), LabelColour::Blue);
     // Of what was installed only the hand-made file was kept: the rest is in the library.
+    ASSERT_FALSE(runFolders().isEmpty());
     EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().last()), QStringList{QStringLiteral("models/p_knife.mdl")});
     EXPECT_EQ(tree::readFile(replacedRoot() + runFolders().last() + QStringLiteral("/models/p_knife.mdl")), mine);
 
@@ -518,6 +517,7 @@ TEST_F(RestoreTest, MakesMissingFoldersAndReportsFailures)
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the first copy: v_knife.mdl's safety copy
     RestoreOutcome out;
     ASSERT_TRUE(RestoreOriginals(s, &out));
+    ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("models/v_knife.mdl")))
         << dialogs.messages().first().toStdString();
     EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))), mine);

@@ -159,6 +159,10 @@ TEST(Paths, TrailingSeparatorRule)
     EXPECT_EQ(paths::setSoundDir("/p/", "beretta", "mac-10"), "/p/beretta/mac-10/sound/");
     EXPECT_EQ(paths::backupSoundDir("/p/", "sniper"), "/p/backups/sound/sniper/");
     EXPECT_EQ(paths::modSoundDir("/g/vantor/", "ithaca"), "/g/vantor/sound/ithaca/");
-    // A hand-edited mod folder without its separator is used as it stands.
-    EXPECT_EQ(paths::modModelsDir("/g/vantor"), "/g/vantormodels/");
+    // A hand-edited mod folder without its separator: its files are still inside it.
+    EXPECT_EQ(paths::modModelsDir("/g/vantor"), "/g/vantor/models/");
+    EXPECT_EQ(paths::modSoundDir("/g/vantor", "ithaca"), "/g/vantor/sound/ithaca/");
+    EXPECT_EQ(paths::modSpritesDir("/g/vantor"), "/g/vantor/sprites/");
+    // Relative to the mod folder.
+    EXPECT_EQ(paths::modModelsDir(""), "models/");
 }

@@ -13,6 +13,7 @@
 #include "support/archives.h"
 #include "support/corpus.h"
 #include "support/tree.h"
+#include "startup/sequence.h"
 
 #include <QDir>
 #include <QFile>
@@ -84,6 +85,7 @@ struct LayoutCase {
     const char *format;
     QList<ArchiveItem> items;
     QStringList expected;  // files below {P}, relative
+    QStringList present;   // plain files below {P} before the add
 };
 
 void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
@@ -95,9 +97,16 @@ TEST_P(Layouts, SortsEveryFileIntoItsClassFolder)
     const LayoutCase &c = GetParam();
     const QString archive = downloads + c.archive;
     writeArchive(archive, c.format, c.items);
-    const AddResult r = add(archive);
+    for (const QString &f : c.present)
+        tree::writeFile(P, f, "in the way");
+    // Named as the add window proposes: the first free name.
+    Inspection in = inspect(P, archive);
+    ASSERT_TRUE(in.ok()) << in.error.toStdString();
+    QList<NewSet> sets = groupSets(in.plan);
+    nameSets(sets, firstFreeBase(P, sets, in.plan.proposedName));
+    const AddResult r = addSets(P, in, sets);
     ASSERT_TRUE(r.ok()) << r.error.toStdString();
-    QStringList expected = c.expected;
+    QStringList expected = c.expected + c.present;
     expected.sort();
     EXPECT_EQ(library(), expected);
     // Every file keeps its bytes and the archive's time.
@@ -128,6 +137,15 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"sound_folders_7z", "loud.7z", "7z",
                    {file("sound/m4/fire.wav", bytes("m4")), file("sound/sniper/sl_fire.wav", bytes("sn"))},
                    {"m4/loud/sound/fire.wav", "msg90/loud/sound/sl_fire.wav"}},
+        // A sound below two folders that name classes belongs to the nearer one.
+        LayoutCase{"nearest_sound_folder_wins_zip", "Nested.zip", "zip",
+                   {file("m4/extras/sniper/sl_fire.wav", bytes("sn"))},
+                   {"msg90/Nested/sound/sl_fire.wav"}},
+        // A plain file in the class folder holding the proposed name takes that name.
+        LayoutCase{"plain_file_holds_the_name_zip", "Desert M4.zip", "zip",
+                   {file("v_m4.mdl", bytes("v"))},
+                   {"m4/Desert M4 (2)/v_m4.mdl"},
+                   {"m4/Desert M4"}},
         LayoutCase{"pack_of_three_tarxz", "Pack.tar.xz", "tar.xz",
                    {file("knife/v_knife.mdl", bytes("k")), file("ithaca/v_ithaca.mdl", bytes("i")),
                     file("ithaca/fire.wav", bytes("if")), file("p_357.mdl", bytes("a"))},
@@ -887,10 +905,7 @@ TEST(OfferNewSet, AppearsAtOnceAndAnInstalledCopyTurnsBlueWithoutSelectionChange
     const QByteArray model(777, 'u');
     tree::writeFile(f.inst.M(), "models/v_m4.mdl", model, 1655555555);
     f.inst.addSet("m4", "Alpha", {"v_m4.mdl", "sound/fire.wav"});
-    ScanModels(f.session);
-    ScanSounds(f.session);
-    MarkUnknown(f.session);
-    SelectInstalled(f.session);
+    ScanAndDetect(f.session);
     const int v = f.slot("cur_vm4"), s = f.slot("cur_sm4"), w = f.slot("cur_wm4");
     ASSERT_EQ(f.board.caption(v), kUnknownCaption);
     f.board.selectText(v, "Alpha", Qt::CaseSensitive);

@@ -84,6 +84,7 @@ TEST(ModelReader, FanAndStripMakeTheirTriangles)
     const ReadResult r = read(writeMdl(fanAndStrip()));
     ASSERT_TRUE(r.model) << r.error.toStdString();
     EXPECT_EQ(r.model->triangles, 6);
+    ASSERT_FALSE(r.model->batches.isEmpty());
     const QList<float> &v = r.model->batches[0].vertices;
     ASSERT_EQ(v.size(), 6 * 3 * 8);
     const auto corner = [&](int tri, int k) {
@@ -117,6 +118,7 @@ TEST(ModelReader, ChromeAndMaskedFlags)
 {
     const ReadResult r = read(writeMdl(chromeAndMasked()));
     ASSERT_TRUE(r.model) << r.error.toStdString();
+    ASSERT_FALSE(r.model->textures.isEmpty());
     EXPECT_TRUE(r.model->textures[0].chrome());
     EXPECT_FALSE(r.model->textures[0].masked());
     const Texture &masked = r.model->textures[1];
@@ -141,13 +143,16 @@ TEST(ModelReader, TexturesFromTheCompanionFile)
 
     // Found without regard to letter case, as the game does.
     ASSERT_TRUE(QFile::rename(folder + "/w_boxt.mdl", folder + "/w_boxT.mdl"));
-    EXPECT_EQ(loadModelFile(path).model->textures.size(), 1);
+    const ReadResult anyCase = loadModelFile(path);
+    ASSERT_TRUE(anyCase.model) << anyCase.error.toStdString();
+    EXPECT_EQ(anyCase.model->textures.size(), 1);
 
     // Without the companion the model still shows, untextured, and says why.
     ASSERT_TRUE(QFile::remove(folder + "/w_boxT.mdl"));
     const ReadResult bare = loadModelFile(path);
     ASSERT_TRUE(bare.model) << bare.error.toStdString();
     EXPECT_TRUE(bare.model->textures.isEmpty());
+    ASSERT_FALSE(bare.model->batches.isEmpty());
     EXPECT_EQ(bare.model->batches[0].texture, -1);
     EXPECT_TRUE(bare.model->note.contains("w_boxt.mdl is missing")) << bare.model->note.toStdString();
 }

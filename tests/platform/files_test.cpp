@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <optional>
 #include <csignal>
 #include <sys/resource.h>
@@ -212,6 +213,40 @@ TEST_F(Files, CopyFailuresLeaveTheTargetWhole)
         EXPECT_EQ(readFile(root + "dst/a.mdl"), "old");
         EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl"}));
     }
+}
+
+// A durable copy and a whole-file write flush their new file before it takes the
+// target's place, and a flush that fails fails them: the old target stays whole and no
+// temporary file is left. An ordinary copy does not flush (the armed fault stays unused).
+TEST_F(Files, DurableWritesAreFlushedAndAFailedFlushFailsThem)
+{
+    writeFile(root, "src/a.mdl", "new bytes", 1500000000);
+    writeFile(root, "dst/a.mdl", "old");
+    writeFile(root, "dst/b.ini", "old");
+    const struct {
+        const char *what;
+        std::function<int()> run;  // the error number of the failure, 0 on success
+        const char *target;
+    } cases[] = {
+        {"durable copy",
+         [&] { return fs::copy(root + "src/a.mdl", root + "dst/a.mdl", fs::CopyOptions{true}).code; }, "dst/a.mdl"},
+        {"whole-file write", [&] { return fs::writeWholeFile(root + "dst/b.ini", "new text").code; }, "dst/b.ini"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::injectFault(fs::FaultOp::Sync, EIO);
+        EXPECT_EQ(c.run(), EIO);
+        EXPECT_EQ(readFile(root + c.target), "old");
+        EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl", "b.ini"}));
+    }
+    fs::injectFault(fs::FaultOp::Sync, EIO);
+    ASSERT_TRUE(fs::copy(root + "src/a.mdl", root + "dst/a.mdl").ok());
+    EXPECT_EQ(readFile(root + "dst/a.mdl"), "new bytes");
+    // The fault is still armed: the next durable copy meets it.
+    const fs::CopyResult r = fs::copy(root + "src/a.mdl", root + "dst/c.mdl", fs::CopyOptions{true});
+    EXPECT_EQ(r.status, fs::CopyStatus::Failed);
+    EXPECT_TRUE(r.error.contains(fs::errorMessage(EIO))) << r.error.toStdString();
+    EXPECT_EQ(allFiles(root + "dst"), QStringList({"a.mdl", "b.ini"}));
 }
 
 TEST_F(Files, ALibraryFileWithoutWriteBitsIsInstalledWritable)

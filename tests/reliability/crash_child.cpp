@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "startup/detection.h"
 #include "startup/lists.h"
+#include "startup/sequence.h"
 #include "startup/model_scan.h"
 #include "startup/sound_scan.h"
 #include "support/scripted_dialogs.h"
@@ -59,14 +60,7 @@ int main(int argc, char **argv)
     session.dialogs = &dialogs;
     reset_models(board);
     Init_lists(board);
-    {
-        fs::ListingCache cache;
-        ScanModels(session);
-        ScanSounds(session);
-        MarkOriginals(session);
-        MarkUnknown(session);
-        SelectInstalled(session);
-    }
+    ScanAndDetect(session);
     const bool reset = mode == QLatin1String("reset");
     const bool restore = mode == QLatin1String("restore");
     if (!reset && !restore)

@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -389,6 +388,7 @@ TEST(SaveUnknownModel, NamesTheRealCause)
         {"mine", true, QStringLiteral("The folder %1mine cannot be made: ") + fs::errorMessage(EROFS),
          QStringLiteral("Make room")},
     };
+    QStringList skipped;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         rig::ApplyRig r;
@@ -397,7 +397,7 @@ TEST(SaveUnknownModel, NamesTheRealCause)
         rig::ReadOnlyBind ro;
         QString why;
         if (c.readOnlyProgramFolder && !ro.mount(QDir::cleanPath(r.inst.P()), &why)) {
-            std::cout << "[  SKIPPED ] " << c.name << ": " << why.toStdString() << "\n";
+            skipped.append(QString::fromLatin1(c.name) + QStringLiteral(": ") + why);
             continue;
         }
         EXPECT_FALSE(saveUnknownModel(r.s, QString::fromLatin1(c.name), QStringLiteral("v_knife.mdl")));
@@ -410,6 +410,8 @@ TEST(SaveUnknownModel, NamesTheRealCause)
             EXPECT_FALSE(text.contains(c.lacks)) << text.toStdString();
         EXPECT_EQ(tree::readFile(r.inst.M() + "models/v_knife.mdl"), "hand-made knife");
     }
+    if (!skipped.isEmpty())
+        GTEST_SKIP() << "the other cases ran; not here: " << skipped.join(QStringLiteral("; ")).toStdString();
 }
 
 TEST(MissingModFolder, BackupWritesNothingAnywhere)

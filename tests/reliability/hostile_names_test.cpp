@@ -12,6 +12,7 @@
 #include "startup/lists.h"
 #include "startup/model_scan.h"
 #include "startup/sound_scan.h"
+#include "startup/sequence.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,11 +71,7 @@ struct StartUp {
         s.dialogs = &dialogs;
         reset_models(board);
         Init_lists(board);
-        fs::ListingCache cache;
-        ScanModels(s);
-        ScanSounds(s);
-        MarkUnknown(s);
-        SelectInstalled(s);
+        ScanAndDetect(s);
     }
     // The set is offered in the slot's selector, named in its label and selected.
     void expectRecognised(const Slot &slot, const QString &name) const

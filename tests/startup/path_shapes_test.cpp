@@ -11,6 +11,7 @@
 #include "state/session.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
+#include "startup/sequence.h"
 
 #include <QDir>
 #include <QFile>
@@ -88,13 +89,7 @@ void check(const QString &root, bool upper)
     s.dialogs = &dialogs;
     reset_models(board);
     Init_lists(board);
-    {
-        fs::ListingCache cache;
-        ScanModels(s);
-        ScanSounds(s);
-        MarkUnknown(s);
-        SelectInstalled(s);
-    }
+    ScanAndDetect(s);
     EXPECT_EQ(board.caption(board.slotOfLabel("cur_vm4")), "mac-10");
     EXPECT_EQ(board.colour(board.slotOfLabel("cur_vm4")), LabelColour::Blue);
     EXPECT_EQ(board.caption(board.slotOfLabel("cur_sm4")), kDefaultCaption);

@@ -4,6 +4,7 @@
 #include "startup/detection.h"
 #include "startup/model_scan.h"
 #include "startup/sound_scan.h"
+#include "startup/sequence.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,14 +21,7 @@ namespace {
 const QString D = kDefaultEntry;
 
 // Model scan, sound scan and detection, as start-up runs them.
-void scanAll(Session &s)
-{
-    fs::ListingCache cache;
-    ScanModels(s);
-    ScanSounds(s);
-    MarkUnknown(s);
-    SelectInstalled(s);
-}
+void scanAll(Session &s) { ScanAndDetect(s); }
 
 void removeFile(const QString &path) { ASSERT_TRUE(QFile::remove(path)) << path.toStdString(); }
 

@@ -14,6 +14,7 @@
 #include "state/loadout.h"
 #include "ui/add_dialog.h"
 #include "ui/main_window.h"
+#include "startup/sequence.h"
 
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -47,10 +48,7 @@ protected:
         session.settings.modFolder = inst.M();
         reset_models(board);
         Init_lists(board);
-        ScanModels(session);
-        ScanSounds(session);
-        MarkUnknown(session);
-        SelectInstalled(session);
+        ScanAndDetect(session);
         main = std::make_unique<MainWindow>(session);
         main->addSets = [this](const QStringList &paths) { addSetsFromPaths(main.get(), session, paths); };
         downloads = inst.root() + "Down loads/";
@@ -132,15 +130,15 @@ TEST_F(AddSetsTest, ADroppedArchiveIsShownThenAddedAndOfferedAtOnce)
         EXPECT_EQ(d.table()->item(0, 4)->text(), "m4/Desert M4 (2)");
         return true;
     });
-    MessageBox::setNextAnswer(QMessageBox::Ok);  // the summary
     drop({downloads + "Desert M4.zip"});
     ASSERT_TRUE(asked);
 
     EXPECT_EQ(tree::readFile(inst.P() + "m4/Desert M4 (2)/v_m4.mdl"), model);
     EXPECT_TRUE(tree::exists(inst.P() + "m4/Desert M4 (2)/sound/fire.wav"));
-    ASSERT_EQ(MessageBox::answered().size(), 1);
-    EXPECT_EQ(MessageBox::answered()[0].title, "Sets added");
-    EXPECT_TRUE(MessageBox::answered()[0].text.contains("m4/Desert M4 (2) (2 files)"));
+    // The summary, through the same seam as every other message.
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Sets added");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("m4/Desert M4 (2) (2 files)"));
 
     // In the selectors now, the installed copy named in blue, no selection changed.
     EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
@@ -157,12 +155,13 @@ TEST_F(AddSetsTest, ASoundWithoutAClassIsPlacedByItsDropDownAndErrorsNameTheArch
     AddDialog::setNextAnswer([](AddDialog &d) {
         EXPECT_FALSE(d.addButton()->isEnabled());  // nothing placed yet
         EXPECT_EQ(d.soundChoices().size(), 1);
+        if (d.soundChoices().isEmpty())
+            return false;
         QComboBox *box = d.soundChoices()[0];
         box->setCurrentIndex(box->findData("handcannon"));
         EXPECT_TRUE(d.addButton()->isEnabled());
         return true;
     });
-    MessageBox::setNextAnswer(QMessageBox::Ok);
     main->addSets({downloads + "boom.tar.gz"});
     EXPECT_TRUE(tree::exists(inst.P() + "handcannon/boom/sound/fire.wav"));
     EXPECT_TRUE(items("list_shc").contains("boom"));
@@ -171,13 +170,12 @@ TEST_F(AddSetsTest, ASoundWithoutAClassIsPlacedByItsDropDownAndErrorsNameTheArch
     kt::test::writeArchive(downloads + "knife.zip", "zip", {file("v_knife.mdl", "k")});
     AddDialog::setNextAnswer([](AddDialog &) { return false; });
     tree::writeFile(downloads, "broken.7z", "7z\xbc\xaf\x27\x1c garbage");
-    MessageBox::clearAnswered();
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    dialogs.shown.clear();
     main->addSets({downloads + "knife.zip", downloads + "broken.7z"});
     EXPECT_FALSE(tree::exists(inst.P() + "knife/knife"));
-    ASSERT_EQ(MessageBox::answered().size(), 1);
-    EXPECT_EQ(MessageBox::answered()[0].title, "Error");
-    EXPECT_TRUE(MessageBox::answered()[0].text.contains("\"broken.7z\"")) << MessageBox::answered()[0].text.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Error");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("\"broken.7z\"")) << dialogs.shown[0].text.toStdString();
 }
 
 TEST_F(AddSetsTest, EachSetHasANameOfItsOwnAndTheDialogStaysWithinTheScreen)
@@ -204,7 +202,6 @@ TEST_F(AddSetsTest, EachSetHasANameOfItsOwnAndTheDialogStaysWithinTheScreen)
         d.hide();
         return true;
     });
-    MessageBox::setNextAnswer(QMessageBox::Ok);
     main->addSets({downloads + "Camo M4.zip"});
     EXPECT_EQ(tree::readFile(inst.P() + "m4/Camo M4 - Desert/v_m4.mdl"), "desert");
     EXPECT_EQ(tree::readFile(inst.P() + "m4/Camo M4 - Desert/sound/fire.wav"), "d");

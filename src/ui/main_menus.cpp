@@ -1,0 +1,240 @@
+// The main window's menus: Menu, Loadouts (filled from {P}loadouts/ each time it
+// opens) and Help, with access keys; the Loadouts items run the core's loadout flows.
+
+#include "main_window.h"
+
+#include "desktop_entry.h"
+#include "loadout_dialog.h"
+#include "look.h"
+#include "main_controls.h"
+#include "state/loadout.h"
+#include "state/loadout_flows.h"
+#include "state/loadout_share.h"
+
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFutureWatcher>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QtConcurrent>
+
+#include <atomic>
+
+namespace kt::ui {
+
+using namespace main_parts;
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    QMenu *menu = bar->addMenu(QStringLiteral("Menu"));
+    menu->setObjectName(QStringLiteral("m_menu"));
+    QAction *add = menu->addAction(QStringLiteral("Add sets..."));
+    add->setObjectName(QStringLiteral("m_add"));
+    connect(add, &QAction::triggered, this, &MainWindow::m_add_Click);
+    QAction *addFolder = menu->addAction(QStringLiteral("Add folder..."));
+    addFolder->setObjectName(QStringLiteral("m_addfolder"));
+    connect(addFolder, &QAction::triggered, this, [this] {
+        const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Add sets from a folder"));
+        if (!folder.isEmpty() && addSets)
+            addSets({folder});
+    });
+    menu->addSeparator();
+    QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
+    reset->setObjectName(QStringLiteral("m_reset"));
+    connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
+    QAction *restore = menu->addAction(QStringLiteral("Restore original &files..."));
+    restore->setObjectName(QStringLiteral("m_restore"));
+    connect(restore, &QAction::triggered, this, &MainWindow::m_restore_Click);
+    menu->addSeparator();
+    QAction *options = menu->addAction(QStringLiteral("&Options..."));
+    options->setObjectName(QStringLiteral("m_options"));
+    connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
+    QAction *preview = menu->addAction(QStringLiteral("Preview..."));
+    preview->setObjectName(QStringLiteral("m_preview"));
+    preview->setShortcut(QKeySequence(Qt::Key_F3));
+    connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);
+    QAction *desktop = menu->addAction(QStringLiteral("Add to applications menu"));
+    desktop->setObjectName(QStringLiteral("m_desktop"));
+    desktop->setCheckable(true);
+    connect(desktop, &QAction::triggered, this, &MainWindow::m_desktop_Click);
+    connect(menu, &QMenu::aboutToShow, this, [this, desktop] {
+        desktop->setEnabled(!m_session.P().isEmpty());
+        desktop->setChecked(!m_session.P().isEmpty() && QFileInfo::exists(desktopEntryPath(m_session.P())));
+    });
+    menu->addSeparator();
+    QAction *exit = menu->addAction(QStringLiteral("E&xit"));
+    exit->setObjectName(QStringLiteral("m_exit"));
+    connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
+
+    m_loadoutsMenu = bar->addMenu(QStringLiteral("Loadouts"));
+    m_loadoutsMenu->setObjectName(QStringLiteral("m_loadouts"));
+    connect(m_loadoutsMenu, &QMenu::aboutToShow, this, &MainWindow::refreshLoadoutsMenu);
+    refreshLoadoutsMenu();
+
+    QMenu *help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("m_help2"));
+    QAction *readme = help->addAction(QStringLiteral("Help..."));
+    readme->setObjectName(QStringLiteral("m_help"));
+    connect(readme, &QAction::triggered, this, &MainWindow::m_help_Click);
+    QAction *about = help->addAction(QStringLiteral("About VTM Kitrack..."));
+    about->setObjectName(QStringLiteral("m_about"));
+    connect(about, &QAction::triggered, this, &MainWindow::m_about_Click);
+
+    giveAllAccessKeys();
+}
+
+void MainWindow::giveAllAccessKeys()
+{
+    giveAccessKeys(menuBar()->actions());
+    for (QAction *a : menuBar()->actions())
+        if (a->menu())
+            giveAccessKeys(a->menu()->actions());
+}
+
+void MainWindow::refreshLoadoutsMenu()
+{
+    m_loadoutsMenu->clear();
+    QAction *save = m_loadoutsMenu->addAction(QStringLiteral("Save current selection as..."));
+    save->setObjectName(QStringLiteral("m_saveloadout"));
+    connect(save, &QAction::triggered, this, &MainWindow::m_saveloadout_Click);
+    m_loadoutsMenu->addSeparator();
+    // Before start-up {P} is not known yet; the menu fills when it first opens.
+    const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
+    const QFontMetrics fm(m_loadoutsMenu->font());
+    for (const QString &name : names.mid(0, kLoadoutsInMenu)) {
+        QString text = fm.elidedText(name, Qt::ElideRight, kShownNameWidth);
+        QAction *item = m_loadoutsMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setObjectName(QStringLiteral("m_loadout"));
+        item->setData(name);
+        item->setToolTip(text == name ? QString() : plainToolTip(name));
+        connect(item, &QAction::triggered, this, [this, name] { loadLoadout(name); });
+    }
+    if (names.size() > kLoadoutsInMenu) {
+        QAction *more = m_loadoutsMenu->addAction(QStringLiteral("More loadouts..."));
+        more->setObjectName(QStringLiteral("m_moreloadouts"));
+        connect(more, &QAction::triggered, this, &MainWindow::m_moreloadouts_Click);
+    }
+    if (names.isEmpty()) {
+        QAction *none = m_loadoutsMenu->addAction(QStringLiteral("(no saved loadouts)"));
+        none->setObjectName(QStringLiteral("m_noloadouts"));
+        none->setEnabled(false);
+    }
+    m_loadoutsMenu->addSeparator();
+    QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("Delete loadout..."));
+    remove->setObjectName(QStringLiteral("m_deleteloadout"));
+    remove->setEnabled(!names.isEmpty());
+    connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+    QAction *share = m_loadoutsMenu->addAction(QStringLiteral("Export loadout..."));
+    share->setObjectName(QStringLiteral("m_exportloadout"));
+    share->setEnabled(!m_session.P().isEmpty());
+    connect(share, &QAction::triggered, this, [this] { m_exportloadout_Click(); });
+    m_loadoutsMenu->setToolTipsVisible(true);
+    giveAccessKeys(m_loadoutsMenu->actions());
+}
+
+void MainWindow::m_moreloadouts_Click()
+{
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Load, loadoutNames(m_session.P()),
+        [this](const QString &name) {
+            loadLoadout(name);
+            return true;
+        },
+        this);
+    dialog.exec();
+}
+
+void MainWindow::m_saveloadout_Click()
+{
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Save, {},
+        [this](const QString &name) { return saveSelectionAsLoadout(m_session, *m_session.dialogs, name); }, this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
+void MainWindow::loadLoadout(const QString &name)
+{
+    // The hint names the loadout as soon as it is selected, before any warning shows.
+    loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
+        if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {
+            const QString shown = QFontMetrics(hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
+            hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
+            hint->setToolTip(shown == name ? QString() : plainToolTip(name));
+        }
+    });
+}
+
+void MainWindow::m_deleteloadout_Click()
+{
+    const QStringList names = loadoutsToDelete(m_session, *m_session.dialogs);
+    if (names.isEmpty())
+        return;
+    LoadoutDialog dialog(
+        LoadoutDialog::Mode::Delete, names,
+        [this](const QString &name) { return deleteLoadoutAsked(m_session, *m_session.dialogs, name); }, this);
+    dialog.exec();
+    refreshLoadoutsMenu();
+}
+
+void MainWindow::m_exportloadout_Click(const QString &zipPath)
+{
+    QString path = zipPath;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, QStringLiteral("Export loadout"), QString(),
+                                            QStringLiteral("Zip archives (*.zip)"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        path += QStringLiteral(".zip");
+    const QString P = m_session.P();
+    const Loadout loadout = currentLoadout(*m_session.board);
+    const QString name = loadoutNameForZip(path);
+
+    QProgressDialog progress(QStringLiteral("Exporting the loadout \"%1\"...").arg(name), QStringLiteral("Cancel"), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("exportprogress"));
+    adoptProgramLook(&progress);
+    progress.setWindowTitle(QStringLiteral("Export loadout"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    std::atomic<bool> cancelled = false;
+    std::atomic<int> permille = 0;
+    QFutureWatcher<ExportResult> watcher;
+    QEventLoop loop;
+    connect(&watcher, &QFutureWatcher<ExportResult>::finished, &loop, &QEventLoop::quit);
+    connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+    QTimer tick;
+    connect(&tick, &QTimer::timeout, this, [&] { progress.setValue(permille); });
+    tick.start(100);
+    watcher.setFuture(QtConcurrent::run([&, P, name, loadout, path] {
+        return exportLoadout(P, name, loadout, path, [&](qint64 done, qint64 total) {
+            permille = total > 0 ? int(done * 1000 / total) : 0;
+            return !cancelled;
+        });
+    }));
+    loop.exec();
+    progress.close();
+    const ExportResult r = watcher.result();
+    Dialogs &dialogs = *m_session.dialogs;
+    if (!r.ok()) {
+        dialogs.showMessage(r.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Error"), r.error,
+                            r.cancelled ? MessageIcon::Information : MessageIcon::Critical);
+        return;
+    }
+    QString text = QStringLiteral("The loadout \"%1\" and %2 were written to %3. Adding that zip (Add sets..., a "
+                                  "drop, or kitrack-add) re-creates the sets and the loadout.")
+                       .arg(name, r.sets == 1 ? QStringLiteral("its set") : QStringLiteral("its %1 sets").arg(r.sets),
+                            path);
+    if (!r.notShared.isEmpty())
+        text += QStringLiteral("\n\nNo set folder holds these entries, so they are not in the zip:\n") +
+                r.notShared.join(QLatin1Char('\n'));
+    dialogs.showMessage(QStringLiteral("Export loadout"), text, MessageIcon::Information);
+}
+
+}  // namespace kt::ui
