@@ -88,9 +88,8 @@ void play(PlayerMailbox &box, const PlayRequest &request);
 // The worker: takes the newest note and plays it, until the player goes.
 void work(const std::shared_ptr<PlayerMailbox> &box)
 {
-    using Request = PlayRequest;
     for (;;) {
-        Request request;
+        PlayRequest request;
         {
             std::unique_lock guard(box->lock);
             box->changed.wait(guard, [&] { return box->quit || box->next; });
@@ -99,7 +98,7 @@ void work(const std::shared_ptr<PlayerMailbox> &box)
             request = std::move(*box->next);
             box->next.reset();
         }
-        if (request.kind != Request::Stop) {
+        if (request.kind != PlayRequest::Stop) {
             play(*box, request);
             box->notify(&WavePlayer::finished);
         }
