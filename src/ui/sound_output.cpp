@@ -86,13 +86,13 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
     }
 
     const QAudioFormat format = stream.format();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = uint32_t(format.sampleRate());
-    spec.channels = uint8_t(format.channelCount());
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_S16NE;
+    sampleFormat.rate = uint32_t(format.sampleRate());
+    sampleFormat.channels = uint8_t(format.channelCount());
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    c.stream = pa_stream_new(c.context, "Preview", &spec, &map);
+    pa_channel_map_init_auto(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    c.stream = pa_stream_new(c.context, "Preview", &sampleFormat, &map);
     if (!c.stream)
         return Played::Failed;
     pa_buffer_attr attr;
