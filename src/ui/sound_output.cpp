@@ -22,6 +22,9 @@ constexpr auto kAnswerTime = 3s;
 // busy that neither the server nor this thread gets the processor.
 constexpr int kServerMs = 300;
 constexpr int kAheadMs = 250;
+// Silence after the last sample: it carries the sound's end through the buffers
+// between the stream and the loudspeaker before the stream is closed.
+constexpr int kTailMs = 200;
 // The longest single wait; `stopNow` is asked at least this often.
 constexpr int kPollUs = 100000;
 
@@ -86,13 +89,13 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
     }
 
     const QAudioFormat format = stream.format();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = uint32_t(format.sampleRate());
-    spec.channels = uint8_t(format.channelCount());
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_S16NE;
+    sampleFormat.rate = uint32_t(format.sampleRate());
+    sampleFormat.channels = uint8_t(format.channelCount());
     pa_channel_map map;
-    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
-    c.stream = pa_stream_new(c.context, "Preview", &spec, &map);
+    pa_channel_map_init_auto(&map, sampleFormat.channels, PA_CHANNEL_MAP_DEFAULT);
+    c.stream = pa_stream_new(c.context, "Preview", &sampleFormat, &map);
     if (!c.stream)
         return Played::Failed;
     pa_buffer_attr attr;
@@ -121,6 +124,7 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
     const qint64 frameBytes = format.bytesPerFrame();
     const qint64 aheadBytes = format.bytesForDuration(kAheadMs * 1000);
     QByteArray ahead;
+    bool tailed = false;
     bool first = true;
     bool drained = false;
     pa_operation *drain = nullptr;
@@ -144,6 +148,10 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
             if (more.isEmpty())
                 break;
             ahead += more;
+        }
+        if (stream.atEnd() && !tailed) {
+            ahead.append(QByteArray(format.bytesForDuration(kTailMs * 1000), '\0'));
+            tailed = true;
         }
         const qint64 n = std::min<qint64>(writable, ahead.size()) / frameBytes * frameBytes;
         if (n > 0) {

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QFile>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -17,18 +18,42 @@
 
 namespace kt::ui {
 
-struct WavePlayer::Request {
+// A note for the worker: the sound to play next, or none.
+struct PlayRequest {
     enum Kind { File, Memory, Stop } kind = Stop;
     QString path;
     QByteArray wave;  // shares the caller's image; safe to read from the worker
 };
 
-struct WavePlayer::Mailbox {
+struct PlayerMailbox {
     std::mutex lock;
     std::condition_variable changed;
-    std::optional<Request> next;
+    std::optional<PlayRequest> next;
     bool quit = false;
+    bool ended = false;            // the worker has returned
+    WavePlayer *player = nullptr;  // what its signals come from; nullptr once it is gone
     std::function<void()> wakeUp;  // the playing sound's, while there is one
+
+    // Leaves a note for the worker; a note not yet taken is replaced, and the sound that
+    // plays ends at once.
+    void post(PlayRequest request)
+    {
+        {
+            std::lock_guard guard(lock);
+            next = std::move(request);
+            if (wakeUp)
+                wakeUp();
+        }
+        changed.notify_all();
+    }
+
+    // Emits `signal` of the player on the player's own thread, if the player is still there.
+    void notify(void (WavePlayer::*signal)())
+    {
+        std::lock_guard guard(lock);
+        if (player)
+            QMetaObject::invokeMethod(player, [p = player, signal] { (p->*signal)(); }, Qt::QueuedConnection);
+    }
 };
 
 namespace {
@@ -58,72 +83,35 @@ std::unique_ptr<QIODevice> openRegular(const QString &path)
     return file;
 }
 
-}  // namespace
+void play(PlayerMailbox &box, const PlayRequest &request);
 
-WavePlayer::WavePlayer(QObject *parent) : QObject(parent), m_mailbox(std::make_shared<Mailbox>())
-{
-    m_worker = std::thread([this] { work(); });
-}
-
-WavePlayer::~WavePlayer()
-{
-    {
-        std::lock_guard guard(m_mailbox->lock);
-        m_mailbox->quit = true;
-        if (m_mailbox->wakeUp)
-            m_mailbox->wakeUp();
-    }
-    m_mailbox->changed.notify_all();
-    // Every wait of the worker is short (a tenth of a second at most): it ends at once.
-    m_worker.join();
-}
-
-void WavePlayer::playFile(const QString &path)
-{
-    post({Request::File, fs::resolve(path), {}});
-}
-
-void WavePlayer::playMemory(const QByteArray &wave)
-{
-    post({Request::Memory, {}, wave});
-}
-
-void WavePlayer::stop() { post({Request::Stop, {}, {}}); }
-
-void WavePlayer::post(Request request)
-{
-    {
-        std::lock_guard guard(m_mailbox->lock);
-        m_mailbox->next = std::move(request);  // a note not yet taken is replaced
-        if (m_mailbox->wakeUp)
-            m_mailbox->wakeUp();  // the playing sound ends at once
-    }
-    m_mailbox->changed.notify_all();
-}
-
-void WavePlayer::work()
+// The worker: takes the newest note and plays it, until the player goes.
+void work(const std::shared_ptr<PlayerMailbox> &box)
 {
     for (;;) {
-        Request request;
+        PlayRequest request;
         {
-            std::unique_lock guard(m_mailbox->lock);
-            m_mailbox->changed.wait(guard, [this] { return m_mailbox->quit || m_mailbox->next; });
-            if (m_mailbox->quit)
-                return;
-            request = std::move(*m_mailbox->next);
-            m_mailbox->next.reset();
+            std::unique_lock guard(box->lock);
+            box->changed.wait(guard, [&] { return box->quit || box->next; });
+            if (box->quit)
+                break;
+            request = std::move(*box->next);
+            box->next.reset();
         }
-        if (request.kind != Request::Stop) {
-            play(request);
-            QMetaObject::invokeMethod(this, [this] { emit finished(); }, Qt::QueuedConnection);
+        if (request.kind != PlayRequest::Stop) {
+            play(*box, request);
+            box->notify(&WavePlayer::finished);
         }
     }
+    std::lock_guard guard(box->lock);
+    box->ended = true;
+    box->changed.notify_all();
 }
 
-void WavePlayer::play(const Request &request)
+void play(PlayerMailbox &box, const PlayRequest &request)
 {
     std::unique_ptr<QIODevice> source;
-    if (request.kind == Request::File) {
+    if (request.kind == PlayRequest::File) {
         source = openRegular(request.path);
     } else {
         auto buffer = std::make_unique<QBuffer>();
@@ -134,19 +122,51 @@ void WavePlayer::play(const Request &request)
     std::unique_ptr<SoundStream> stream = SoundStream::open(std::move(source));
     if (!stream)
         return;
-    Mailbox &box = *m_mailbox;
     SoundOutputHooks hooks;
     hooks.stopNow = [&box] {
         std::lock_guard guard(box.lock);
         return box.quit || box.next.has_value();
     };
-    hooks.firstSamples = [this] { QMetaObject::invokeMethod(this, [this] { emit samplesHanded(); }, Qt::QueuedConnection); };
+    hooks.firstSamples = [&box] { box.notify(&WavePlayer::samplesHanded); };
     hooks.wakeUp = [&box](std::function<void()> wake) {
         std::lock_guard guard(box.lock);
         box.wakeUp = std::move(wake);
     };
     playToServer(*stream, hooks);
-    stream.reset();  // the decoder, its buffers and the file go with the sound
 }
+
+}  // namespace
+
+WavePlayer::WavePlayer(QObject *parent) : QObject(parent), m_mailbox(std::make_shared<PlayerMailbox>())
+{
+    m_mailbox->player = this;
+    m_worker = std::thread(work, m_mailbox);
+}
+
+WavePlayer::~WavePlayer()
+{
+    std::unique_lock guard(m_mailbox->lock);
+    m_mailbox->quit = true;
+    m_mailbox->player = nullptr;
+    if (m_mailbox->wakeUp)
+        m_mailbox->wakeUp();
+    m_mailbox->changed.notify_all();
+    // Every wait on the audio server is short (a tenth of a second at most), so the
+    // worker ends at once; only a disk that does not answer can hold it, and then the
+    // program's end does not wait for it.
+    if (m_mailbox->changed.wait_for(guard, std::chrono::seconds(2), [this] { return m_mailbox->ended; })) {
+        guard.unlock();
+        m_worker.join();
+    } else {
+        guard.unlock();
+        m_worker.detach();
+    }
+}
+
+void WavePlayer::playFile(const QString &path) { m_mailbox->post({PlayRequest::File, fs::resolve(path), {}}); }
+
+void WavePlayer::playMemory(const QByteArray &wave) { m_mailbox->post({PlayRequest::Memory, {}, wave}); }
+
+void WavePlayer::stop() { m_mailbox->post({PlayRequest::Stop, {}, {}}); }
 
 }  // namespace kt::ui

@@ -17,6 +17,8 @@
 
 namespace kt::ui {
 
+struct PlayerMailbox;  // what the window and the worker share (wave_player.cpp)
+
 class WavePlayer : public QObject, public SoundPlayer {
     Q_OBJECT
 public:
@@ -36,13 +38,8 @@ signals:
     void finished();
 
 private:
-    struct Request;
-    struct Mailbox;
-    void post(Request request);
-    void work();
-    void play(const Request &request);
-
-    std::shared_ptr<Mailbox> m_mailbox;
+    // Shared with the worker, which may outlive the player when the disk holds it up.
+    std::shared_ptr<PlayerMailbox> m_mailbox;
     std::thread m_worker;
 };
 

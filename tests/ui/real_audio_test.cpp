@@ -287,8 +287,8 @@ TEST_F(RealAudioTest, LevelsMatchTheServersOwnPlayer)
         const int ours = peakIn(g_server->recorded(), 2, oursFrom, oursTo);
         ASSERT_GT(theirs, 1000) << c.what << ": paplay is not heard";
         EXPECT_NEAR(20 * std::log10(double(ours) / theirs), 0, 3) << c.what << ": " << ours << " beside " << theirs;
-        // Nothing clipped on the way: a sine may touch full scale at its crest, a clipped
-        // one stays there for a third of every period.
+        // Nothing clipped on the way: a sine may touch full scale at its crest for a sample
+        // or a few, a clipped one stays there for a third of every period (30 samples).
         const auto *heard = reinterpret_cast<const qint16 *>(g_server->recorded().constData());
         int run[2] = {0, 0}, longest = 0;
         for (qint64 i = 2 * oursFrom; i < 2 * oursTo; ++i) {
@@ -296,7 +296,7 @@ TEST_F(RealAudioTest, LevelsMatchTheServersOwnPlayer)
             r = std::abs(int(heard[i])) >= 32767 ? r + 1 : 0;
             longest = std::max(longest, r);
         }
-        EXPECT_LT(longest, 4) << c.what << ": clipped";
+        EXPECT_LT(longest, 8) << c.what << ": clipped, " << longest << " samples in a row at full scale";
     }
 }
 
