@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "busy.h"
 #include "apply/restore.h"
 #include "loadout_dialog.h"
 #include "startup/detection.h"
@@ -764,13 +765,15 @@ void MainWindow::windowHover() { DeActivate(QStringLiteral("null")); }
 
 void MainWindow::m_reset_Click()
 {
+    if (busyWorking())
+        return;
     if (resetAll)
         resetAll();
 }
 
 void MainWindow::m_restore_Click()
 {
-    RestoreOriginals(m_session);
+    offWindow(m_session, this, walkText(), [this] { return RestoreOriginals(m_session); });
 }
 
 void MainWindow::refreshLoadoutsMenu()
@@ -856,6 +859,8 @@ void MainWindow::m_saveloadout_Click()
 
 void MainWindow::loadLoadout(const QString &name)
 {
+    if (busyWorking())
+        return;
     Dialogs &dialogs = *m_session.dialogs;
     const LoadoutRead read = readLoadout(m_session.P(), name);
     if (!read.loadout) {
@@ -1001,6 +1006,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::cmd_apply_Click()
 {
+    if (busyWorking())
+        return;
     if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
         hint->setText(m_hintText);
         hint->setToolTip(QString());
@@ -1031,6 +1038,11 @@ void MainWindow::openAddDialogFor(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    if (busyWorking()) {
+        // Sets come into the selectors only when the walk that reads them is done.
+        QTimer::singleShot(500, this, [this, paths] { openAddDialogFor(paths); });
+        return;
+    }
     if (!isVisible() || m_session.firstRun) {
         m_pendingAdd += paths;
         return;

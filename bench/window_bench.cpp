@@ -1,0 +1,255 @@
+// How long the window's thread is kept from answering during the long commands, run
+// through the real program (offscreen): the longest gap between the ticks of a 10 ms
+// timer on the window's thread while
+//   Apply installs two large model files (KITRACK_BENCH_MB megabytes each, 400 unless set),
+//   Reset all puts them back to the standard files,
+//   the first-run backup saves two such files of the player's own and installs the
+//   standard ones (through the same worker the first-run window uses),
+//   "Add sets" reads a .tar.xz of KITRACK_BENCH_ADD_MB megabytes (500 unless set) and
+//   adds its sets (the add window accepted as it opens).
+// The gaps are the counters max_gap_ms (the longest over all iterations); wall time is
+// the whole command, message boxes included.
+//
+//   build/bench/window_bench
+//   KITRACK_BENCH_MB=50 KITRACK_BENCH_ADD_MB=50 build/bench/window_bench   # a quick run
+
+#include "apply/backup.h"
+#include "catalogue/catalogue.h"
+#include "library/reader_process.h"
+#include "platform/delay.h"
+#include "state/board.h"
+#include "support/archives.h"
+#include "support/tree.h"
+#include "ui/busy.h"
+#include "ui/message_box.h"
+#include "ui/program.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+namespace {
+
+using namespace kt;
+
+qint64 megabytesFrom(const char *name, qint64 fallback)
+{
+    const QByteArray env = qgetenv(name);
+    return (env.isEmpty() ? fallback : env.toLongLong()) << 20;
+}
+
+// The longest time between two ticks of a 10 ms timer on the window's thread.
+class GapMeter {
+public:
+    GapMeter()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start(10);
+    }
+    double stop()
+    {
+        tick();
+        m_timer.stop();
+        return double(m_max) / 1e6;
+    }
+
+private:
+    void tick()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_max = std::max(m_max, now - m_last);
+        m_last = now;
+    }
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0, m_max = 0;
+};
+
+// Presses a button of each window of the given name as soon as it shows.
+class Answerer {
+public:
+    Answerer()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                const char *button = w->objectName() == QLatin1String("confirm") ? "cmdreturn"
+                                     : w->objectName() == QLatin1String("adddlg") ? "cmd_add"
+                                                                                  : nullptr;
+                if (auto *b = button ? w->findChild<QAbstractButton *>(QLatin1String(button)) : nullptr)
+                    if (b->isEnabled())
+                        b->click();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+struct Fixture {
+    tree::Installation inst;
+    std::unique_ptr<ui::Program> program;
+    qint64 size = megabytesFrom("KITRACK_BENCH_MB", 400);
+
+    Fixture()
+    {
+        inst.addDefaultSets();
+        inst.installDefaults();
+        inst.addSet("m4", "big", {"v_m4.mdl", "w_m4.mdl"}, size);
+        inst.writeSettings(inst.M());
+        QString own = inst.P();
+        own.chop(1);
+        program = std::make_unique<ui::Program>(own);
+        program->start();
+        if (!QTest::qWaitFor([&] { return program->main.isVisible(); }, 20000))
+            std::abort();
+    }
+    void select(const QString &entry)
+    {
+        for (const char *s : {"list_vm4", "list_wm4"})
+            program->board.selectText(program->board.slotOfSelector(QLatin1String(s)), entry, Qt::CaseSensitive);
+    }
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void report(benchmark::State &state, double worst)
+{
+    state.counters["max_gap_ms"] = worst;
+    state.counters["MB"] = double(fixture().size >> 20);
+}
+
+void BM_ApplyTwoLargeFiles(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Answerer answers;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.select(kDefaultEntry);
+        f.program->main.cmd_apply_Click();  // the standard files back, not measured
+        f.select(QStringLiteral("big"));
+        state.ResumeTiming();
+        GapMeter meter;
+        f.program->main.cmd_apply_Click();
+        worst = std::max(worst, meter.stop());
+    }
+    report(state, worst);
+}
+
+void BM_ResetAll(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    Answerer answers;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.select(QStringLiteral("big"));
+        f.program->main.cmd_apply_Click();  // the large files in, not measured
+        ui::MessageBox::setNextAnswer(QMessageBox::Yes);
+        state.ResumeTiming();
+        GapMeter meter;
+        f.program->main.m_reset_Click();
+        worst = std::max(worst, meter.stop());
+    }
+    report(state, worst);
+}
+
+void BM_FirstRunBackup(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The player's own files installed, no backups yet.
+        QDir(f.inst.P() + "backups").removeRecursively();
+        for (const char *m : {"v_m4.mdl", "w_m4.mdl"})
+            tree::writeSized(f.inst.M(), QStringLiteral("models/") + QLatin1String(m), f.size, tree::kBaseTime + 5, 'q');
+        state.ResumeTiming();
+        GapMeter meter;
+        BackupResult result;
+        ui::runOffWindow(f.program->session, &f.program->main, ui::backupText(),
+                         [&] { result = Backup(f.inst.P(), f.inst.M()); });
+        worst = std::max(worst, meter.stop());
+        if (!result.usable())
+            state.SkipWithError("the backup failed");
+    }
+    report(state, worst);
+}
+
+void BM_AddTarXz(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const qint64 total = megabytesFrom("KITRACK_BENCH_ADD_MB", 500);
+    const QString archive = f.inst.root() + "pack.tar.xz";
+    if (!QFile::exists(archive)) {
+        // Ten model files of three classes; bytes that compress to about half.
+        const QStringList names = {"v_m4.mdl",    "w_m4.mdl",    "p_m4.mdl",   "p_m4_nv.mdl", "v_knife.mdl",
+                                   "w_knife.mdl", "p_knife.mdl", "v_hkmp5.mdl", "w_hkmp5.mdl", "p_hkmp5.mdl"};
+        std::mt19937 rng(7);
+        QList<test::ArchiveItem> items;
+        for (const QString &n : names) {
+            QByteArray b(int(total / names.size()), Qt::Uninitialized);
+            for (char &c : b)
+                c = char('a' + (rng() & 15));
+            items.append(test::file("Xz Pack/" + n, b));
+        }
+        test::writeArchive(archive, "tar.xz", items);
+    }
+    Answerer answers;
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString &c : classFolders())
+            QDir(f.inst.P() + c + "/Xz Pack").removeRecursively();
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);  // "Sets added"
+        state.ResumeTiming();
+        GapMeter meter;
+        f.program->main.addSets({archive});
+        worst = std::max(worst, meter.stop());
+    }
+    ui::MessageBox::clearAnswers();
+    state.counters["max_gap_ms"] = worst;
+    state.counters["MB"] = double(total >> 20);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ApplyTwoLargeFiles)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ResetAll)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstRunBackup)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddTarXz)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    kt::library::runReaderIfAsked(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    kt::setDelayScale(0.01);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
