@@ -4,21 +4,18 @@
 //   Apply installs two large model files (KITRACK_BENCH_MB megabytes each, 400 unless set),
 //   Reset all puts them back to the standard files,
 //   the first-run backup saves two such files of the player's own and installs the
-//   standard ones (through the same worker the first-run window uses),
-//   "Add sets" reads a .tar.xz of KITRACK_BENCH_ADD_MB megabytes (500 unless set) and
-//   adds its sets (the add window accepted as it opens).
+//   standard ones (through the same worker the first-run window uses).
 // The gaps are the counters max_gap_ms (the longest over all iterations); wall time is
 // the whole command, message boxes included.
 //
 //   build/bench/window_bench
-//   KITRACK_BENCH_MB=50 KITRACK_BENCH_ADD_MB=50 build/bench/window_bench   # a quick run
+//   KITRACK_BENCH_MB=50 build/bench/window_bench   # a quick run
 
 #include "apply/backup.h"
 #include "catalogue/catalogue.h"
-#include "library/reader_process.h"
+#include "catalogue/paths.h"
 #include "platform/delay.h"
 #include "state/board.h"
-#include "support/archives.h"
 #include "support/tree.h"
 #include "ui/busy.h"
 #include "ui/message_box.h"
@@ -26,10 +23,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -37,7 +32,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <random>
 
 namespace {
 
@@ -78,7 +72,7 @@ private:
     qint64 m_last = 0, m_max = 0;
 };
 
-// Presses a button of each window of the given name as soon as it shows.
+// Presses Return in the exit window as soon as it shows.
 class Answerer {
 public:
     Answerer()
@@ -87,9 +81,7 @@ public:
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 if (!w->isVisible())
                     continue;
-                const char *button = w->objectName() == QLatin1String("confirm") ? "cmdreturn"
-                                     : w->objectName() == QLatin1String("adddlg") ? "cmd_add"
-                                                                                  : nullptr;
+                const char *button = w->objectName() == QLatin1String("confirm") ? "cmdreturn" : nullptr;
                 if (auto *b = button ? w->findChild<QAbstractButton *>(QLatin1String(button)) : nullptr)
                     if (b->isEnabled())
                         b->click();
@@ -197,52 +189,14 @@ void BM_FirstRunBackup(benchmark::State &state)
     report(state, worst);
 }
 
-void BM_AddTarXz(benchmark::State &state)
-{
-    Fixture &f = fixture();
-    const qint64 total = megabytesFrom("KITRACK_BENCH_ADD_MB", 500);
-    const QString archive = f.inst.root() + "pack.tar.xz";
-    if (!QFile::exists(archive)) {
-        // Ten model files of three classes; bytes that compress to about half.
-        const QStringList names = {"v_m4.mdl",    "w_m4.mdl",    "p_m4.mdl",   "p_m4_nv.mdl", "v_knife.mdl",
-                                   "w_knife.mdl", "p_knife.mdl", "v_hkmp5.mdl", "w_hkmp5.mdl", "p_hkmp5.mdl"};
-        std::mt19937 rng(7);
-        QList<test::ArchiveItem> items;
-        for (const QString &n : names) {
-            QByteArray b(int(total / names.size()), Qt::Uninitialized);
-            for (char &c : b)
-                c = char('a' + (rng() & 15));
-            items.append(test::file("Xz Pack/" + n, b));
-        }
-        test::writeArchive(archive, "tar.xz", items);
-    }
-    Answerer answers;
-    double worst = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (const QString &c : classFolders())
-            QDir(f.inst.P() + c + "/Xz Pack").removeRecursively();
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);  // "Sets added"
-        state.ResumeTiming();
-        GapMeter meter;
-        f.program->main.addSets({archive});
-        worst = std::max(worst, meter.stop());
-    }
-    ui::MessageBox::clearAnswers();
-    state.counters["max_gap_ms"] = worst;
-    state.counters["MB"] = double(total >> 20);
-}
-
 }  // namespace
 
 BENCHMARK(BM_ApplyTwoLargeFiles)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResetAll)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstRunBackup)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AddTarXz)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    kt::library::runReaderIfAsked(argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
