@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
@@ -31,11 +32,22 @@ inline bool waitFor(const std::function<bool()> &condition, int ms = 5000)
 
 // Runs `act` from inside the event loop once `w` is visible (for modal windows). The
 // act is to end the modal showing; when it does not (a failed check returned early),
-// the window is hidden so the case fails instead of hanging.
+// the window is hidden so the case fails instead of hanging. It looks every few
+// milliseconds without waiting itself, so the window may come from inside any other
+// event loop (a walk's, which shows the exit window only once it has returned).
 inline void whenVisible(QWidget *w, std::function<void()> act)
 {
-    QTimer::singleShot(0, w, [w, act] {
-        if (waitFor([w] { return w->isVisible(); }))
+    auto *poll = new QTimer(w);
+    auto *clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(poll, &QTimer::timeout, w, [w, act, poll, clock] {
+        const bool shown = w->isVisible();
+        if (!shown && clock->elapsed() < 5000)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        delete clock;
+        if (shown)
             act();
         else
             ADD_FAILURE() << "window never showed";
@@ -44,6 +56,7 @@ inline void whenVisible(QWidget *w, std::function<void()> act)
             w->hide();
         }
     });
+    poll->start(2);
 }
 
 inline void click(QWidget *window, const char *name)
