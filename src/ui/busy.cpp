@@ -191,13 +191,22 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
         };
 
     auto guard = std::make_unique<InputGuard>(window);
+    // Made now, before the worker fills the disk's queue: its fonts and style are
+    // loaded while reading them costs nothing; shown only after half a second.
+    std::unique_ptr<ProgressWindow> made;
+    if (window) {
+        made = std::make_unique<ProgressWindow>(window, text);
+        made->ensurePolished();
+        made->adjustSize();
+    }
     std::unique_ptr<ProgressWindow> shown;
     const bool hadCursor = window && window->testAttribute(Qt::WA_SetCursor);
     const QCursor oldCursor = window ? window->cursor() : QCursor();
     auto showProgress = [&] {
         if (shown || !window || programEnding())
             return;
-        shown = std::make_unique<ProgressWindow>(window, text);
+        shown = std::move(made);
+        shown->refresh();
         shown->setCursor(Qt::BusyCursor);
         window->setCursor(Qt::BusyCursor);
         shown->showOver(window);
@@ -246,6 +255,7 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
 
     refresh.stop();
     shown.reset();
+    made.reset();
     if (window) {
         if (hadCursor)
             window->setCursor(oldCursor);
