@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 
 #include <cerrno>
 
@@ -410,6 +411,7 @@ WalkResult CopyShit(Session &session)
         SafetyRun run(session);
         for (const Slot &slot : allSlots()) {
             result.current = &slot;
+            progress::step(slot.index, int(allSlots().size()));
             if (slot.isSound())
                 walkSoundSlot(session, slot);
             else

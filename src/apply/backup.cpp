@@ -3,6 +3,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
+#include "platform/progress.h"
 
 #include <QStringList>
 
@@ -187,8 +188,12 @@ BackupResult Backup(const QString &P, const QString &M)
 {
     BackupResult result;
     MakeFolders(P, M);
+    int files = 0, done = 0;
+    for (const BackupGroup &group : backupGroups())
+        files += int(group.files.size());
     for (const BackupGroup &group : backupGroups())
         for (const QString &F : group.files) {
+            progress::step(done++, files);
             const FileOutcome one = copyOne(P, M, F, group.classFolder);
             switch (one.outcome) {
             case InstallOutcome::Installed:

@@ -3,6 +3,7 @@
 // when anything failed. The old file stays whole on every failure.
 
 #include "files_internal.h"
+#include "progress.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -80,12 +81,16 @@ bool copyBytes(int in, int out, qint64 size, int *err)
     if (faultMidway(FaultOp::Copy, err, [&](qint64 n) { int e = 0; return readAndWrite(in, out, n, &e); }, size / 2))
         return false;
     // The kernel's own copy first; an ordinary read and write loop where it is not offered.
+    // In pieces of 32 MiB, so that the window can show how far a large file is.
+    qint64 done = 0;
     for (;;) {
-        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 32 << 20, 0);
         if (n == 0)
             return true;
-        if (n > 0)
+        if (n > 0) {
+            progress::bytes(done += n);
             continue;
+        }
         if (errno == EINTR)
             continue;
         if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)
@@ -279,6 +284,8 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
     }
 
     int err = 0;
+    progress::file(dst, sst.st_size);
+    waitIfHeld();
     bool ok = copyBytes(in, out, sst.st_size, &err);
     if (ok) {
         // The owner may always write the copy, so the next copy can replace it: library

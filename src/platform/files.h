@@ -156,5 +156,10 @@ public:
 enum class FaultOp { Copy, Write, MakeDir, Rename, Remove, Sync };
 void injectFault(FaultOp op, int error, int skip = 0);
 void clearFaults();
+// A slow disk for tests: the next copy waits, its temporary file open and none of its
+// bytes written, until released (at most ten seconds), then copies as ever.
+void holdNextCopy();
+bool copyHeld();  // a copy waits now
+void releaseHeldCopy();
 
 }  // namespace kt::fs

@@ -132,5 +132,7 @@ StatInfo nodeStat(Node &n);
 
 // The injected errno for this operation, or 0; an armed fault is used up.
 int takeFault(FaultOp op);
+// A copy that tests hold waits here until released.
+void waitIfHeld();
 
 }  // namespace kt::fs::detail

@@ -31,7 +31,9 @@ struct Cache {
     }
     Node &root() { return nodes.front(); }
 };
-Cache *g_cache = nullptr;
+// Each thread has its own: a scope opened by a scan on one thread is neither seen nor
+// changed by a walk or a look-up on another, so the tree needs no lock.
+thread_local Cache *g_cache = nullptr;
 
 const QString &nodePath(Node &n)
 {

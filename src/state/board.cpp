@@ -3,7 +3,11 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 #include <algorithm>
+#include <type_traits>
 
 namespace kt {
 
@@ -29,6 +33,24 @@ QVariant SlotEntries::data(const QModelIndex &index, int role) const
     return m_entries[index.row()];
 }
 
+// The board belongs to the window's thread, where its views show it. A walk on a
+// worker changes it through the window's thread and waits until that is done, so every
+// change happens where the views are, and the worker's reads never meet a change.
+template <typename F>
+auto Board::onOwnThread(F f) const
+{
+    using R = decltype(f());
+    if (QThread::currentThread() == thread())
+        return f();
+    if constexpr (std::is_void_v<R>) {
+        QMetaObject::invokeMethod(const_cast<Board *>(this), f, Qt::BlockingQueuedConnection);
+    } else {
+        R r{};
+        QMetaObject::invokeMethod(const_cast<Board *>(this), f, Qt::BlockingQueuedConnection, &r);
+        return r;
+    }
+}
+
 Board::Board(QObject *parent) : QObject(parent), m_slots(kSlotCount)
 {
     for (State &s : m_slots) {
@@ -39,6 +61,8 @@ Board::Board(QObject *parent) : QObject(parent), m_slots(kSlotCount)
 
 void Board::clear()
 {
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this] { clear(); });
     for (int i = 0; i < kSlotCount; ++i) {
         State &s = m_slots[i];
         s.model->beginResetModel();
@@ -71,6 +95,8 @@ bool lessIgnoringCase(const QString &a, const QString &b)
 
 int Board::addEntry(int slot, const QString &text)
 {
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this, slot, text] { return addEntry(slot, text); });
     State &s = m_slots[slot];
     QStringList &entries = s.model->m_entries;
     // After every entry that sorts before it or equal to it, as a sorted list adds. The
@@ -111,6 +137,8 @@ QString Board::selectedText(int slot) const
 
 void Board::select(int slot, int index)
 {
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this, slot, index] { select(slot, index); });
     State &s = m_slots[slot];
     if (index < -1 || index >= s.model->entries().size() || s.selected == index)
         return;
@@ -129,6 +157,8 @@ bool Board::selectText(int slot, const QString &text, Qt::CaseSensitivity cs)
 
 void Board::setLabel(int slot, const QString &caption, LabelColour colour)
 {
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this, slot, caption, colour] { setLabel(slot, caption, colour); });
     State &s = m_slots[slot];
     if (s.caption == caption && s.colour == colour)
         return;

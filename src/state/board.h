@@ -40,6 +40,8 @@ struct Rgb {
 };
 Rgb rgbOf(LabelColour c);  // red 255,0,0; green 0,135,0; blue 0,0,255
 
+// Changes made on another thread than the board's run on the board's thread, and the
+// caller waits for them.
 class Board : public QObject {
     Q_OBJECT
 public:
@@ -85,6 +87,10 @@ signals:
     void labelChanged(int slot);
 
 private:
+    // Runs `f` on the board's thread: at once there, else through its event loop, waiting.
+    template <typename F>
+    auto onOwnThread(F f) const;
+
     struct State {
         SlotEntries *model = nullptr;  // child of the board
         int selected = -1;

@@ -3,6 +3,7 @@
 
 #include "main_window.h"
 
+#include "busy.h"
 #include "desktop_entry.h"
 #include "loadout_dialog.h"
 #include "look.h"
@@ -159,6 +160,8 @@ void MainWindow::m_saveloadout_Click()
 
 void MainWindow::loadLoadout(const QString &name)
 {
+    if (busyWorking())
+        return;
     // The hint names the loadout as soon as it is selected, before any warning shows.
     loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
         if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "busy.h"
 #include "apply/restore.h"
 #include "startup/detection.h"
 #include "catalogue/catalogue.h"
@@ -158,15 +159,16 @@ MainWindow::~MainWindow() = default;
 
 void MainWindow::m_reset_Click()
 {
+    if (busyWorking())
+        return;
     if (resetAll)
         resetAll();
 }
 
 void MainWindow::m_restore_Click()
 {
-    RestoreOriginals(m_session);
+    offWindow(m_session, this, walkText(), [this] { return RestoreOriginals(m_session); });
 }
-
 
 PreviewWindow *MainWindow::previewWindow() const
 {
@@ -259,6 +261,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::cmd_apply_Click()
 {
+    if (busyWorking())
+        return;
     if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
         hint->setText(m_hintText);
         hint->setToolTip(QString());
@@ -289,6 +293,11 @@ void MainWindow::openAddDialogFor(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
+    if (busyWorking()) {
+        // Sets come into the selectors only when the walk that reads them is done.
+        QTimer::singleShot(500, this, [this, paths] { openAddDialogFor(paths); });
+        return;
+    }
     if (!isVisible() || m_session.firstRun) {
         m_pendingAdd += paths;
         return;

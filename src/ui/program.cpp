@@ -9,6 +9,7 @@
 #include "platform/delay.h"
 #include "startup/detection.h"
 #include "ui/add_dialog.h"
+#include "ui/busy.h"
 #include "ui/first_run_window.h"
 
 #include <QPushButton>
@@ -54,12 +55,15 @@ Program::Program(const QString &ownFolder)
 
     // Apply: the button disables itself, the walk runs, then the exit window opens,
     // unless something failed: the walk has told the player, who stays in the window.
-    main.applyWalk = [this] { return CopyShit(session).ok(); };
+    main.applyWalk = [this] {
+        return offWindow(session, &main, walkText(), [this] { return CopyShit(session).ok(); }).value_or(false);
+    };
     main.showExitWindow = [this] { openExitWindow(); };
     // Reset all asks first; only when it ran without failures does the exit window open.
     main.resetAll = [this] {
         WalkResult outcome;
-        if (Reset_ALL(session, &outcome) && outcome.ok())
+        const auto ran = offWindow(session, &main, walkText(), [&] { return Reset_ALL(session, &outcome); });
+        if (ran.value_or(false) && outcome.ok() && !programEnding())
             openExitWindow();
     };
     splash.showFirstRunWindow = [this] { showFirstRunWindow(); };
@@ -90,7 +94,13 @@ void Program::makeFirstRunWindow()
 {
     if (!m_firstRun) {
         m_firstRun = std::make_unique<FirstRunWindow>(
-            session, FirstRunWindow::Hooks{[](const QString &P, const QString &M) { return Backup(P, M); },
+            session, FirstRunWindow::Hooks{[this](const QString &P, const QString &M) {
+                                               BackupResult result;
+                                               result.failed = 1;  // unless it ran
+                                               runOffWindow(session, m_firstRun.get(), backupText(),
+                                                            [&] { result = Backup(P, M); });
+                                               return result;
+                                           },
                                            [this] { main.close(); }});
         main.setFirstRunWindow(m_firstRun.get());
     }

@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QTest>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 // Readable texts in failure messages.
@@ -31,11 +33,30 @@ inline bool waitFor(const std::function<bool()> &condition, int ms = 5000)
 
 // Runs `act` from inside the event loop once `w` is visible (for modal windows). The
 // act is to end the modal showing; when it does not (a failed check returned early),
-// the window is hidden so the case fails instead of hanging.
+// the window is hidden so the case fails instead of hanging. The first look comes with
+// the next round of the event loop (for a window about to be shown modally, before its
+// own first steps); after that it looks every few milliseconds without waiting itself,
+// so the window may also come from inside another event loop (a walk's, which shows
+// the exit window only once it has returned).
 inline void whenVisible(QWidget *w, std::function<void()> act)
 {
-    QTimer::singleShot(0, w, [w, act] {
-        if (waitFor([w] { return w->isVisible(); }))
+    struct Pending {
+        QElapsedTimer clock;
+        bool done = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->clock.start();
+    auto *poll = new QTimer(w);
+    auto look = [w, act, poll, pending] {
+        if (pending->done)
+            return;
+        const bool shown = w->isVisible();
+        if (!shown && pending->clock.elapsed() < 5000)
+            return;
+        pending->done = true;
+        poll->stop();
+        poll->deleteLater();
+        if (shown)
             act();
         else
             ADD_FAILURE() << "window never showed";
@@ -43,7 +64,10 @@ inline void whenVisible(QWidget *w, std::function<void()> act)
             ADD_FAILURE() << "window still up after the test's actions";
             w->hide();
         }
-    });
+    };
+    QTimer::singleShot(0, w, look);
+    QObject::connect(poll, &QTimer::timeout, w, look);
+    poll->start(2);
 }
 
 inline void click(QWidget *window, const char *name)

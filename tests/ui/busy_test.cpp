@@ -1,0 +1,138 @@
+// Apply through the real program while its copy is held up as by a slow disk: the
+// window's thread goes on answering, shows what is being copied after half a second,
+// takes no second command, and a close waits for the walk.
+
+#include "support/window_test.h"
+#include "support/tree.h"
+#include "ui/busy.h"
+#include "ui/exit_window.h"
+#include "ui/program.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+
+using namespace kt;
+using namespace kt::test;
+
+namespace {
+
+class BusyWindow : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        WindowTest::SetUp();
+        inst.addDefaultSets();
+        inst.installDefaults();
+        inst.addSet("m4", "mac-10", {"v_m4.mdl"});
+        inst.writeSettings(inst.M());
+        QString own = inst.P();
+        own.chop(1);
+        program = std::make_unique<ui::Program>(own);
+        program->start();
+        ASSERT_TRUE(waitFor([&] { return program->main.isVisible(); }));
+        selector = program->main.findChild<QComboBox *>("list_vm4");
+        ASSERT_TRUE(selector);
+        selector->setCurrentIndex(selector->findText("mac-10"));
+    }
+    void TearDown() override
+    {
+        fs::releaseHeldCopy();
+        program.reset();
+        WindowTest::TearDown();
+    }
+
+    // Runs `whileHeld` inside the running walk once its copy of v_m4.mdl is held.
+    void duringHeldCopy(std::function<void()> whileHeld)
+    {
+        fs::holdNextCopy();
+        QTimer::singleShot(0, &program->main, [whileHeld] {
+            if (waitFor([] { return fs::copyHeld(); }, 3000))
+                whileHeld();
+            else
+                ADD_FAILURE() << "the walk's copy was never under way while the window answered";
+            fs::releaseHeldCopy();
+        });
+    }
+
+    QWidget *progressWindow() const { return program->main.findChild<QWidget *>("busyprogress"); }
+
+    tree::Installation inst;
+    std::unique_ptr<ui::Program> program;
+    QComboBox *selector = nullptr;
+};
+
+}  // namespace
+
+TEST_F(BusyWindow, WindowAnswersShowsProgressAndTakesNoSecondCommandWhileTheWalkCopies)
+{
+    ui::MainWindow &main = program->main;
+    const QString installed = inst.M() + "models/v_m4.mdl";
+    duringHeldCopy([&] {
+        // A 10 ms timer of the window's thread keeps ticking while the copy waits.
+        int ticks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+        timer.start(10);
+        EXPECT_TRUE(waitFor([&] { return ticks >= 10; }, 2000)) << ticks;
+
+        // After half a second: which file, the step, a busy pointer.
+        ASSERT_TRUE(waitFor([&] { return progressWindow() && progressWindow()->isVisible(); }, 3000));
+        auto *what = progressWindow()->findChild<QLabel *>("busy_what");
+        auto *file = progressWindow()->findChild<QLabel *>("busy_file");
+        ASSERT_TRUE(what && file);
+        EXPECT_TRUE(waitFor([&] { return file->toolTip().startsWith(inst.M()); })) << file->toolTip().toStdString();
+        EXPECT_FALSE(file->text().isEmpty());
+        EXPECT_TRUE(what->text().contains(QRegularExpression("slot \\d+ of 55"))) << what->text().toStdString();
+        EXPECT_EQ(main.cursor().shape(), Qt::BusyCursor);
+
+        // No second command: a key on a selector changes nothing, Reset all asks nothing.
+        const int before = selector->currentIndex();
+        selector->setFocus();
+        QTest::keyClick(selector, Qt::Key_Down);
+        EXPECT_EQ(selector->currentIndex(), before);
+        main.m_reset_Click();
+        main.cmd_apply_Click();
+        EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    });
+    // The exit window follows the walk; it is answered as soon as it shows (a wait of
+    // its own inside the walk's would keep the walk from returning).
+    QWidget *exitWindow = &program->exitWindow;
+    bool exitShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (!exitWindow->isVisible() || exitShown)
+            return;
+        exitShown = true;
+        EXPECT_EQ(tree::readFile(installed), tree::readFile(inst.P() + "m4/mac-10/v_m4.mdl"));
+        click(exitWindow, "cmdreturn");
+    });
+    answer.start(20);
+    main.applyButton()->click();
+    EXPECT_TRUE(exitShown);
+    EXPECT_EQ(main.findChild<QLabel *>("cur_vm4")->text(), "mac-10");
+    EXPECT_FALSE(progressWindow() && progressWindow()->isVisible());
+    EXPECT_NE(main.cursor().shape(), Qt::BusyCursor);
+    EXPECT_FALSE(ui::busyWorking());
+}
+
+TEST_F(BusyWindow, ClosingDuringTheWalkWaitsForItThenCloses)
+{
+    ui::MainWindow &main = program->main;
+    const QString installed = inst.M() + "models/v_m4.mdl";
+    duringHeldCopy([&] {
+        main.close();
+        EXPECT_TRUE(main.isVisible());
+        EXPECT_FALSE(main.closeStepDone());
+        ASSERT_TRUE(progressWindow() && progressWindow()->isVisible());
+        EXPECT_TRUE(progressWindow()->findChild<QLabel *>("busy_what")->text().contains("closes when this is done"));
+    });
+    main.applyButton()->click();
+    // The walk finished its copy, then the window closed; no exit window came between.
+    EXPECT_EQ(tree::readFile(installed), tree::readFile(inst.P() + "m4/mac-10/v_m4.mdl"));
+    EXPECT_TRUE(main.closeStepDone());
+    EXPECT_TRUE(programEnding());
+    EXPECT_FALSE(program->exitWindow.isVisible());
+}
