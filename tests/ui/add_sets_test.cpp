@@ -231,15 +231,14 @@ TEST_F(AddSetsTest, CancelInTheProgressWindowIsReportedAsCancelled)
             }
     });
     poll.start(50);
-    MessageBox::setNextAnswer(QMessageBox::Ok);
     drop({downloads + "Slow.zip"});
     library::setReaderFault({});
     library::setReaderLimits({});
     EXPECT_TRUE(clicked);
-    ASSERT_EQ(MessageBox::answered().size(), 1);
-    EXPECT_EQ(MessageBox::answered()[0].title, "Cancelled");
-    EXPECT_EQ(MessageBox::answered()[0].icon, MessageIcon::Information);
-    EXPECT_TRUE(MessageBox::answered()[0].text.contains("\"Slow.zip\" was cancelled")) << MessageBox::answered()[0].text.toStdString();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Cancelled");
+    EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Information);
+    EXPECT_TRUE(dialogs.shown[0].text.contains("\"Slow.zip\" was cancelled")) << dialogs.shown[0].text.toStdString();
     EXPECT_FALSE(tree::exists(inst.P() + "m4/Slow"));
 }
 
@@ -267,11 +266,12 @@ TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
         EXPECT_EQ(d.findChild<QTableWidget *>("tbl_sets")->item(0, 1)->text(), "Desert M4 (2)");
         return true;
     });
-    MessageBox::setNextAnswer(QMessageBox::Ok);
+    dialogs.shown.clear();
     drop({zip});
-    ASSERT_EQ(MessageBox::answered().size(), 1);
-    EXPECT_TRUE(MessageBox::answered()[0].text.contains("m4/Desert M4 (2) (2 files)")) << MessageBox::answered()[0].text.toStdString();
-    EXPECT_TRUE(MessageBox::answered()[0].text.contains("Loadouts added (choose one in the Loadouts menu, then press Apply): For a friend"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].title, "Sets added");
+    EXPECT_TRUE(dialogs.shown[0].text.contains("m4/Desert M4 (2) (2 files)")) << dialogs.shown[0].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[0].text.contains("Loadouts added (choose one in the Loadouts menu, then press Apply): For a friend"));
     EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
     const LoadoutRead read = readLoadout(inst.P(), "For a friend");
     ASSERT_TRUE(read.loadout) << read.error.toStdString();
