@@ -4,19 +4,24 @@
 //   Apply installs two large model files (KITRACK_BENCH_MB megabytes each, 400 unless set),
 //   Reset all puts them back to the standard files,
 //   the first-run backup saves two such files of the player's own and installs the
-//   standard ones (through the same worker the first-run window uses).
+//   standard ones (through the same worker the first-run window uses),
+//   "Add sets" reads a large .tar.xz (KITRACK_BENCH_ADD_MB megabytes of model files,
+//   500 unless set; made once by `xz -T2 -0`) and writes its sets, the add dialog
+//   answered with Add and the summary with OK.
 // The gaps are the counters max_gap_ms (the longest over all iterations); wall time is
 // the whole command, message boxes included.
 //
 //   build/bench/window_bench
-//   KITRACK_BENCH_MB=50 build/bench/window_bench   # a quick run
+//   KITRACK_BENCH_MB=50 KITRACK_BENCH_ADD_MB=50 build/bench/window_bench   # a quick run
 
 #include "apply/backup.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/delay.h"
 #include "state/board.h"
+#include "support/archives.h"
 #include "support/tree.h"
+#include "ui/add_dialog.h"
 #include "ui/busy.h"
 #include "ui/message_box.h"
 #include "ui/program.h"
@@ -25,6 +30,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -32,6 +38,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -193,6 +200,62 @@ void BM_FirstRunBackup(benchmark::State &state)
     report(state, worst);
 }
 
+// The pack "Big Pack" of two classes as a .tar.xz of `size` bytes, made on first use.
+const QString &largeTarXz(qint64 size)
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    // Bytes of four bits of randomness each: xz packs them to about half.
+    const QStringList names = {"v_m4.mdl", "w_m4.mdl", "p_m4.mdl", "v_knife.mdl", "w_knife.mdl"};
+    QList<test::ArchiveItem> items;
+    std::mt19937 rng(7);
+    for (const QString &n : names) {
+        QByteArray b(int(size / names.size()), Qt::Uninitialized);
+        for (char &c : b)
+            c = char('a' + (rng() & 15));
+        items.append(test::file("Big Pack/" + n, b));
+    }
+    const QString tar = fixture().inst.root() + "Down loads/pack.tar";
+    QDir().mkpath(fixture().inst.root() + "Down loads");
+    test::writeArchive(tar, "tar", items);
+    if (test::runProgram("xz", {"-T2", "-0", "-f", tar}) != 0)
+        std::abort();
+    path = tar + ".xz";
+    return path;
+}
+
+void BM_AddSetsFromLargeTarXz(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const qint64 size = megabytesFrom("KITRACK_BENCH_ADD_MB", 500);
+    const QString archive = largeTarXz(size);
+    double worst = 0;
+    QStringList written;  // the set folders the last add wrote
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const QString &folder : std::as_const(written))
+            QDir(folder).removeRecursively();
+        written.clear();
+        ui::AddDialog::setNextAnswer([&](ui::AddDialog &d) {
+            for (const library::NewSet &s : d.sets())
+                written.append(paths::classDir(f.inst.P(), s.classFolder) + s.name);
+            return true;
+        });
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);  // "Sets added"
+        state.ResumeTiming();
+        GapMeter meter;
+        f.program->main.addSets({archive});
+        worst = std::max(worst, meter.stop());
+        if (written.isEmpty() || !QFileInfo::exists(written.first())) {
+            state.SkipWithError("the add did not write its sets");
+            break;
+        }
+    }
+    state.counters["max_gap_ms"] = worst;
+    state.counters["MB"] = double(size >> 20);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ApplyTwoLargeFiles)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -212,3 +275,4 @@ int main(int argc, char **argv)
     g_fixture.reset();
     return 0;
 }
+BENCHMARK(BM_AddSetsFromLargeTarXz)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

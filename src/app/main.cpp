@@ -41,7 +41,7 @@ int main(int argc, char **argv)
 
     int code = 0;
     {
-        kt::ui::Program program(ownFolder);
+        kt::ui::Program program(ownFolder, true);  // the splash first
         single.setWindow(&program.main);
         QObject::connect(&single, &kt::app::SingleInstance::argumentsReceived, &program.main,
                          &kt::ui::MainWindow::openAddDialogFor);

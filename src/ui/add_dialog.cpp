@@ -1,18 +1,17 @@
 #include "add_dialog.h"
 
 #include "catalogue/catalogue.h"
+#include "busy.h"
 #include "library/add_flow.h"
 #include "look.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
@@ -299,50 +298,22 @@ int AddDialog::run()
 
 namespace {
 
-// A progress dialog that shows itself only when the work takes longer than half a
-// second; its Cancel stops the add.
-class Progress {
-public:
-    Progress(QWidget *parent, const QString &text) : m_dialog(text, QStringLiteral("Cancel"), 0, 1000, parent)
-    {
-        m_dialog.setObjectName(QStringLiteral("addprogress"));
-        adoptProgramLook(&m_dialog);
-        m_dialog.setWindowTitle(QStringLiteral("Adding sets"));
-        m_dialog.setWindowModality(Qt::WindowModal);
-        m_dialog.setMinimumDuration(500);
-        m_dialog.setAutoClose(false);
-        m_dialog.setAutoReset(false);
-        m_dialog.setValue(0);
-    }
-    library::Progress callback()
-    {
-        return [this](qint64 done, qint64 total) {
-            const int v = total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0;
-            if (v != m_dialog.value())
-                m_dialog.setValue(v);
-            else
-                QCoreApplication::processEvents();
-            return !m_dialog.wasCanceled();
-        };
-    }
-    void finish() { m_dialog.close(); }
-
-private:
-    QProgressDialog m_dialog;
-};
+ByteProgressText addingText(const QString &label)
+{
+    return {QStringLiteral("addprogress"), QStringLiteral("Adding sets"), label};
+}
 
 }  // namespace
 
 void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &paths)
 {
     library::AddSteps steps;
+    // Reading and writing run on a worker; the add dialog between them on the window's thread.
     steps.read = [&](const QString &path) {
-        Progress progress(parent, QStringLiteral("Reading ") +
-                                      parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
-                                      QStringLiteral("..."));
-        QList<library::Inspection> found = library::inspectAll(session.P(), path, progress.callback());
-        progress.finish();
-        return found;
+        return withByteProgress(parent, addingText(QStringLiteral("Reading ") +
+                                                   parent->fontMetrics().elidedText(path, Qt::ElideMiddle, kShownNameWidth) +
+                                                   QStringLiteral("...")),
+                                [&, P = session.P()](const ByteProgress &progress) { return library::inspectAll(P, path, progress); });
     };
     steps.choose = [&](library::Inspection &in) -> std::optional<QList<library::NewSet>> {
         AddDialog dialog(session.P(), in, parent);
@@ -351,11 +322,9 @@ void addSetsFromPaths(QWidget *parent, Session &session, const QStringList &path
         return dialog.sets();
     };
     steps.write = [&](const library::Inspection &in, const QList<library::NewSet> &sets) {
-        Progress progress(parent, QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
-                                      QStringLiteral("..."));
-        library::AddResult r = library::addSets(session.P(), in, sets, progress.callback());
-        progress.finish();
-        return r;
+        return withByteProgress(parent, addingText(QStringLiteral("Adding the sets of ") + shortName(parent, in.plan.sourceName) +
+                                                   QStringLiteral("...")),
+                                [&, P = session.P()](const ByteProgress &progress) { return library::addSets(P, in, sets, progress); });
     };
     library::addSetsFlow(session, *session.dialogs, paths, steps);
 }

@@ -16,10 +16,13 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace kt::ui {
@@ -270,6 +273,59 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
     if (closeRequested && window && !programEnding())
         window->close();
     return true;
+}
+
+void runWithByteProgress(QWidget *parent, const ByteProgressText &text, const std::function<void(const ByteProgress &)> &work)
+{
+    QProgressDialog dialog(text.label, QStringLiteral("Cancel"), 0, 1000, parent);
+    dialog.setObjectName(text.objectName);
+    adoptProgramLook(&dialog);
+    dialog.setWindowTitle(text.title);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(kShowAfterMs);
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    dialog.setValue(0);
+
+    std::atomic<bool> cancelled = false;
+    std::atomic<int> permille = 0;
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&cancelled] { cancelled = true; });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (programEnding())
+            cancelled = true;
+        if (dialog.value() != permille)
+            dialog.setValue(permille);
+    });
+    tick.start(kRefreshMs);
+
+    // The window under the dialog takes no second command; a second start's archives
+    // wait for the end as they wait for a walk's.
+    const bool wasRunning = std::exchange(g_running, true);
+    auto guard = std::make_unique<InputGuard>(parent ? parent->window() : nullptr);
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        work([&](qint64 done, qint64 total) {
+            permille = total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
+            return !cancelled;
+        });
+    }));
+    worker->setObjectName(QStringLiteral("archive"));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    while (!worker->isFinished() && !programEnding())
+        loop.exec();
+    if (!worker->isFinished())
+        cancelled = true;  // the program ends: the work stops at its next progress
+    worker->wait();
+
+    tick.stop();
+    dialog.close();
+    const bool closeRequested = guard->closeRequested();
+    guard.reset();
+    g_running = wasRunning;
+    if (closeRequested && parent && !programEnding())
+        parent->window()->close();
 }
 
 }  // namespace kt::ui

@@ -18,6 +18,7 @@
 #include "state/session.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <functional>
 #include <optional>
@@ -46,6 +47,31 @@ auto offWindow(Session &session, QWidget *window, const BusyText &text, F work) 
     std::optional<decltype(work())> result;
     runOffWindow(session, window, text, [&] { result.emplace(work()); });
     return result;
+}
+
+// Work that counts its bytes: done and total; answering false asks it to stop.
+using ByteProgress = std::function<bool(qint64 done, qint64 total)>;
+
+struct ByteProgressText {
+    QString objectName;  // the progress dialog's
+    QString title;
+    QString label;
+};
+
+// Reading or writing an archive ("Add sets", an export) off the window's thread: `work`
+// runs on a worker while the window's thread goes on painting; after half a second a
+// progress dialog over `parent` shows the bytes done, and its Cancel makes the work's
+// progress answer false. Meanwhile `parent`'s window takes no input and its close waits,
+// as during a walk. Returns when the work is done.
+void runWithByteProgress(QWidget *parent, const ByteProgressText &text, const std::function<void(const ByteProgress &)> &work);
+
+// The same, returning the work's result.
+template <typename F>
+auto withByteProgress(QWidget *parent, const ByteProgressText &text, F work) -> decltype(work(ByteProgress{}))
+{
+    std::optional<decltype(work(ByteProgress{}))> result;
+    runWithByteProgress(parent, text, [&](const ByteProgress &progress) { result.emplace(work(progress)); });
+    return std::move(*result);
 }
 
 // The words of a walk and of the backup.

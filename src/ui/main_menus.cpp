@@ -12,17 +12,10 @@
 #include "state/loadout_flows.h"
 #include "state/loadout_share.h"
 
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QLabel>
 #include <QMenuBar>
-#include <QProgressDialog>
-#include <QTimer>
-#include <QtConcurrent>
-
-#include <atomic>
 
 namespace kt::ui {
 
@@ -198,32 +191,10 @@ void MainWindow::m_exportloadout_Click(const QString &zipPath)
     const Loadout loadout = currentLoadout(*m_session.board);
     const QString name = loadoutNameForZip(path);
 
-    QProgressDialog progress(QStringLiteral("Exporting the loadout \"%1\"...").arg(name), QStringLiteral("Cancel"), 0, 1000, this);
-    progress.setObjectName(QStringLiteral("exportprogress"));
-    adoptProgramLook(&progress);
-    progress.setWindowTitle(QStringLiteral("Export loadout"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    std::atomic<bool> cancelled = false;
-    std::atomic<int> permille = 0;
-    QFutureWatcher<ExportResult> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<ExportResult>::finished, &loop, &QEventLoop::quit);
-    connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
-    QTimer tick;
-    connect(&tick, &QTimer::timeout, this, [&] { progress.setValue(permille); });
-    tick.start(100);
-    watcher.setFuture(QtConcurrent::run([&, P, name, loadout, path] {
-        return exportLoadout(P, name, loadout, path, [&](qint64 done, qint64 total) {
-            permille = total > 0 ? int(done * 1000 / total) : 0;
-            return !cancelled;
-        });
-    }));
-    loop.exec();
-    progress.close();
-    const ExportResult r = watcher.result();
+    const ExportResult r = withByteProgress(
+        this, {QStringLiteral("exportprogress"), QStringLiteral("Export loadout"),
+               QStringLiteral("Exporting the loadout \"%1\"...").arg(name)},
+        [&](const ByteProgress &progress) { return exportLoadout(P, name, loadout, path, progress); });
     Dialogs &dialogs = *m_session.dialogs;
     if (!r.ok()) {
         dialogs.showMessage(r.cancelled ? QStringLiteral("Cancelled") : QStringLiteral("Error"), r.error,

@@ -26,10 +26,11 @@ Session makeSession(Board *board, Dialogs *dialogs)
 }
 }  // namespace
 
-Program::Program(const QString &ownFolder)
+Program::Program(const QString &ownFolder, bool splashFirst)
     : session(makeSession(&board, &dialogs)),
-      main(session),
       splash(session, main, ownFolder),
+      m_splashFirst(splashFirst && splash.showFirst()),
+      main(session),
       modelDialog(&main),
       exitWindow(session,
                  ExitWindow::Hooks{
@@ -44,6 +45,7 @@ Program::Program(const QString &ownFolder)
                  },
                  &main)
 {
+    main.setWindowTitle(splash.windowTitle());
     dialogs.setParentWindow(&main);
     dialogs.modelDialog = [this](const QString &message, const QString &proposedName, const QString &gameFile,
                                  const std::function<bool(const QString &)> &save) {
@@ -82,7 +84,7 @@ Program::~Program() = default;
 
 void Program::start()
 {
-    splash.show();
+    splash.begin();
 }
 
 void Program::openExitWindow()

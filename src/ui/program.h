@@ -23,7 +23,9 @@ class FirstRunWindow;
 class Program {
 public:
     // `ownFolder` is the running program's folder: {P} is taken from it.
-    explicit Program(const QString &ownFolder);
+    // With `splashFirst` (a normal start) the start-up window is on the screen before
+    // the main window is built; its start-up sequence waits for start() all the same.
+    explicit Program(const QString &ownFolder, bool splashFirst = false);
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -35,8 +37,13 @@ public:
     WindowDialogs dialogs;
     Session session;
     PictureStore pictureStore;  // never shown
-    MainWindow main;
     SplashWindow splash;
+
+private:
+    bool m_splashFirst;  // made before the main window, so it can be shown first
+
+public:
+    MainWindow main;
     ModelDialog modelDialog;
     ExitWindow exitWindow;
 

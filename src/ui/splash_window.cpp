@@ -9,6 +9,9 @@
 #include "startup/version.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -66,7 +69,6 @@ SplashWindow::SplashWindow(Session &session, MainWindow &main, const QString &ow
     m_version->setText(versionText());
     const QString caption = kProductName + QLatin1Char(' ') + versionText();
     setWindowTitle(caption);
-    m_main.setWindowTitle(caption);
 
     m_session.status = [this](const QString &text) { setStatus(text); };
 
@@ -119,9 +121,43 @@ bool SplashWindow::eventFilter(QObject *watched, QEvent *e)
     return QWidget::eventFilter(watched, e);
 }
 
+bool SplashWindow::showFirst()
+{
+    m_held = true;
+    show();
+    // Until the window is on the screen, at most as long as the start-up waits for it.
+    // Only the window system's events: no input, and nothing a second start hands over
+    // before the window that takes it is built.
+    QElapsedTimer clock;
+    clock.start();
+    QWindow *window = windowHandle();
+    while (window && !window->isExposed() && clock.elapsed() < kExposeWaitMs)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                            QEventLoop::WaitForMoreEvents);
+    const bool onScreen = window && window->isExposed();
+    if (onScreen)
+        repaint();
+    return onScreen;
+}
+
+void SplashWindow::begin()
+{
+    if (!m_held) {
+        show();
+        return;
+    }
+    m_held = false;
+    QWindow *window = windowHandle();
+    // An expose still awaited starts it as in showEvent; so does the wait running out.
+    if (window && !window->isExposed())
+        QTimer::singleShot(kExposeWaitMs, this, &SplashWindow::startOnce);
+    else
+        QTimer::singleShot(0, this, &SplashWindow::startOnce);
+}
+
 void SplashWindow::startOnce()
 {
-    if (m_started)
+    if (m_started || m_held)
         return;
     m_started = true;
     runStartup(m_session, *this, m_ownFolder);
@@ -146,6 +182,7 @@ void SplashWindow::reportCorruptSettings()
 
 void SplashWindow::showMainWindow()
 {
+    m_main.setWindowTitle(windowTitle());
     m_ini->setPlainText(m_session.settings.text);
     m_main.optionsWindow()->loadSettings(m_session.settings);
     m_main.show();

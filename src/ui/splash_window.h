@@ -32,6 +32,13 @@ public:
     // changes nothing.
     void setStatus(const QString &text);
 
+    // Shows the window and paints it at once, before the rest of the program is built;
+    // the start-up sequence waits for begin(). Returns whether the window is on the screen.
+    bool showFirst();
+    // Shows the window (unless showFirst did); the start-up sequence runs on its first
+    // activation, or once it is on the screen.
+    void begin();
+
     // Runs the start-up sequence unless it has begun already.
     void startOnce();
     bool started() const { return m_started; }
@@ -56,6 +63,7 @@ private:
     QLabel *m_version;
     QPlainTextEdit *m_ini;
     bool m_started = false;  // the once-mark
+    bool m_held = false;     // shown first: the sequence waits for begin()
     static constexpr int kExposeWaitMs = 500;
 };
 

@@ -17,8 +17,12 @@
 #include "startup/sequence.h"
 
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,8 +30,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
+
+#include <unistd.h>
 
 using namespace kt;
 using namespace kt::ui;
@@ -90,6 +97,25 @@ protected:
     std::unique_ptr<MainWindow> main;
     QString downloads;
 };
+
+// The reader processes this test has started and not yet reaped.
+int readerProcesses()
+{
+    const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
+    int n = 0;
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile stat("/proc/" + pid + "/stat");
+        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid ...
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (after.size() > 1 && after[1].toLongLong() == ::getpid() &&
+            QFileInfo("/proc/" + pid + "/exe").symLinkTarget() == self)
+            ++n;
+    }
+    return n;
+}
 
 }  // namespace
 
@@ -209,7 +235,7 @@ TEST_F(AddSetsTest, EachSetHasANameOfItsOwnAndTheDialogStaysWithinTheScreen)
     EXPECT_FALSE(tree::exists(inst.P() + "m4/Long Camo/sound"));
 }
 
-TEST_F(AddSetsTest, CancelInTheProgressWindowIsReportedAsCancelled)
+TEST_F(AddSetsTest, TheWindowAnswersWhileTheReaderIsHeldAndCancelStopsItAndIsReportedAsCancelled)
 {
     kt::test::writeArchive(downloads + "Slow.zip", "zip", {file("Slow/v_m4.mdl", "view")});
     // A reader that says nothing for a long time: the progress window comes up.
@@ -218,16 +244,30 @@ TEST_F(AddSetsTest, CancelInTheProgressWindowIsReportedAsCancelled)
     library::setReaderLimits(limits);
     library::setReaderFault("hang");
     bool clicked = false;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(10);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *progress = qobject_cast<QProgressDialog *>(w);
                 progress && progress->objectName() == "addprogress" && progress->isVisible() && !clicked) {
+                clicked = true;
                 EXPECT_TRUE(progress->labelText().contains("Slow.zip")) << progress->labelText().toStdString();
                 QPushButton *cancel = progress->findChild<QPushButton *>();
                 ASSERT_NE(cancel, nullptr);
+                // The window's thread answers while the reader is held: a 10 ms timer ticks.
+                ticks = 0;
+                EXPECT_TRUE(kt::test::waitFor([&] { return ticks >= 10; }, 3000)) << ticks;
+                EXPECT_EQ(readerProcesses(), 1);
                 cancel->click();
-                clicked = true;
+                // The add's read goes on without the window's thread: while this thread
+                // waits here, taking no events, the Cancel stops the reader.
+                QDeadlineTimer deadline(5000);
+                while (readerProcesses() > 0 && !deadline.hasExpired())
+                    QThread::msleep(10);
+                EXPECT_EQ(readerProcesses(), 0) << "the reader was stopped only when the window's thread came back";
             }
     });
     poll.start(50);
@@ -266,12 +306,11 @@ TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
         EXPECT_EQ(d.findChild<QTableWidget *>("tbl_sets")->item(0, 1)->text(), "Desert M4 (2)");
         return true;
     });
-    dialogs.shown.clear();
     drop({zip});
-    ASSERT_EQ(dialogs.shown.size(), 1);
-    EXPECT_EQ(dialogs.shown[0].title, "Sets added");
-    EXPECT_TRUE(dialogs.shown[0].text.contains("m4/Desert M4 (2) (2 files)")) << dialogs.shown[0].text.toStdString();
-    EXPECT_TRUE(dialogs.shown[0].text.contains("Loadouts added (choose one in the Loadouts menu, then press Apply): For a friend"));
+    ASSERT_EQ(dialogs.shown.size(), 2);
+    EXPECT_EQ(dialogs.shown[1].title, "Sets added");
+    EXPECT_TRUE(dialogs.shown[1].text.contains("m4/Desert M4 (2) (2 files)")) << dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.contains("Loadouts added (choose one in the Loadouts menu, then press Apply): For a friend"));
     EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
     const LoadoutRead read = readLoadout(inst.P(), "For a friend");
     ASSERT_TRUE(read.loadout) << read.error.toStdString();

@@ -6,6 +6,7 @@
 #include "support/tree.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
+#include "ui/program.h"
 #include "ui/splash_window.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <memory>
 
@@ -57,7 +59,6 @@ TEST_F(SplashTest, LoadStepSetsCaptionsAndVersion)
 {
     EXPECT_EQ(splash->objectName(), "splash");
     EXPECT_EQ(splash->windowTitle(), "VTM Kitrack 1.08");
-    EXPECT_EQ(main->windowTitle(), "VTM Kitrack 1.08");
     EXPECT_EQ(splash->findChild<QLabel *>("version")->text(), "1.08");
     auto *status = splash->findChild<QLabel *>("l_status");
     EXPECT_TRUE(status->text().isEmpty());
@@ -73,6 +74,7 @@ TEST_F(SplashTest, ValidSettingsShowTheMainWindow)
     inst.writeSettings(inst.M(), "0", " -game vantor -dev");
     splash->show();
     QTRY_VERIFY(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), "VTM Kitrack 1.08");
     EXPECT_FALSE(splash->isVisible());
     EXPECT_TRUE(splash->started());
     EXPECT_EQ(session.P(), inst.P());
@@ -164,3 +166,27 @@ TEST_F(SplashTest, SettingsFileNamedInAnotherCaseIsAFirstRun)
 }
 
 }  // namespace
+
+// A normal start shows the splash before the main window is built; the start-up
+// sequence still waits for the start, and then shows the main window as ever.
+TEST_F(SplashTest, ShownFirstItWaitsForTheStartThenShowsTheMainWindow)
+{
+    inst.addDefaultSets();
+    inst.installDefaults();
+    inst.writeSettings(inst.M());
+    QString own = inst.P();
+    own.chop(1);
+    Program program(own, true);
+    EXPECT_TRUE(program.splash.isVisible());
+    ASSERT_TRUE(program.splash.windowHandle());
+    EXPECT_TRUE(program.splash.windowHandle()->isExposed());
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(program.splash.started());
+    EXPECT_FALSE(program.main.isVisible());
+    program.start();
+    ASSERT_TRUE(kt::test::waitFor([&] { return program.main.isVisible(); }));
+    EXPECT_TRUE(program.splash.started());
+    EXPECT_FALSE(program.splash.isVisible());
+    EXPECT_EQ(program.main.windowTitle(), "VTM Kitrack 1.08");
+}
