@@ -478,6 +478,41 @@ TEST_F(RestoreTest, EachContentKeptOnce)
         EXPECT_NE(shown.icon, MessageIcon::Critical) << shown.text.toStdString();
 }
 
+// A set's HUD pair beside a view model of another origin is still the library's: the
+// player dropped their own model over the set's, or a Reset all was stopped between the
+// model and its sprites. The net keeps none of the pair and the restore removes it.
+TEST_F(RestoreTest, SetsHudPairUnderAnotherModelIsNotKept)
+{
+    const QStringList pair{QStringLiteral("sprites/weapon_knife.txt"), QStringLiteral("sprites/w_knife.spr")};
+    for (const bool ownModel : {true, false}) {
+        SCOPED_TRACE(ownModel ? "the player's own model" : "the default model");
+        QDir(paths::backupsDir(inst.P())).removeRecursively();
+        firstRun();
+        tree::makeDirs(inst.M(), QStringLiteral("sprites"));
+        inst.addSet(QStringLiteral("knife"), kSet, QStringList{QStringLiteral("v_knife.mdl")} + pair);
+        startUp();
+        choose("list_vknife", kSet);
+        CopyShit(s);
+        for (const QString &rel : pair)
+            ASSERT_TRUE(tree::exists(inst.M() + rel)) << rel.toStdString();
+        if (ownModel)
+            handFile(QStringLiteral("models/v_knife.mdl"));
+        else
+            inst.installFromSet(QStringLiteral("knife"), kDefaultSetName, QStringLiteral("v_knife.mdl"),
+                                QStringLiteral("models/v_knife.mdl"));
+        startUp();
+
+        ASSERT_TRUE(RestoreOriginals(s));
+        for (const QString &rel : pair)
+            EXPECT_FALSE(tree::exists(inst.M() + rel)) << rel.toStdString();
+        EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))),
+                  originals.value(QStringLiteral("models/v_knife.mdl")));
+        const QStringList kept = keptFiles();
+        for (const QString &f : kept)
+            EXPECT_FALSE(f.contains(QLatin1String("/sprites/"))) << f.toStdString();
+    }
+}
+
 // A kept file whose bytes lie in backups/ under another name is recorded as a
 // reference, and a restore takes it from there.
 TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
