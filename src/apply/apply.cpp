@@ -419,6 +419,12 @@ WalkResult CopyShit(Session &session)
         result.refused = true;
         return result;
     }
+    // Temporary files of copies cut short by a crash go first, also in folders where
+    // every slot is already as chosen and nothing is copied this time.
+    fs::sweepStaleTempsBelow(paths::modModelsDir(session.M()));
+    fs::sweepStaleTempsBelow(paths::modSpritesDir(session.M()));
+    for (const WeaponClass &cls : classes())
+        fs::sweepStaleTempsBelow(paths::modSoundDir(session.M(), cls.soundFolder));
     {
         WalkScope scope(session, result);
         SafetyRun run(session);

@@ -319,6 +319,23 @@ TEST_F(SafetyTest, LeftoverTemporariesAreSwept)
     EXPECT_EQ(tree::allFiles(replacedRoot()), QStringList{QStringLiteral("2026-12-03 07.05.09/models/v_knife.mdl")});
 }
 
+// Temporary files that copies cut short left in the mod folder go at the next walk,
+// also from folders it copies nothing into because every slot is as chosen already.
+TEST_F(SafetyTest, WalkSweepsLeftoverTemporariesOfTheModFolder)
+{
+    const QString stale = QStringLiteral(".kitrack-0123456789abcdef.tmp");
+    const QStringList places{QStringLiteral("models/"), QStringLiteral("sprites/"), QStringLiteral("sound/50cal/")};
+    for (const QString &place : places)
+        tree::writeFile(inst.M(), place + stale, QByteArray(4096, 'x'), tree::kBaseTime);
+    const QStringList before = tree::allFiles(inst.M());
+    CopyShit(s);
+    QStringList left = before;
+    for (const QString &place : places)
+        left.removeAll(place + stale);
+    EXPECT_EQ(tree::allFiles(inst.M()), left);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // ---------------------------------------------------------------- restore
 
 class RestoreTest : public SafetyTest {
