@@ -64,15 +64,28 @@ QString spriteSource(const Session &session, const WeaponClass &cls, const QStri
     return paths::setSpritesDir(session.P(), cls.classFolder, setName) + name;
 }
 
-// Keeps the weapon's installed HUD pair before it is replaced or removed.
+// Keeps the weapon's installed HUD pair before it is replaced or removed. The pair may
+// be any set's of the class, whatever the label says: the view model it came with may
+// have been replaced since (by the player, or by a run that was stopped between the
+// model and its sprites), and the start-up scans index no sprites. A set's file found
+// here is the library's, which the net does not keep and a restore removes.
 bool keepSprites(Session &session, const WeaponClass &cls, const QString &setName)
 {
     const Slot *view = cls.slot(SlotCode::V);
+    const QString classDir = paths::classDir(session.P(), cls.classFolder);
+    QStringList sets;
+    for (const fs::Item &item : fs::listItems(classDir, fs::Filter::Directory))
+        if (item.folder)
+            sets.append(item.name);
     for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
         const QString inSet = QStringLiteral("sprites/") + name;
-        if (!keepBeforeReplacing(session, inSet,
-                                 libraryCandidates(session, cls.classFolder, inSet,
-                                                   spriteSource(session, cls, setName, name), view)))
+        QStringList candidates =
+            libraryCandidates(session, cls.classFolder, inSet, spriteSource(session, cls, setName, name), view);
+        for (const QString &set : std::as_const(sets))
+            if (const QString path = paths::setSpritesDir(session.P(), cls.classFolder, set) + name;
+                !candidates.contains(path))
+                candidates.append(path);
+        if (!keepBeforeReplacing(session, inSet, candidates))
             return false;
     }
     return true;
@@ -406,6 +419,12 @@ WalkResult CopyShit(Session &session)
         result.refused = true;
         return result;
     }
+    // Temporary files of copies cut short by a crash go first, also in folders where
+    // every slot is already as chosen and nothing is copied this time.
+    fs::sweepStaleTempsBelow(paths::modModelsDir(session.M()));
+    fs::sweepStaleTempsBelow(paths::modSpritesDir(session.M()));
+    for (const WeaponClass &cls : classes())
+        fs::sweepStaleTempsBelow(paths::modSoundDir(session.M(), cls.soundFolder));
     {
         WalkScope scope(session, result);
         SafetyRun run(session);

@@ -319,6 +319,23 @@ TEST_F(SafetyTest, LeftoverTemporariesAreSwept)
     EXPECT_EQ(tree::allFiles(replacedRoot()), QStringList{QStringLiteral("2026-12-03 07.05.09/models/v_knife.mdl")});
 }
 
+// Temporary files that copies cut short left in the mod folder go at the next walk,
+// also from folders it copies nothing into because every slot is as chosen already.
+TEST_F(SafetyTest, WalkSweepsLeftoverTemporariesOfTheModFolder)
+{
+    const QString stale = QStringLiteral(".kitrack-0123456789abcdef.tmp");
+    const QStringList places{QStringLiteral("models/"), QStringLiteral("sprites/"), QStringLiteral("sound/50cal/")};
+    for (const QString &place : places)
+        tree::writeFile(inst.M(), place + stale, QByteArray(4096, 'x'), tree::kBaseTime);
+    const QStringList before = tree::allFiles(inst.M());
+    CopyShit(s);
+    QStringList left = before;
+    for (const QString &place : places)
+        left.removeAll(place + stale);
+    EXPECT_EQ(tree::allFiles(inst.M()), left);
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // ---------------------------------------------------------------- restore
 
 class RestoreTest : public SafetyTest {
@@ -476,6 +493,41 @@ TEST_F(RestoreTest, EachContentKeptOnce)
     EXPECT_EQ(dialogs.count(QStringLiteral("model")), 0);
     for (const auto &shown : dialogs.shown)
         EXPECT_NE(shown.icon, MessageIcon::Critical) << shown.text.toStdString();
+}
+
+// A set's HUD pair beside a view model of another origin is still the library's: the
+// player dropped their own model over the set's, or a Reset all was stopped between the
+// model and its sprites. The net keeps none of the pair and the restore removes it.
+TEST_F(RestoreTest, SetsHudPairUnderAnotherModelIsNotKept)
+{
+    const QStringList pair{QStringLiteral("sprites/weapon_knife.txt"), QStringLiteral("sprites/w_knife.spr")};
+    for (const bool ownModel : {true, false}) {
+        SCOPED_TRACE(ownModel ? "the player's own model" : "the default model");
+        QDir(paths::backupsDir(inst.P())).removeRecursively();
+        firstRun();
+        tree::makeDirs(inst.M(), QStringLiteral("sprites"));
+        inst.addSet(QStringLiteral("knife"), kSet, QStringList{QStringLiteral("v_knife.mdl")} + pair);
+        startUp();
+        choose("list_vknife", kSet);
+        CopyShit(s);
+        for (const QString &rel : pair)
+            ASSERT_TRUE(tree::exists(inst.M() + rel)) << rel.toStdString();
+        if (ownModel)
+            handFile(QStringLiteral("models/v_knife.mdl"));
+        else
+            inst.installFromSet(QStringLiteral("knife"), kDefaultSetName, QStringLiteral("v_knife.mdl"),
+                                QStringLiteral("models/v_knife.mdl"));
+        startUp();
+
+        ASSERT_TRUE(RestoreOriginals(s));
+        for (const QString &rel : pair)
+            EXPECT_FALSE(tree::exists(inst.M() + rel)) << rel.toStdString();
+        EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))),
+                  originals.value(QStringLiteral("models/v_knife.mdl")));
+        const QStringList kept = keptFiles();
+        for (const QString &f : kept)
+            EXPECT_FALSE(f.contains(QLatin1String("/sprites/"))) << f.toStdString();
+    }
 }
 
 // A kept file whose bytes lie in backups/ under another name is recorded as a
