@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        inst.addDefaultSets();
-        inst.installDefaults();
-        inst.addSet("m4", "mac-10", {"v_m4.mdl"});
-        inst.writeSettings(inst.M());
+        inst.makePlayed();
     }
 
     // Starts a program on the tree and waits for its main window.

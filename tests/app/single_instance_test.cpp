@@ -25,10 +25,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        inst.addDefaultSets();
-        inst.installDefaults();
-        inst.addSet("m4", "mac-10", {"v_m4.mdl"});
-        inst.writeSettings(inst.M());
+        inst.makePlayed();
         // The program as the player has it: the executable in its program folder.
         exe = inst.P() + "kitrack";
         ASSERT_TRUE(QFile::copy(KITRACK_EXE, exe));

@@ -152,6 +152,14 @@ void Installation::addDefaultSets()
     }
 }
 
+void Installation::makePlayed()
+{
+    addDefaultSets();
+    installDefaults();
+    addSet(QStringLiteral("m4"), QStringLiteral("mac-10"), {QStringLiteral("v_m4.mdl")});
+    writeSettings(M());
+}
+
 void Installation::installDefaults()
 {
     for (const test::FirstRunFile &f : test::firstRunFiles())

@@ -79,6 +79,9 @@ public:
                         const QString &modRel);
     void writeSettings(const QString &modFolder, const QString &sprites = QStringLiteral("1"),
                        const QString &commandLine = QStringLiteral("-game vantor -console"));
+    // A player's installation after the first run: the default sets installed, one set
+    // "mac-10" in m4/ holding a view model, the settings naming the mod folder.
+    void makePlayed();
 
     QString modModel(const QString &file) const { return m_M + QStringLiteral("models/") + file; }
 

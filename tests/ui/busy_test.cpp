@@ -24,10 +24,7 @@ protected:
     void SetUp() override
     {
         WindowTest::SetUp();
-        inst.addDefaultSets();
-        inst.installDefaults();
-        inst.addSet("m4", "mac-10", {"v_m4.mdl"});
-        inst.writeSettings(inst.M());
+        inst.makePlayed();
         QString own = inst.P();
         own.chop(1);
         program = std::make_unique<ui::Program>(own);
