@@ -163,6 +163,25 @@ private:
     bool m_closeRequested = false;
 };
 
+// Runs `work` on a thread of its own named `name` while the window's thread turns its
+// event loop, until the work is done or the program ends; then `onProgramEnd` (when the
+// program ends first) and a wait for the thread, during which events still flow, so a
+// worker waiting on the window's thread (its board changes) can finish.
+void runOnThread(const QString &name, const std::function<void()> &work, const std::function<void()> &onProgramEnd)
+{
+    std::unique_ptr<QThread> worker(QThread::create(work));
+    worker->setObjectName(name);
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    while (!worker->isFinished() && !programEnding())
+        loop.exec();
+    if (!worker->isFinished() && onProgramEnd)
+        onProgramEnd();
+    while (!worker->wait(10))
+        QCoreApplication::processEvents();
+}
+
 }  // namespace
 
 bool busyWorking() { return g_running; }
@@ -242,19 +261,10 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
     });
     refresh.start(kRefreshMs);
 
-    std::unique_ptr<QThread> worker(QThread::create(work));
-    worker->setObjectName(QStringLiteral("walk"));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
     // Ending the program leaves every event loop; the worker is waited for all the same
-    // (its questions are answered No at once by then).
-    while (!worker->isFinished() && !programEnding())
-        loop.exec();
-    // Once the program ends no event loop starts any more: the worker's last changes to
-    // the board are carried out here until it is done.
-    while (!worker->wait(10))
-        QCoreApplication::processEvents();
+    // (its questions are answered No at once by then, its last changes to the board are
+    // carried out while it is waited for).
+    runOnThread(QStringLiteral("walk"), work, {});
 
     refresh.stop();
     shown.reset();
@@ -303,21 +313,15 @@ void runWithByteProgress(QWidget *parent, const ByteProgressText &text, const st
     // wait for the end as they wait for a walk's.
     const bool wasRunning = std::exchange(g_running, true);
     auto guard = std::make_unique<InputGuard>(parent ? parent->window() : nullptr);
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        work([&](qint64 done, qint64 total) {
-            permille = total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
-            return !cancelled;
-        });
-    }));
-    worker->setObjectName(QStringLiteral("archive"));
-    QEventLoop loop;
-    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    while (!worker->isFinished() && !programEnding())
-        loop.exec();
-    if (!worker->isFinished())
-        cancelled = true;  // the program ends: the work stops at its next progress
-    worker->wait();
+    runOnThread(
+        QStringLiteral("archive"),
+        [&] {
+            work([&](qint64 done, qint64 total) {
+                permille = total > 0 ? int(std::clamp<qint64>(done * 1000 / total, 0, 1000)) : 0;
+                return !cancelled;
+            });
+        },
+        [&] { cancelled = true; });  // the program ends: the work stops at its next progress
 
     tick.stop();
     dialog.close();
