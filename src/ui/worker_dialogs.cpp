@@ -57,6 +57,11 @@ bool WorkerDialogs::askYesNoDefaultNo(const QString &title, const QString &text,
     return onWindowThread(false, [&] { return m_onWindow.askYesNoDefaultNo(title, text, icon); });
 }
 
+bool WorkerDialogs::askRetry(const QString &title, const QString &text, MessageIcon icon)
+{
+    return onWindowThread(false, [&] { return m_onWindow.askRetry(title, text, icon); });
+}
+
 ModelChoice WorkerDialogs::runModelDialog(const QString &message, const QString &proposedName,
                                           const QString &gameFile, const std::function<bool(const QString &)> &save)
 {
