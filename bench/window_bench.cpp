@@ -37,6 +37,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <random>
 
@@ -50,14 +51,17 @@ qint64 megabytesFrom(const char *name, qint64 fallback)
     return (env.isEmpty() ? fallback : env.toLongLong()) << 20;
 }
 
-// The longest time between two ticks of a 10 ms timer on the window's thread.
+// The longest time between two ticks of a 10 ms timer on the window's thread, and the
+// most CPU time the window's thread itself spent between two ticks. The first is what the
+// player feels; the second is the program's own share of it, the rest being time the
+// thread waited for a core (other jobs on the machine, the program's own workers).
 class GapMeter {
 public:
     GapMeter()
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
         m_clock.start();
-        m_last = 0;
+        m_lastCpu = threadCpu();
         m_timer.start(10);
     }
     double stop()
@@ -66,17 +70,27 @@ public:
         m_timer.stop();
         return double(m_max) / 1e6;
     }
+    double busiest() const { return double(m_maxCpu) / 1e6; }
 
 private:
+    static qint64 threadCpu()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
     void tick()
     {
         const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpu();
         m_max = std::max(m_max, now - m_last);
+        m_maxCpu = std::max(m_maxCpu, cpu - m_lastCpu);
         m_last = now;
+        m_lastCpu = cpu;
     }
     QTimer m_timer;
     QElapsedTimer m_clock;
-    qint64 m_last = 0, m_max = 0;
+    qint64 m_last = 0, m_max = 0, m_lastCpu = 0, m_maxCpu = 0;
 };
 
 // Presses Return in the exit window as soon as it shows.
@@ -136,17 +150,46 @@ Fixture &fixture()
     return *g_fixture;
 }
 
-void report(benchmark::State &state, double worst)
+// The worst of the iterations.
+struct Worst {
+    double gap = 0, busy = 0;
+    void take(GapMeter &meter)
+    {
+        gap = std::max(gap, meter.stop());
+        busy = std::max(busy, meter.busiest());
+    }
+    void report(benchmark::State &state) const
+    {
+        state.counters["max_gap_ms"] = gap;
+        state.counters["max_busy_ms"] = busy;
+    }
+};
+
+void report(benchmark::State &state, const Worst &worst)
 {
-    state.counters["max_gap_ms"] = worst;
+    worst.report(state);
     state.counters["MB"] = double(fixture().size >> 20);
+}
+
+// The same meter over 3 s in which the program does nothing: what the machine alone
+// takes from the window's thread at the load of the run.
+void BM_NothingRunning(benchmark::State &state)
+{
+    fixture();
+    Worst worst;
+    for (auto _ : state) {
+        GapMeter meter;
+        QTest::qWait(3000);
+        worst.take(meter);
+    }
+    report(state, worst);
 }
 
 void BM_ApplyTwoLargeFiles(benchmark::State &state)
 {
     Fixture &f = fixture();
     Answerer answers;
-    double worst = 0;
+    Worst worst;
     for (auto _ : state) {
         state.PauseTiming();
         f.select(kDefaultEntry);
@@ -155,7 +198,7 @@ void BM_ApplyTwoLargeFiles(benchmark::State &state)
         state.ResumeTiming();
         GapMeter meter;
         f.program->main.cmd_apply_Click();
-        worst = std::max(worst, meter.stop());
+        worst.take(meter);
     }
     report(state, worst);
 }
@@ -164,7 +207,7 @@ void BM_ResetAll(benchmark::State &state)
 {
     Fixture &f = fixture();
     Answerer answers;
-    double worst = 0;
+    Worst worst;
     for (auto _ : state) {
         state.PauseTiming();
         f.select(QStringLiteral("big"));
@@ -173,7 +216,7 @@ void BM_ResetAll(benchmark::State &state)
         state.ResumeTiming();
         GapMeter meter;
         f.program->main.m_reset_Click();
-        worst = std::max(worst, meter.stop());
+        worst.take(meter);
     }
     report(state, worst);
 }
@@ -181,7 +224,7 @@ void BM_ResetAll(benchmark::State &state)
 void BM_FirstRunBackup(benchmark::State &state)
 {
     Fixture &f = fixture();
-    double worst = 0;
+    Worst worst;
     for (auto _ : state) {
         state.PauseTiming();
         // The player's own files installed, no backups yet.
@@ -193,7 +236,7 @@ void BM_FirstRunBackup(benchmark::State &state)
         BackupResult result;
         ui::runOffWindow(f.program->session, &f.program->main, ui::backupText(),
                          [&] { result = Backup(f.inst.P(), f.inst.M()); });
-        worst = std::max(worst, meter.stop());
+        worst.take(meter);
         if (!result.usable())
             state.SkipWithError("the backup failed");
     }
@@ -230,7 +273,7 @@ void BM_AddSetsFromLargeTarXz(benchmark::State &state)
     Fixture &f = fixture();
     const qint64 size = megabytesFrom("KITRACK_BENCH_ADD_MB", 500);
     const QString archive = largeTarXz(size);
-    double worst = 0;
+    Worst worst;
     QStringList written;  // the set folders the last add wrote
     for (auto _ : state) {
         state.PauseTiming();
@@ -246,18 +289,19 @@ void BM_AddSetsFromLargeTarXz(benchmark::State &state)
         state.ResumeTiming();
         GapMeter meter;
         f.program->main.addSets({archive});
-        worst = std::max(worst, meter.stop());
+        worst.take(meter);
         if (written.isEmpty() || !QFileInfo::exists(written.first())) {
             state.SkipWithError("the add did not write its sets");
             break;
         }
     }
-    state.counters["max_gap_ms"] = worst;
+    worst.report(state);
     state.counters["MB"] = double(size >> 20);
 }
 
 }  // namespace
 
+BENCHMARK(BM_NothingRunning)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ApplyTwoLargeFiles)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResetAll)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FirstRunBackup)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();

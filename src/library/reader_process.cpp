@@ -220,7 +220,8 @@ public:
         const char *argv[] = {exe.constData(), kReaderArg, mode.constData(), p.constData(), lim.constData(),
                               mem.constData(), cpu.constData(), g_fault.isEmpty() ? "-" : g_fault.constData(), nullptr};
         // The program's own file through /proc, which still runs it after an update
-        // replaced the file under this name.
+        // replaced the file under this name. The reader takes the nice value of the
+        // thread that starts it: started from a worker, it gives way to the window too.
         const int rc = ::posix_spawn(&m_pid, "/proc/self/exe", &actions, nullptr, const_cast<char **>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);

@@ -2,6 +2,7 @@
 
 #include "platform/delay.h"
 #include "platform/progress.h"
+#include "platform/scheduling.h"
 #include "ui/look.h"
 #include "ui/worker_dialogs.h"
 
@@ -169,7 +170,11 @@ private:
 // worker waiting on the window's thread (its board changes) can finish.
 void runOnThread(const QString &name, const std::function<void()> &work, const std::function<void()> &onProgramEnd)
 {
-    std::unique_ptr<QThread> worker(QThread::create(work));
+    // The copying gives way to the window's thread, so the window answers on a busy machine.
+    std::unique_ptr<QThread> worker(QThread::create([&work] {
+        scheduling::yieldToWindow();
+        work();
+    }));
     worker->setObjectName(name);
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);

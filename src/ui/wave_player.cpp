@@ -112,7 +112,9 @@ void play(PlayerMailbox &box, const PlayRequest &request)
 {
     std::unique_ptr<QIODevice> source;
     if (request.kind == PlayRequest::File) {
-        source = openRegular(request.path);
+        // The name is matched to the disk's letter case here, off the window's thread:
+        // a look-up in a slow or hung folder must not hold the window.
+        source = openRegular(fs::resolve(request.path));
     } else {
         auto buffer = std::make_unique<QBuffer>();
         buffer->setData(request.wave);
@@ -163,7 +165,7 @@ WavePlayer::~WavePlayer()
     }
 }
 
-void WavePlayer::playFile(const QString &path) { m_mailbox->post({PlayRequest::File, fs::resolve(path), {}}); }
+void WavePlayer::playFile(const QString &path) { m_mailbox->post({PlayRequest::File, path, {}}); }
 
 void WavePlayer::playMemory(const QByteArray &wave) { m_mailbox->post({PlayRequest::Memory, {}, wave}); }
 

@@ -1,5 +1,6 @@
 // "Add sets..." in the window: a dropped archive goes through the add dialog into the
 // library, and the new sets appear in their selectors at once.
+#include "support/proc_stat.h"
 #include "support/window_test.h"
 
 #include "catalogue/paths.h"
@@ -99,23 +100,22 @@ protected:
 };
 
 // The reader processes this test has started and not yet reaped.
-int readerProcesses()
+// The reader processes this process started, by their stat files.
+QStringList readerStats()
 {
     const QString self = QFileInfo("/proc/self/exe").symLinkTarget();
-    int n = 0;
+    QStringList stats;
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs)) {
-        QFile stat("/proc/" + pid + "/stat");
-        if (pid.toInt() <= 0 || !stat.open(QIODevice::ReadOnly))
-            continue;
-        // pid (name) state ppid ...
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> after = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (after.size() > 1 && after[1].toLongLong() == ::getpid() &&
+        const QString stat = "/proc/" + pid + "/stat";
+        const QList<QByteArray> fields = kt::test::statFields(stat);
+        if (pid.toInt() > 0 && fields.size() > 1 && fields[1].toLongLong() == ::getpid() &&
             QFileInfo("/proc/" + pid + "/exe").symLinkTarget() == self)
-            ++n;
+            stats.append(stat);
     }
-    return n;
+    return stats;
 }
+
+int readerProcesses() { return int(readerStats().size()); }
 
 }  // namespace
 
@@ -260,7 +260,13 @@ TEST_F(AddSetsTest, TheWindowAnswersWhileTheReaderIsHeldAndCancelStopsItAndIsRep
                 // The window's thread answers while the reader is held: a 10 ms timer ticks.
                 ticks = 0;
                 EXPECT_TRUE(kt::test::waitFor([&] { return ticks >= 10; }, 3000)) << ticks;
-                EXPECT_EQ(readerProcesses(), 1);
+                const QStringList readers = readerStats();
+                EXPECT_EQ(readers.size(), 1);
+                // Unpacking gives way to the window on a busy machine.
+                if (!readers.isEmpty()) {
+                    EXPECT_GE(kt::test::niceOf(readers.first()).value_or(-99),
+                              kt::test::niceOf("/proc/thread-self/stat").value_or(99) + 5);
+                }
                 cancel->click();
                 // The add's read goes on without the window's thread: while this thread
                 // waits here, taking no events, the Cancel stops the reader.

@@ -3,6 +3,7 @@
 // takes no second command, and a close waits for the walk.
 
 #include "support/window_test.h"
+#include "support/proc_stat.h"
 #include "support/tree.h"
 #include "ui/busy.h"
 #include "ui/exit_window.h"
@@ -74,6 +75,10 @@ TEST_F(BusyWindow, WindowAnswersShowsProgressAndTakesNoSecondCommandWhileTheWalk
         QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
         timer.start(10);
         EXPECT_TRUE(waitFor([&] { return ticks >= 10; }, 2000)) << ticks;
+        // The copying gives way to the window's thread on a busy machine.
+        const std::optional<int> walkNice = niceOfThread("walk");
+        ASSERT_TRUE(walkNice.has_value()) << "no thread called walk";
+        EXPECT_GE(*walkNice, niceOf("/proc/thread-self/stat").value_or(99) + 5);
 
         // After half a second: which file, the step, a busy pointer.
         ASSERT_TRUE(waitFor([&] { return progressWindow() && progressWindow()->isVisible(); }, 3000));

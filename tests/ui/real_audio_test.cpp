@@ -203,8 +203,11 @@ TEST_F(RealAudioTest, EveryFormatIsHeardWhole)
 TEST_F(RealAudioTest, ShortSoundsAreHeard)
 {
     // A tenth of a second from a file, and the switch click from the program's own sounds.
+    // The file's letter case is not the one the program asks for, as in a set made on
+    // Windows: the player finds it all the same.
+    tone(QStringLiteral("Short.WAV"), 0.1, {"-r", "22050", "-c", "1", "-b", "16"});
     const qint64 from = g_server->mark();
-    player.playFile(tone(QStringLiteral("short.wav"), 0.1, {"-r", "22050", "-c", "1", "-b", "16"}));
+    player.playFile(folder + QStringLiteral("short.wav"));
     const qint64 mid = waitFor(1.0);
     EXPECT_NEAR(heardIn(g_server->recorded(), from, mid).length(), 0.1, 0.01);
 
