@@ -6,7 +6,9 @@
 #include "support/proc_stat.h"
 #include "support/tree.h"
 #include "ui/busy.h"
+#include "settings/settings.h"
 #include "ui/exit_window.h"
+#include "ui/first_run_window.h"
 #include "ui/program.h"
 
 #include <QComboBox>
@@ -137,4 +139,65 @@ TEST_F(BusyWindow, ClosingDuringTheWalkWaitsForItThenCloses)
     EXPECT_TRUE(main.closeStepDone());
     EXPECT_TRUE(programEnding());
     EXPECT_FALSE(program->exitWindow.isVisible());
+}
+
+namespace {
+
+class BusyFirstRun : public WindowTest {
+protected:
+    tree::Installation inst;
+};
+
+}  // namespace
+
+// The first run's backup through the real program: the first-run window goes on
+// answering while a copy is held, and says what it saves.
+TEST_F(BusyFirstRun, TheFirstRunWindowAnswersAndShowsProgressWhileTheBackupCopies)
+{
+    inst.makePlayed();
+    QFile::remove(inst.P() + "kitrack.ini");
+    tree::writeFile(inst.M(), "models/v_m4.mdl", "the player's m4");
+    tree::writeFile(inst.P(), "readme.txt", "read me");
+    QString own = inst.P();
+    own.chop(1);
+    ui::Program program(own);
+    program.start();
+    ASSERT_TRUE(waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); }));
+    ui::FirstRunWindow *w = program.firstRunWindow();
+    click(w, "agree");
+    ASSERT_TRUE(w->findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(inst.M())));
+    click(w, "cmd_proceed1");
+
+    bool sawProgress = false, checked = false;
+    fs::holdNextCopy();
+    // Checked from inside the backup's wait (the pauses before it turn the event loop too).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (checked || !ui::busyWorking())
+            return;
+        checked = true;
+        if (waitFor([] { return fs::copyHeld(); }, 3000)) {
+            int ticks = 0;
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+            timer.start(10);
+            EXPECT_TRUE(waitFor([&] { return ticks >= 10; }, 2000)) << ticks;
+            auto progress = [w] { return w->findChild<QWidget *>("busyprogress"); };
+            sawProgress = waitFor([&] { return progress() && progress()->isVisible(); }, 3000);
+            if (sawProgress) {
+                const QString what = progress()->findChild<QLabel *>("busy_what")->text();
+                EXPECT_TRUE(what.startsWith("Making backups")) << what.toStdString();
+            }
+        } else {
+            ADD_FAILURE() << "the backup's copy was never under way while the window answered";
+        }
+        fs::releaseHeldCopy();
+    });
+    poll.start(10);
+    click(w, "cmd_proceed2");
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(sawProgress);
+    EXPECT_TRUE(programEnding());
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/v_m4.mdl"), "the player's m4");
+    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
 }
