@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -89,11 +90,22 @@ public:
         m_bar->setValue(qMin(s.done, qMax(1, s.total)));
     }
 
-    void showOver(QWidget *over)
+    // Beside the busy window, so that none of its controls are hidden while it works.
+    void showBeside(QWidget *busy)
     {
         adjustSize();
-        const QRect g = over->frameGeometry();
-        move(g.center() - QPoint(width() / 2, height() / 2));
+        const QScreen *screen = busy->screen();
+        const QRect keepClear = busy->frameGeometry();
+        if (screen) {
+            // move() places the outer frame: count the frame the window system adds,
+            // once it has added one (a usual title bar until then).
+            QSize frame = frameGeometry().size() - size();
+            if (frame.isEmpty() && busy->frameGeometry().size() != busy->size())
+                frame = busy->frameGeometry().size() - busy->size();
+            move(placeBeside(screen->availableGeometry(), keepClear, size() + frame).topLeft());
+        } else {
+            move(keepClear.center() - QPoint(width() / 2, height() / 2));
+        }
         show();
         raise();
     }
@@ -236,7 +248,7 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
         shown->refresh();
         shown->setCursor(Qt::BusyCursor);
         window->setCursor(Qt::BusyCursor);
-        shown->showOver(window);
+        shown->showBeside(window);
     };
     guard->onCloseRequest = [&] {
         showProgress();

@@ -92,6 +92,41 @@ QRect placeWithin(const QRect &available, QSize outer)
     return frame;
 }
 
+QRect placeBeside(const QRect &available, const QRect &keepClear, QSize outer)
+{
+    constexpr int kGap = 8;
+    const QPoint middle = keepClear.center();
+    const int halfW = outer.width() / 2, halfH = outer.height() / 2;
+    const QPoint tries[] = {
+        {middle.x() - halfW, keepClear.bottom() + 1 + kGap},          // below
+        {middle.x() - halfW, keepClear.top() - kGap - outer.height()},  // above
+        {keepClear.right() + 1 + kGap, middle.y() - halfH},           // right
+        {keepClear.left() - kGap - outer.width(), middle.y() - halfH},  // left
+        // Where every side is short: the corners of the free area.
+        available.topLeft(),
+        {available.right() + 1 - outer.width(), available.top()},
+        {available.left(), available.bottom() + 1 - outer.height()},
+        {available.right() + 1 - outer.width(), available.bottom() + 1 - outer.height()},
+    };
+    QRect best;
+    qint64 leastHidden = -1;
+    for (const QPoint &at : tries) {
+        // Slid along its side to stay within the free area.
+        QRect frame(at, outer);
+        frame.moveLeft(qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width())));
+        frame.moveTop(qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height())));
+        const QRect hidden = frame.intersected(keepClear);
+        const qint64 area = hidden.isEmpty() ? 0 : qint64(hidden.width()) * hidden.height();
+        if (leastHidden < 0 || area < leastHidden) {
+            best = frame;
+            leastHidden = area;
+        }
+        if (area == 0)
+            break;
+    }
+    return best;
+}
+
 void centreOnScreen(QWidget *w, QSize outer)
 {
     QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();

@@ -25,6 +25,12 @@ QFont kitFont(double pointSize = 8.25, bool bold = true);
 // its top left corner (title bar and menu) inside it.
 QRect placeWithin(const QRect &available, QSize outer);
 
+// Where a small window of outer size `outer` goes so that it hides as little of the
+// window `keepClear` as it can: just below it, else above, right or left (centred along
+// that side), always within the free area; where no side has room, the place within the
+// free area that covers least of it.
+QRect placeBeside(const QRect &available, const QRect &keepClear, QSize outer);
+
 // Moves `w` so that its outer frame (`outer` when given) stands in the middle of its
 // screen's free area. A pinned window makes that its place.
 void centreOnScreen(QWidget *w, QSize outer = QSize());

@@ -84,6 +84,9 @@ TEST_F(BusyWindow, WindowAnswersShowsProgressAndTakesNoSecondCommandWhileTheWalk
 
         // After half a second: which file, the step, a busy pointer.
         ASSERT_TRUE(waitFor([&] { return progressWindow() && progressWindow()->isVisible(); }, 3000));
+        // Beside the window (here the screen is smaller than the window: within the screen).
+        const QRect screen = main.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(progressWindow()->frameGeometry()));
         auto *what = progressWindow()->findChild<QLabel *>("busy_what");
         auto *file = progressWindow()->findChild<QLabel *>("busy_file");
         ASSERT_TRUE(what && file);

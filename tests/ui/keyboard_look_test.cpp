@@ -325,6 +325,27 @@ TEST_F(KeyboardLookTest, WindowsArePlacedWithTheirTopLeftOnTheScreen)
     for (const auto &c : cases)
         EXPECT_EQ(placeWithin(c.available, c.outer).topLeft(), c.at) << c.outer.width() << " in " << c.available.width();
 
+    // A small window beside a busy one hides none of it where the screen has room.
+    const QRect full(0, 0, 1920, 1080);
+    const QSize small(400, 120);
+    const struct {
+        const char *where;
+        QRect busy;
+        QPoint at;
+    } beside[] = {
+        {"below", QRect(533, 233, 853, 614), QPoint(759, 855)},
+        {"above when the bottom is short", QRect(533, 400, 853, 614), QPoint(759, 272)},
+        {"right when the window is as tall as the screen", QRect(0, 0, 1000, 1080), QPoint(1008, 479)},
+        {"left", QRect(920, 0, 1000, 1080), QPoint(512, 479)},
+        {"the corner that hides least of a wide window", QRect(200, 0, 1720, 1000), QPoint(0, 960)},
+        {"within the free area over a maximised one", full, QPoint(759, 960)},
+    };
+    for (const auto &c : beside) {
+        const QRect r = placeBeside(full, c.busy, small);
+        EXPECT_EQ(r.topLeft(), c.at) << c.where;
+        EXPECT_TRUE(full.contains(r)) << c.where;
+    }
+
     // The offscreen screen is smaller than the main window.
     showMain();
     const QRect screen = main->screen()->availableGeometry();
