@@ -267,6 +267,10 @@ void MainWindow::cmd_apply_Click()
         hint->setText(m_hintText);
         hint->setToolTip(QString());
     }
+    // A disabled button gives the focus away to the next control that takes it, which
+    // may be another weapon's tab: it goes to the tab on show instead.
+    if (m_apply->hasFocus())
+        moveTabStop(m_selectedTab, true);
     m_apply->setEnabled(false);
     const bool done = applyWalk ? applyWalk() : true;
     if (programEnding())

@@ -204,3 +204,36 @@ TEST_F(BusyFirstRun, TheFirstRunWindowAnswersAndShowsProgressWhileTheBackupCopie
     EXPECT_EQ(tree::readFile(inst.P() + "backups/v_m4.mdl"), "the player's m4");
     EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
 }
+
+// The keyboard focus stays with what the window shows while Apply is busy: the Apply
+// button, disabled during the walk, hands it to the tab on show, never to another tab.
+TEST_F(BusyWindow, TheFocusStaysWithTheShownTabThroughApply)
+{
+    ui::MainWindow &main = program->main;
+    auto *m4 = main.findChild<QWidget *>("h_m4");
+    ASSERT_TRUE(m4);
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    QTest::mouseClick(m4, Qt::LeftButton);
+    main.applyButton()->setFocus(Qt::MouseFocusReason);
+    ASSERT_TRUE(main.applyButton()->hasFocus());
+    QStringList focusDuringWalk;
+    duringHeldCopy([&] {
+        if (QWidget *f = QApplication::focusWidget())
+            focusDuringWalk << f->objectName();
+    });
+    QWidget *exitWindow = &program->exitWindow;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (exitWindow->isVisible())
+            click(exitWindow, "cmdreturn");
+    });
+    answer.start(20);
+    main.applyButton()->click();
+    answer.stop();
+    ASSERT_TRUE(waitFor([&] { return main.isVisible() && !exitWindow->isVisible(); }));
+    EXPECT_EQ(focusDuringWalk, QStringList({"h_m4"}));
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    EXPECT_TRUE(focus == m4 || focus == main.applyButton()) << focus->objectName().toStdString();
+}
