@@ -2,6 +2,7 @@
 // Apply, the exit window, Return, a second Apply, Run, and the next start.
 
 #include "support/window_test.h"
+#include "support/first_run_road.h"
 #include "support/game_stand_in.h"
 #include "settings/settings.h"
 #include "support/tree.h"
@@ -305,20 +306,12 @@ TEST_F(ProgramRoad, AVanishedModFolderIsReportedOnceAndCanBeChosenAgain)
 // makes no second copy of any backup.
 TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNoFirstRun)
 {
-    QFile::remove(inst.P() + "kitrack.ini");
+    makeFirstRun(inst);
     QFile::remove(inst.P() + "knife/VTM Default/v_knife.mdl");
-    tree::writeFile(inst.M(), "models/v_m4.mdl", "the player's m4");
-    tree::writeFile(inst.P(), "readme.txt", "read me");
-    QString own = inst.P();
-    own.chop(1);
     {
-        ui::Program program(own);
-        program.start();
-        ASSERT_TRUE(waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); }));
-        ui::FirstRunWindow *w = program.firstRunWindow();
-        click(w, "agree");
-        ASSERT_TRUE(w->findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(inst.M())));
-        click(w, "cmd_proceed1");
+        ui::Program program(ownFolder(inst));
+        ui::FirstRunWindow *w = toFirstRunConfirm(program, inst);
+        ASSERT_TRUE(w);
         ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         click(w, "cmd_proceed2");
         EXPECT_TRUE(programEnding());

@@ -3,6 +3,7 @@
 // takes no second command, and a close waits for the walk.
 
 #include "support/window_test.h"
+#include "support/first_run_road.h"
 #include "support/proc_stat.h"
 #include "support/tree.h"
 #include "ui/busy.h"
@@ -158,18 +159,10 @@ protected:
 TEST_F(BusyFirstRun, TheFirstRunWindowAnswersAndShowsProgressWhileTheBackupCopies)
 {
     inst.makePlayed();
-    QFile::remove(inst.P() + "kitrack.ini");
-    tree::writeFile(inst.M(), "models/v_m4.mdl", "the player's m4");
-    tree::writeFile(inst.P(), "readme.txt", "read me");
-    QString own = inst.P();
-    own.chop(1);
-    ui::Program program(own);
-    program.start();
-    ASSERT_TRUE(waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); }));
-    ui::FirstRunWindow *w = program.firstRunWindow();
-    click(w, "agree");
-    ASSERT_TRUE(w->findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(inst.M())));
-    click(w, "cmd_proceed1");
+    makeFirstRun(inst);
+    ui::Program program(ownFolder(inst));
+    ui::FirstRunWindow *w = toFirstRunConfirm(program, inst);
+    ASSERT_TRUE(w);
 
     bool sawProgress = false, checked = false;
     fs::holdNextCopy();
@@ -219,7 +212,7 @@ TEST_F(BusyWindow, TheFocusStaysWithTheShownTabThroughApply)
     ASSERT_TRUE(main.applyButton()->hasFocus());
     QStringList focusDuringWalk;
     duringHeldCopy([&] {
-        if (QWidget *f = QApplication::focusWidget())
+        if (QWidget *f = main.focusWidget())
             focusDuringWalk << f->objectName();
     });
     QWidget *exitWindow = &program->exitWindow;
@@ -233,7 +226,8 @@ TEST_F(BusyWindow, TheFocusStaysWithTheShownTabThroughApply)
     answer.stop();
     ASSERT_TRUE(waitFor([&] { return main.isVisible() && !exitWindow->isVisible(); }));
     EXPECT_EQ(focusDuringWalk, QStringList({"h_m4"}));
-    QWidget *focus = QApplication::focusWidget();
+    // The window's own focus child (the window itself may not be active again yet).
+    QWidget *focus = main.focusWidget();
     ASSERT_TRUE(focus);
     EXPECT_TRUE(focus == m4 || focus == main.applyButton()) << focus->objectName().toStdString();
 }
