@@ -64,11 +64,12 @@ protected:
         }
         e->accept();
     }
-    // A tab reached with the keyboard lights up as under the pointer.
+    // A tab reached with the keyboard lights up as under the pointer; focus given back
+    // with the window or handed on by the program lights nothing.
     void focusInEvent(QFocusEvent *e) override
     {
         QLabel::focusInEvent(e);
-        if (e->reason() != Qt::MouseFocusReason)
+        if (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason)
             emit hovered();
     }
     void paintEvent(QPaintEvent *e) override

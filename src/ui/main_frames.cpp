@@ -47,14 +47,14 @@ QString MainWindow::stepTab(const QString &key, int by)
     return QLatin1String(kTabs[((at + by) % n + n) % n].key);
 }
 
-void MainWindow::moveTabStop(const QString &key, bool focus)
+void MainWindow::moveTabStop(const QString &key, bool focus, Qt::FocusReason reason)
 {
     for (auto it = m_classes.begin(); it != m_classes.end(); ++it)
         if (it->tab)
             it->tab->setFocusPolicy(it.key() == key ? Qt::TabFocus : Qt::NoFocus);
     m_tabStop = key;
     if (focus)
-        m_classes[key].tab->setFocus(Qt::TabFocusReason);
+        m_classes[key].tab->setFocus(reason);
 }
 
 void MainWindow::cycleTabs(int by)

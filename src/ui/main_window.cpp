@@ -270,7 +270,7 @@ void MainWindow::cmd_apply_Click()
     // A disabled button gives the focus away to the next control that takes it, which
     // may be another weapon's tab: it goes to the tab on show instead.
     if (m_apply->hasFocus())
-        moveTabStop(m_selectedTab, true);
+        moveTabStop(m_selectedTab, true, Qt::OtherFocusReason);
     m_apply->setEnabled(false);
     const bool done = applyWalk ? applyWalk() : true;
     if (programEnding())

@@ -122,7 +122,7 @@ private:
     void buildMenus();
     void giveAllAccessKeys();
     static QString stepTab(const QString &key, int by);
-    void moveTabStop(const QString &key, bool focus);
+    void moveTabStop(const QString &key, bool focus, Qt::FocusReason reason = Qt::TabFocusReason);
     void cycleTabs(int by);
     void fitOuterSize();
     void showSlotEntries(QComboBox *combo, int slot);

@@ -211,7 +211,10 @@ TEST_F(BusyWindow, TheFocusStaysWithTheShownTabThroughApply)
     main.applyButton()->setFocus(Qt::MouseFocusReason);
     ASSERT_TRUE(main.applyButton()->hasFocus());
     QStringList focusDuringWalk;
+    const qsizetype soundsBefore = sound.images.size();
+    qsizetype soundsAtCopy = -1;
     duringHeldCopy([&] {
+        soundsAtCopy = sound.images.size();
         if (QWidget *f = main.focusWidget())
             focusDuringWalk << f->objectName();
     });
@@ -226,6 +229,9 @@ TEST_F(BusyWindow, TheFocusStaysWithTheShownTabThroughApply)
     answer.stop();
     ASSERT_TRUE(waitFor([&] { return main.isVisible() && !exitWindow->isVisible(); }));
     EXPECT_EQ(focusDuringWalk, QStringList({"h_m4"}));
+    // Handing the focus on is no switch of tabs: no click of the tab strip is heard
+    // before the copying starts.
+    EXPECT_EQ(soundsAtCopy, soundsBefore);
     // The window's own focus child (the window itself may not be active again yet).
     QWidget *focus = main.focusWidget();
     ASSERT_TRUE(focus);
