@@ -15,8 +15,6 @@ constexpr int kWorkerNiceStep = 5;
 // On this system a thread has a nice value of its own, set through its thread id.
 id_t thisThread() { return id_t(::syscall(SYS_gettid)); }
 
-}  // namespace
-
 int niceOfThisThread()
 {
     const int saved = errno;
@@ -26,6 +24,8 @@ int niceOfThisThread()
     errno = saved;
     return failed == 0 ? nice : 0;
 }
+
+}  // namespace
 
 void yieldToWindow()
 {

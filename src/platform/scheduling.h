@@ -10,7 +10,4 @@ namespace kt::scheduling {
 // rights.
 void yieldToWindow();
 
-// The nice value of the calling thread.
-int niceOfThisThread();
-
 }  // namespace kt::scheduling

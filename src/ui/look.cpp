@@ -81,15 +81,24 @@ QFont kitFont(double pointSize, bool bold)
     return f;
 }
 
+namespace {
+
+// Past the right or bottom edge: back inside; past the left or top edge (a window
+// larger than the area): the top left corner wins.
+QRect keptWithin(const QRect &available, QRect frame)
+{
+    frame.moveLeft(qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width())));
+    frame.moveTop(qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height())));
+    return frame;
+}
+
+}  // namespace
+
 QRect placeWithin(const QRect &available, QSize outer)
 {
     QRect frame(QPoint(0, 0), outer);
     frame.moveCenter(available.center());
-    // Past the right or bottom edge: back inside; past the left or top edge (a window
-    // larger than the area): the top left corner wins.
-    frame.moveLeft(qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width())));
-    frame.moveTop(qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height())));
-    return frame;
+    return keptWithin(available, frame);
 }
 
 QRect placeBeside(const QRect &available, const QRect &keepClear, QSize outer)
@@ -112,9 +121,7 @@ QRect placeBeside(const QRect &available, const QRect &keepClear, QSize outer)
     qint64 leastHidden = -1;
     for (const QPoint &at : tries) {
         // Slid along its side to stay within the free area.
-        QRect frame(at, outer);
-        frame.moveLeft(qMax(available.left(), qMin(frame.left(), available.right() + 1 - frame.width())));
-        frame.moveTop(qMax(available.top(), qMin(frame.top(), available.bottom() + 1 - frame.height())));
+        const QRect frame = keptWithin(available, QRect(at, outer));
         const QRect hidden = frame.intersected(keepClear);
         const qint64 area = hidden.isEmpty() ? 0 : qint64(hidden.width()) * hidden.height();
         if (leastHidden < 0 || area < leastHidden) {
