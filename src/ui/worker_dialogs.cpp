@@ -6,8 +6,6 @@
 #include <QMetaObject>
 #include <QThread>
 
-#include <type_traits>
-
 namespace kt::ui {
 
 namespace {
