@@ -120,7 +120,7 @@ struct Fixture {
     {
         for (int i = 0; i < Board::kSlotCount; ++i)
             board.setLabel(i, kDefaultCaption, LabelColour::Green);
-        CopyShit(session);
+        applyChoices(session);
         if (dialogs.messages)
             throw std::runtime_error("Apply reported a failed copy");
     }

@@ -9,6 +9,7 @@
 #include "platform/progress.h"
 
 #include <cerrno>
+#include <optional>
 
 namespace kt {
 
@@ -24,216 +25,32 @@ constexpr fs::CopyOptions kInstallCopy{false};
 // Copies that protect something about to be overwritten reach the disk first.
 constexpr fs::CopyOptions kProtectCopy{true};
 
-bool isDefaultEntryIgnoringCase(const QString &setText)
-{
-    return setText.compare(kDefaultEntry, Qt::CaseInsensitive) == 0;
-}
+QString nameOf(const QString &path) { return path.mid(path.lastIndexOf(kSep) + 1); }
 
-// What the label reads once the entry `setText` is installed.
-QString captionOfEntry(const QString &setText) { return setText == kOriginalEntry ? kOriginalCaption : setText; }
-
-// The file the entry `setText` installs at {M}`modRel`, which a set of class folder
-// {C} holds as `inSet`: the oldest kept copy for "-- Original --", the set's file
-// otherwise. Empty when the original was never kept.
-QString entrySource(const Session &session, const QString &setText, const QString &C, const QString &inSet,
-                    const QString &modRel)
+// A failed copy of {M}`rel`: filed in the walk's summary with the system's reason.
+void reportCopyFailure(Session &session, const QString &rel, const fs::CopyResult &r)
 {
-    if (setText == kOriginalEntry)
-        return originalCopy(session.P(), modRel);
-    return (isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(session.P(), C)
-                                                : paths::setDir(session.P(), C, setText)) +
-           inSet;
+    reportFailure(session, rel, r.error.isEmpty() ? kCopyErrorMessage : r.error, r.code);
 }
 
 // Counts a file the walk put back from backups/, for the restore's report.
-void countOriginal(Session &session, const QString &setText, const QString &modRel)
+void countOriginal(Session &session, const QString &modRel)
 {
-    if (setText != kOriginalEntry)
-        return;
     bool fromFirstRun = false;
     originalCopy(session.P(), modRel, &fromFirstRun);
     ++(fromFirstRun ? session.originalsFromFirstRun : session.originalsFromReplaced);
 }
 
-// The weapon's HUD pair as the set `setName` ("VTM Default" for the default set,
-// "-- Original --" for the kept originals) has it; a missing file gives an empty path.
-QString spriteSource(const Session &session, const WeaponClass &cls, const QString &setName, const QString &name)
+// Removes {M}`rel` unless the player write-protected it; a missing file is no matter.
+void removeUnlessProtected(Session &session, const QString &rel)
 {
-    if (setName == kOriginalEntry)
-        return originalCopy(session.P(), QStringLiteral("sprites/") + name);
-    return paths::setSpritesDir(session.P(), cls.classFolder, setName) + name;
+    const QString path = session.M() + rel;
+    if (!fs::isWriteProtected(path))
+        fs::remove(path);
 }
 
-// Keeps the weapon's installed HUD pair before it is replaced or removed. The pair may
-// be any set's of the class, whatever the label says: the view model it came with may
-// have been replaced since (by the player, or by a run that was stopped between the
-// model and its sprites), and the start-up scans index no sprites. A set's file found
-// here is the library's, which the net does not keep and a restore removes.
-bool keepSprites(Session &session, const WeaponClass &cls, const QString &setName)
-{
-    const Slot *view = cls.slot(SlotCode::V);
-    const QString classDir = paths::classDir(session.P(), cls.classFolder);
-    QStringList sets;
-    for (const fs::Item &item : fs::listItems(classDir, fs::Filter::Directory))
-        if (item.folder)
-            sets.append(item.name);
-    for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
-        const QString inSet = QStringLiteral("sprites/") + name;
-        QStringList candidates =
-            libraryCandidates(session, cls.classFolder, inSet, spriteSource(session, cls, setName, name), view);
-        for (const QString &set : std::as_const(sets))
-            if (const QString path = paths::setSpritesDir(session.P(), cls.classFolder, set) + name;
-                !candidates.contains(path))
-                candidates.append(path);
-        if (!keepBeforeReplacing(session, inSet, candidates))
-            return false;
-    }
-    return true;
-}
-
-// A failed copy of `file`: filed in the walk's summary with the system's reason.
-void reportCopyFailure(Session &session, const QString &file, const fs::CopyResult &r)
-{
-    reportFailure(session, file, r.error.isEmpty() ? kCopyErrorMessage : r.error, r.code);
-}
-
-// One copy of a sound; `mayMakeFolders` allows the single retry after the mod folder's
-// sound folders were made.
-bool installSoundOnce(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder,
-                      bool mayMakeFolders)
-{
-    const QString C = classFolderForSoundFolder(soundFolder);
-    const QString inSet = QStringLiteral("sound/") + soundFile;
-    const QString modRel = QStringLiteral("sound/") + soundFolder + kSep + soundFile;
-    const QString source = entrySource(session, setText, C, inSet, modRel);
-    const Slot *labelSlot = nullptr;
-    for (const WeaponClass *cls : classesByFolder(C))
-        for (const Slot *slot : cls->soundSlots())
-            if (slot->file == soundFile)
-                labelSlot = slot;
-    if (!keepBeforeReplacing(session, modRel, libraryCandidates(session, C, inSet, source, labelSlot)))
-        return false;
-    const fs::CopyResult r = fs::copy(source, paths::modSoundDir(session.M(), soundFolder) + soundFile, kInstallCopy);
-    if (r.ok()) {
-        countOriginal(session, setText, modRel);
-        return true;
-    }
-    if (r.status == fs::CopyStatus::MissingFolder && mayMakeFolders)
-        return MakeSoundFolders(session, setText, soundFile, soundFolder);
-    reportCopyFailure(session, QStringLiteral("sound/") + soundFolder + kSep + soundFile, r);
-    return false;
-}
-
-}  // namespace
-
-bool Def(const QString &caption, const QString &selectorText)
-{
-    return caption == kDefaultCaption && selectorText == kDefaultEntry;
-}
-
-bool InstallModel(Session &session, const QString &setText, const QString &gameFile)
-{
-    const QString B = modelBaseName(gameFile);
-    const QString C = classFolderForBaseName(B);
-    const QString setName = isDefaultEntryIgnoringCase(setText) ? kDefaultSetName : setText;
-    const QString modRel = QStringLiteral("models/") + gameFile;
-    const QString source = entrySource(session, setText, C, gameFile, modRel);
-    // Nothing is replaced before what it replaces is safe: the model and, for a view
-    // model, the HUD pair that goes with it.
-    const bool withSprites =
-        session.settings.spritesOn() && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive);
-    if (!keepBeforeReplacing(session, modRel,
-                             libraryCandidates(session, C, gameFile, source, labelSlotOfModel(gameFile))))
-        return false;
-    if (withSprites)
-        if (const WeaponClass *cls = classByViewBaseName(B); cls && !keepSprites(session, *cls, setName))
-            return false;
-    const fs::CopyResult r = fs::copy(source, paths::modModelsDir(session.M()) + gameFile, kInstallCopy);
-    if (!r.ok()) {
-        reportCopyFailure(session, QStringLiteral("models/") + gameFile, r);
-        return false;
-    }
-    countOriginal(session, setText, modRel);
-    if (withSprites)
-        InstallSprites(session, B, setName);
-    return true;
-}
-
-void LowerCaseFile(const QString &folder, const QString &name)
-{
-    fs::rename(folder + name, folder + name.toLower());
-}
-
-void InstallSprites(Session &session, const QString &baseName, const QString &setName)
-{
-    const WeaponClass *cls = classByViewBaseName(baseName);
-    if (!cls)
-        return;
-    const QString description = cls->spriteDescription;
-    const QString sprite = cls->spriteFile;
-    const QString installed = paths::modSpritesDir(session.M());
-    if (!keepSprites(session, *cls, setName))
-        return;  // the installed pair stays as it is
-    // (After the safety copies: a file of the player's own that no set holds has just
-    // been kept, and is its own original.)
-    const QString descriptionSource = spriteSource(session, *cls, setName, description);
-    const QString spriteFileSource = spriteSource(session, *cls, setName, sprite);
-    if (setName == kOriginalEntry) {
-        // The originals go back file by file. A file the net never kept is one the
-        // library holds, which the program put there: it goes.
-        for (const auto &[file, source] : {std::pair{description, descriptionSource}, std::pair{sprite, spriteFileSource}}) {
-            if (source.isEmpty()) {
-                if (!fs::isWriteProtected(installed + file))
-                    fs::remove(installed + file);
-                continue;
-            }
-            const fs::CopyResult r = fs::copy(source, installed + file, kInstallCopy);
-            if (r.ok())
-                countOriginal(session, setName, QStringLiteral("sprites/") + file);
-            else
-                reportCopyFailure(session, QStringLiteral("sprites/") + file, r);
-        }
-        return;
-    }
-    const bool setHasPair =
-        fs::storedName(spriteFileSource, fs::Filter::Normal).compare(sprite, Qt::CaseInsensitive) == 0 &&
-        fs::storedName(descriptionSource, fs::Filter::Normal).compare(description, Qt::CaseInsensitive) == 0;
-    bool copyFailed = false;
-    fs::CopyResult failure;
-    QString failedFile;
-    if (setHasPair) {
-        // Each copy replaces the installed file in one step, so the game never finds the
-        // weapon without its sprites, even when the program is stopped between the two.
-        const std::pair<QString, QString> pair[] = {{description, descriptionSource}, {sprite, spriteFileSource}};
-        for (const auto &[file, source] : pair) {
-            const fs::CopyResult r = fs::copy(source, installed + file, kInstallCopy);
-            if (!r.ok() && !copyFailed) {
-                copyFailed = true;
-                failure = r;
-                failedFile = QStringLiteral("sprites/") + file;
-            }
-        }
-        if (!copyFailed) {
-            for (const QString &file : {description, sprite})
-                countOriginal(session, setName, QStringLiteral("sprites/") + file);
-            return;
-        }
-    }
-    // No pair to install, or only half of it got there: the weapon keeps no sprites. A
-    // file the player write-protected is left alone, as the copies leave it.
-    for (const QString &file : {description, sprite})
-        if (!fs::isWriteProtected(installed + file))
-            fs::remove(installed + file);
-    if (copyFailed)
-        reportCopyFailure(session, failedFile, failure);
-}
-
-bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
-{
-    return installSoundOnce(session, setText, soundFile, soundFolder, true);
-}
-
-bool MakeSoundFolders(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
+// Makes {M}sound/ and {M}sound/{D}/ where they are missing.
+void makeSoundFolders(Session &session, const QString &soundFolder)
 {
     const QString root = paths::modSoundRoot(session.M());
     if (fs::storedName(root, fs::Filter::Directory).compare(QStringLiteral("sound"), Qt::CaseInsensitive) != 0)
@@ -241,8 +58,205 @@ bool MakeSoundFolders(Session &session, const QString &setText, const QString &s
     const QString folder = paths::modSoundDir(session.M(), soundFolder);
     if (fs::storedName(folder, fs::Filter::Directory).compare(soundFolder, Qt::CaseInsensitive) != 0)
         fs::makeDir(folder);
-    return installSoundOnce(session, setText, soundFile, soundFolder, false);
 }
+
+// One Install step: the copy, and for a sound the single retry after the mod folder's
+// sound folders were made. Reports its failure.
+bool install(Session &session, const FileStep &step)
+{
+    fs::CopyResult r = fs::copy(step.source, session.M() + step.target, kInstallCopy);
+    if (r.status == fs::CopyStatus::MissingFolder && !step.soundFolder.isEmpty()) {
+        makeSoundFolders(session, step.soundFolder);
+        r = fs::copy(step.source, session.M() + step.target, kInstallCopy);
+    }
+    if (!r.ok()) {
+        reportCopyFailure(session, step.target, r);
+        return false;
+    }
+    if (step.original)
+        countOriginal(session, step.target);
+    return true;
+}
+
+// The set's HUD pair in place of the installed one. Each copy replaces the installed
+// file in one step, so the game never finds the weapon without its sprites, even when
+// the program is stopped between the two; when only half of it got there, the weapon
+// keeps no sprites (a file the player write-protected is left alone, as the copies
+// leave it) and the first failure is reported.
+void installHudPair(Session &session, const FileStep &step)
+{
+    std::optional<std::pair<QString, fs::CopyResult>> failure;
+    for (const auto &[source, target] : {std::pair{step.source, step.target}, std::pair{step.source2, step.target2}}) {
+        const fs::CopyResult r = fs::copy(source, session.M() + target, kInstallCopy);
+        if (!r.ok() && !failure)
+            failure = std::pair{target, r};
+    }
+    if (!failure)
+        return;
+    for (const QString &target : {step.target, step.target2})
+        removeUnlessProtected(session, target);
+    reportCopyFailure(session, failure->first, failure->second);
+}
+
+// An original goes back. It is looked up now, not when the plan was made: a file of the
+// player's own that no set holds has just been kept by the safety net, and is its own
+// original. A file the net never kept is one the library holds, which the program put
+// there: it goes.
+void putBackOriginal(Session &session, const FileStep &step)
+{
+    const QString kept = originalCopy(session.P(), step.target);
+    if (kept.isEmpty()) {
+        removeUnlessProtected(session, step.target);
+        return;
+    }
+    const fs::CopyResult r = fs::copy(kept, session.M() + step.target, kInstallCopy);
+    if (r.ok())
+        countOriginal(session, step.target);
+    else
+        reportCopyFailure(session, step.target, r);
+}
+
+struct StepsOutcome {
+    bool failed = false;           // the slot's own file was not kept or not installed
+    bool companionFailed = false;  // the slot's file went in, a companion did not
+};
+
+// Carries out one slot's steps in order; stops at the first failure of the slot's own file.
+StepsOutcome runSteps(Session &session, const QList<FileStep> &steps, int *filesDone, qint64 *bytesDone)
+{
+    StepsOutcome out;
+    for (const FileStep &step : steps) {
+        if (!step.onlyIfNamedExactly.isEmpty() &&
+            fs::storedName(step.onlyIfNamedExactly, fs::Filter::Normal) != nameOf(step.onlyIfNamedExactly))
+            continue;
+        if (step.files > 0)
+            progress::planned(*filesDone, *bytesDone, true);
+        switch (step.kind) {
+        case FileStep::Kind::LowerCaseName:
+            lowerCaseName(step.source.left(step.source.lastIndexOf(kSep) + 1), nameOf(step.source));
+            break;
+        case FileStep::Kind::Keep:
+            if (!keepBeforeReplacing(session, step.target, step.candidates)) {
+                out.failed = true;
+                return out;
+            }
+            break;
+        case FileStep::Kind::Install:
+            if (!install(session, step)) {
+                if (step.essential) {
+                    out.failed = true;
+                    return out;
+                }
+                out.companionFailed = out.companionFailed || step.companion;
+            }
+            break;
+        case FileStep::Kind::InstallHudPair:
+            installHudPair(session, step);
+            break;
+        case FileStep::Kind::PutBackOriginal:
+            putBackOriginal(session, step);
+            break;
+        case FileStep::Kind::Remove:
+            removeUnlessProtected(session, step.target);
+            break;
+        }
+        *filesDone += step.files;
+        *bytesDone += step.bytes;
+        if (step.files > 0)
+            progress::planned(*filesDone, *bytesDone, false);
+    }
+    return out;
+}
+
+void carryOutSlot(Session &session, const SlotPlan &plan, int *filesDone, qint64 *bytesDone)
+{
+    Board &board = *session.board;
+    const int i = plan.slot->index;
+    switch (plan.action) {
+    case SlotPlan::Action::KeepUnknown:
+        return;
+    case SlotPlan::Action::Leave:
+        if (plan.relabel)
+            board.setLabel(i, plan.after.caption, plan.after.colour);
+        return;
+    case SlotPlan::Action::Install:
+        break;
+    }
+    // A slot is installed only when its file and, for a world model, every companion the
+    // set carries reached the mod folder. A failed model copy changed nothing, so the
+    // label keeps naming what is there and the next Apply tries again. A world model that
+    // went in while a companion failed leaves a mixture of two sets: "Unknown", so that
+    // the next Apply installs the whole choice again, whatever the selector then names.
+    const StepsOutcome out = runSteps(session, plan.steps, filesDone, bytesDone);
+    if (out.failed)
+        return;
+    if (out.companionFailed)
+        board.setLabel(i, kUnknownCaption, LabelColour::Red);
+    else
+        board.setLabel(i, plan.after.caption, plan.after.colour);
+}
+
+bool runFileSteps(Session &session, const QList<FileStep> &steps)
+{
+    int files = 0;
+    qint64 bytes = 0;
+    return !runSteps(session, steps, &files, &bytes).failed;
+}
+
+// The model dialog for every installed model of unknown origin, in walk order, before
+// anything is copied. Returns the slots whose model the player kept (dismissed dialog).
+QSet<int> askAboutUnknownModels(Session &session)
+{
+    QSet<int> kept;
+    for (const Slot &slot : allSlots())
+        if (!slot.isSound() && session.board->caption(slot.index) == kUnknownCaption &&
+            askAboutUnknownModel(session, slot.file, slot.cls->displayName) == ModelChoice::Keep)
+            kept.insert(slot.index);
+    return kept;
+}
+
+}  // namespace
+
+PlanInput planInputOf(const Session &session, const PlanFacts &facts, const QSet<int> &keptUnknown)
+{
+    PlanInput in;
+    in.P = session.P();
+    in.M = session.M();
+    in.spritesOn = session.settings.spritesOn();
+    in.board = session.board;
+    in.facts = &facts;
+    in.keptUnknown = keptUnknown;
+    return in;
+}
+
+void carryOut(Session &session, const ApplyPlan &plan)
+{
+    progress::plan(plan.files(), plan.bytes());
+    int filesDone = 0;
+    qint64 bytesDone = 0;
+    for (const SlotPlan &slot : plan.slotPlans) {
+        if (session.walk)
+            session.walk->current = slot.slot;
+        progress::step(slot.slot->index, int(allSlots().size()));
+        carryOutSlot(session, slot, &filesDone, &bytesDone);
+    }
+    if (session.walk)
+        session.walk->current = nullptr;
+}
+
+bool installModelFile(Session &session, const QString &setText, const QString &gameFile)
+{
+    const DiskFacts facts(session.P());
+    return runFileSteps(session, modelFileSteps(planInputOf(session, facts), setText, gameFile));
+}
+
+bool installSoundFile(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder)
+{
+    const DiskFacts facts(session.P());
+    return runFileSteps(session, soundFileSteps(planInputOf(session, facts), setText, soundFile, soundFolder));
+}
+
+void lowerCaseName(const QString &folder, const QString &name) { fs::rename(folder + name, folder + name.toLower()); }
 
 QString unknownModelMessage(const QString &gameFile, const QString &className)
 {
@@ -302,7 +316,7 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
     return false;
 }
 
-ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QString &className)
+ModelChoice askAboutUnknownModel(Session &session, const QString &gameFile, const QString &className)
 {
     return session.dialogs->runModelDialog(unknownModelMessage(gameFile, className), proposedUnknownName(className),
                                            gameFile, [&session, gameFile](const QString &name) {
@@ -310,108 +324,7 @@ ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QStri
                                            });
 }
 
-namespace {
-
-// The world slot's companions that the entry `setText` carries under the game's names:
-// those of the folder the world model came from, or the kept originals.
-QStringList carriedCompanions(Session &session, const Slot &slot, const QString &setText)
-{
-    const WeaponClass &cls = *slot.cls;
-    QStringList out;
-    if (setText == kOriginalEntry) {
-        for (const Companion &c : cls.companions)
-            if (!originalCopy(session.P(), QStringLiteral("models/") + c.name).isEmpty())
-                out.append(c.name);
-        return out;
-    }
-    const QString folder = setText != kDefaultEntry ? paths::setDir(session.P(), cls.classFolder, setText)
-                                                    : paths::defaultSetDir(session.P(), cls.classFolder);
-    for (const Companion &c : cls.companions)
-        if (!c.capitalTForm.isEmpty())
-            LowerCaseFile(folder, c.capitalTForm);
-    for (const Companion &c : cls.companions)
-        if (fs::storedName(folder + c.name, fs::Filter::Normal) == c.name)
-            out.append(c.name);  // others: the set has none under the game's name
-    return out;
-}
-
-// Keeps every file of the world slot's companions that the entry will replace, before
-// the first of the slot's files is replaced: a slot changes whole or not at all.
-bool keepCompanions(Session &session, const Slot &slot, const QString &setText, const QStringList &companions)
-{
-    const QString C = slot.cls->classFolder;
-    for (const QString &name : companions)
-        if (!keepBeforeReplacing(session, QStringLiteral("models/") + name,
-                                 libraryCandidates(session, C, name,
-                                                   entrySource(session, setText, C, name, QStringLiteral("models/") + name),
-                                                   &slot)))
-            return false;
-    return true;
-}
-
-// The world slot's companions. Returns false when a companion that the entry carries
-// could not be installed.
-bool installCompanions(Session &session, const QString &setText, const QStringList &companions)
-{
-    bool ok = true;
-    for (const QString &name : companions)
-        ok = InstallModel(session, setText, name) && ok;
-    return ok;
-}
-
-void walkModelSlot(Session &session, const Slot &slot)
-{
-    Board &board = *session.board;
-    const int i = slot.index;
-    // A dismissed dialog is no answer: the player's only copy of the model stays, and
-    // nothing of the slot (its companions included) is copied.
-    if (board.caption(i) == kUnknownCaption &&
-        HandleUnknown(session, slot.file, slot.cls->displayName) == ModelChoice::Keep)
-        return;
-
-    bool failed = false;
-    const QString text = board.selectedText(i);
-    if (!Def(board.caption(i), text) && captionOfEntry(text) != board.caption(i)) {
-        // A slot is installed only when its file and, for a world model, every companion
-        // the set carries reached the mod folder. A failed model copy changed nothing, so
-        // the label keeps naming what is there and the next Apply tries again. A world
-        // model that went in while a companion failed leaves a mixture of two sets:
-        // "Unknown", so that the next Apply installs the whole choice again, whatever the
-        // selector then names.
-        const QStringList companions =
-            slot.code == SlotCode::W ? carriedCompanions(session, slot, text) : QStringList();
-        bool ok = keepCompanions(session, slot, text, companions) && InstallModel(session, text, slot.file);
-        if (ok && !installCompanions(session, text, companions)) {
-            board.setLabel(i, kUnknownCaption, LabelColour::Red);
-            ok = false;
-        } else if (ok) {
-            board.setLabel(i, captionOfEntry(text), LabelColour::Blue);
-        }
-        failed = !ok;
-    }
-    if (!failed && board.selectedText(i) == kDefaultEntry)
-        board.setLabel(i, kDefaultCaption, LabelColour::Green);
-}
-
-void walkSoundSlot(Session &session, const Slot &slot)
-{
-    Board &board = *session.board;
-    const int i = slot.index;
-    bool failed = false;
-    const QString text = board.selectedText(i);
-    if (captionOfEntry(text) != board.caption(i)) {
-        if (InstallSound(session, text, slot.file, slot.cls->soundFolder))
-            board.setLabel(i, captionOfEntry(text), LabelColour::Blue);
-        else
-            failed = true;
-    }
-    if (!failed && board.selectedText(i) == kDefaultEntry)
-        board.setLabel(i, kDefaultCaption, LabelColour::Green);
-}
-
-}  // namespace
-
-WalkResult CopyShit(Session &session)
+WalkResult applyChoices(Session &session)
 {
     WalkResult result;
     // A mod folder that cannot be used is one cause: one message, and nothing is tried.
@@ -428,21 +341,15 @@ WalkResult CopyShit(Session &session)
     {
         WalkScope scope(session, result);
         SafetyRun run(session);
-        for (const Slot &slot : allSlots()) {
-            result.current = &slot;
-            progress::step(slot.index, int(allSlots().size()));
-            if (slot.isSound())
-                walkSoundSlot(session, slot);
-            else
-                walkModelSlot(session, slot);
-        }
-        result.current = nullptr;
+        const QSet<int> kept = askAboutUnknownModels(session);
+        const DiskFacts facts(session.P());
+        carryOut(session, planApply(planInputOf(session, facts, kept)));
     }
     showWalkFailures(session, result);
     return result;
 }
 
-bool Reset_ALL(Session &session, WalkResult *outcome)
+bool resetAllToStandard(Session &session, WalkResult *outcome)
 {
     if (!checkModFolder(session)) {
         if (outcome)
@@ -454,7 +361,7 @@ bool Reset_ALL(Session &session, WalkResult *outcome)
     SafetyRun run(session);
     for (const Slot &slot : allSlots())
         session.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
-    const WalkResult result = CopyShit(session);
+    const WalkResult result = applyChoices(session);
     if (outcome)
         *outcome = result;
     return true;

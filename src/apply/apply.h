@@ -1,9 +1,12 @@
 #pragma once
-// Apply: the walk over every slot that installs the player's choices, the model,
-// HUD sprite and sound installers, the step for installed models of unknown origin,
-// and Reset all. Everything works on a Session: {P}, {M} and the sprite switch from
-// its settings, the selection board, and the player through its Dialogs.
+// Apply: the walk over every slot that installs the player's choices, and Reset all.
+// A walk asks first about installed models of unknown origin, then makes its plan
+// (apply_plan.h: every file operation of every slot, decided before anything is
+// written), then carries the plan out slot by slot through the safety net. Everything
+// works on a Session: {P}, {M} and the sprite switch from its settings, the selection
+// board, and the player through its Dialogs.
 
+#include "apply/apply_plan.h"
 #include "apply/walk_result.h"
 #include "state/session.h"
 
@@ -11,32 +14,29 @@
 
 namespace kt {
 
-// True when the label says the default is installed and the selector is on the
-// default entry (both compared with letter case): the model slot stays as it is.
-bool Def(const QString &caption, const QString &selectorText);
+// The plan's input for the session as it stands now.
+PlanInput planInputOf(const Session &session, const PlanFacts &facts, const QSet<int> &keptUnknown = {});
 
-// Copies {F} of the chosen set (or of the default set for the default entry, letter
-// case ignored) into {M}models/; a view model then has its HUD sprites replaced when
-// the sprite switch is on. A failed copy shows the copy error and returns false; the
-// installed file and the sprites stay as they were.
-bool InstallModel(Session &session, const QString &setText, const QString &gameFile);
+// Carries the plan out, slot by slot in walk order: each step in turn, failures filed in
+// the running walk's summary, each slot's label written as its outcome says. A slot
+// whose own file could not be kept or installed keeps its label and the rest of its
+// steps are not done; a world model that went in while a companion failed reads
+// "Unknown", so that the next Apply installs the whole choice again.
+void carryOut(Session &session, const ApplyPlan &plan);
 
-// Renames folder + name to folder + the name in lower case. Failures are ignored.
-void LowerCaseFile(const QString &folder, const QString &name);
+// Puts one model file into {M}models/ from the entry `setText` (the default entry in any
+// letter case reads from the default set), with the weapon's HUD pair for a view model
+// when the sprite switch is on. A failed copy is reported; returns whether the file went in.
+bool installModelFile(Session &session, const QString &setText, const QString &gameFile);
 
-// Replaces the weapon's HUD pair in {M}sprites/ with the pair of the set {S} ("VTM
-// Default" for the default set) when the set carries both files; otherwise, or when a
-// copy fails, the installed pair is removed, except a file that is write-protected. A
-// failed copy shows the copy error once; nothing else is reported.
-void InstallSprites(Session &session, const QString &baseName, const QString &setName);
-
-// Copies fire.wav or sl_fire.wav of the chosen set into {M}sound/{D}/. A missing folder
-// of the mod folder is made and the copy tried once more; any failure after that shows
-// the copy error once. Returns whether the sound was installed.
-bool InstallSound(Session &session, const QString &setText, const QString &soundFile, const QString &soundFolder);
-// Makes {M}sound/ and {M}sound/{D}/ where missing, then tries the copy a last time.
-bool MakeSoundFolders(Session &session, const QString &setText, const QString &soundFile,
+// Puts fire.wav or sl_fire.wav of the entry into {M}sound/{D}/; a missing folder of the
+// mod folder is made and the copy tried once more. Returns whether the sound went in.
+bool installSoundFile(Session &session, const QString &setText, const QString &soundFile,
                       const QString &soundFolder);
+
+// Renames folder + name to folder + the name in lower case (a set's capital-T companion
+// to the name the game loads). Failures are ignored.
+void lowerCaseName(const QString &folder, const QString &name);
 
 // The model dialog's text and proposed name for an installed model of unknown origin.
 QString unknownModelMessage(const QString &gameFile, const QString &className);
@@ -54,13 +54,13 @@ bool saveUnknownModel(Session &session, const QString &name, const QString &game
 // Offers to save the installed model {F} before the walk overwrites it; returns when the
 // player has closed the model dialog, with Keep when they dismissed it (Escape, the
 // close box): the walk then leaves the slot as it is.
-ModelChoice HandleUnknown(Session &session, const QString &gameFile, const QString &className);
+ModelChoice askAboutUnknownModel(Session &session, const QString &gameFile, const QString &className);
 
-// The walk: every slot in walk order, installing what the selector names where the
-// label says something else. A slot whose install failed keeps its label; the failures
-// are shown together in one "Error" box at the end and returned. A mod folder that
-// cannot be used refuses the walk with its one message (see mod_folder.h).
-WalkResult CopyShit(Session &session);
+// The walk: asks about every installed model of unknown origin (in walk order, before
+// anything is copied), plans, and carries the plan out. The failures are shown together
+// in one "Error" box at the end and returned. A mod folder that cannot be used refuses
+// the walk with its one message (see mod_folder.h).
+WalkResult applyChoices(Session &session);
 
 inline const QString kResetQuestion = QStringLiteral(
     "This will set the models & sounds for all weapon classes back to 'VTM Default'. Are you sure you want to "
@@ -69,6 +69,6 @@ inline const QString kResetQuestion = QStringLiteral(
 // Checks the mod folder, then asks; on Yes puts every selector on the default entry and
 // runs the walk. Returns whether it ran; `outcome` gets the walk's result (the window
 // opens the exit window only when it ran without failures).
-bool Reset_ALL(Session &session, WalkResult *outcome = nullptr);
+bool resetAllToStandard(Session &session, WalkResult *outcome = nullptr);
 
 }  // namespace kt

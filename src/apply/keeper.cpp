@@ -252,43 +252,6 @@ SafetyRun::~SafetyRun()
     }
 }
 
-// The slot whose label says what set a model file of the mod folder came from: the
-// model's own slot, or the world slot for a world model's companion.
-const Slot *labelSlotOfModel(const QString &gameFile)
-{
-    for (const Slot &slot : allSlots()) {
-        if (slot.isSound())
-            continue;
-        if (slot.file.compare(gameFile, Qt::CaseInsensitive) == 0)
-            return &slot;
-        if (slot.code == SlotCode::W)
-            for (const Companion &c : slot.cls->companions)
-                if (c.name.compare(gameFile, Qt::CaseInsensitive) == 0)
-                    return &slot;
-    }
-    return nullptr;
-}
-
-// Library files that may hold what the mod folder holds now, for the safety net: the
-// file about to be installed, the default set's, and that of the set the label names.
-// `inSet` is the file's path inside a set folder (w_knifet.mdl, sound/fire.wav, ...).
-QStringList libraryCandidates(const Session &session, const QString &classFolder, const QString &inSet,
-                              const QString &source, const Slot *labelSlot)
-{
-    QStringList out;
-    if (!source.isEmpty())
-        out.append(source);
-    out.append(paths::defaultSetDir(session.P(), classFolder) + inSet);
-    if (labelSlot) {
-        const QString caption = session.board->caption(labelSlot->index);
-        // (The kept originals are found among the backups.)
-        if (!caption.isEmpty() && caption != kUnknownCaption && caption != kDefaultCaption &&
-            caption != kOriginalCaption)
-            out.append(paths::setDir(session.P(), classFolder, caption) + inSet);
-    }
-    return out;
-}
-
 bool keepBeforeReplacing(Session &session, const QString &rel, const QStringList &candidates)
 {
     SafetyRun run(session);

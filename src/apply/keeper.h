@@ -107,15 +107,4 @@ private:
 // caller must then leave the file as it is.
 bool keepBeforeReplacing(Session &session, const QString &rel, const QStringList &candidates);
 
-struct Slot;
-// The slot whose label says which set a model file of the mod folder came from: the
-// model's own slot, or the world slot for a world model's companion; null when none.
-const Slot *labelSlotOfModel(const QString &gameFile);
-// Library files that may hold what the mod folder holds now: `source` (the file about
-// to be installed, when not empty), the default set's, and that of the set the label of
-// `labelSlot` names. `inSet` is the file's path inside a set folder (w_knifet.mdl,
-// sound/fire.wav, sprites/w_m4.spr).
-QStringList libraryCandidates(const Session &session, const QString &classFolder, const QString &inSet,
-                              const QString &source, const Slot *labelSlot);
-
 }  // namespace kt

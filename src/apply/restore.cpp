@@ -109,7 +109,7 @@ bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
     session.originalsFromFirstRun = session.originalsFromReplaced = 0;
     {
         SafetyRun run(session);  // one folder for everything the restore keeps
-        if (CopyShit(session).refused)
+        if (applyChoices(session).refused)
             return false;
         session.originalsFromFirstRun += restoreUnwalked(session);
     }

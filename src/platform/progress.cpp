@@ -31,6 +31,24 @@ void bytes(qint64 done)
     g_state.fileDone = done;
 }
 
+void plan(int files, qint64 bytes)
+{
+    QMutexLocker lock(&g_lock);
+    g_state.planFiles = files;
+    g_state.planBytes = bytes;
+    g_state.planFilesDone = 0;
+    g_state.planBytesDone = 0;
+    g_state.planCopy = false;
+}
+
+void planned(int filesDone, qint64 bytesDone, bool copying)
+{
+    QMutexLocker lock(&g_lock);
+    g_state.planFilesDone = filesDone;
+    g_state.planBytesDone = bytesDone;
+    g_state.planCopy = copying;
+}
+
 State current()
 {
     QMutexLocker lock(&g_lock);

@@ -13,6 +13,13 @@ struct State {
     QString file;   // the file being copied now (its target), empty before the first
     qint64 fileDone = 0;
     qint64 fileSize = 0;
+    // A planned piece of work (Apply, Reset all, a restore): the files and bytes it
+    // copies in all, and how many are done. 0 files when the work has no plan.
+    int planFiles = 0;
+    qint64 planBytes = 0;
+    int planFilesDone = 0;
+    qint64 planBytesDone = 0;
+    bool planCopy = false;  // the copy under way is one of the plan's (not a safety copy)
 };
 
 // Step `done` of `total` begins.
@@ -20,6 +27,11 @@ void step(int done, int total);
 // A copy of `size` bytes to `target` begins; then `done` bytes of it are written.
 void file(const QString &target, qint64 size);
 void bytes(qint64 done);
+
+// A plan of `files` files and `bytes` bytes begins.
+void plan(int files, qint64 bytes);
+// A planned copy begins (`planned`) or ends: with the plan's files and bytes done so far.
+void planned(int filesDone, qint64 bytesDone, bool copying);
 
 State current();
 // A new piece of work starts from nothing.

@@ -58,13 +58,13 @@ Program::Program(const QString &ownFolder, bool splashFirst)
     // Apply: the button disables itself, the walk runs, then the exit window opens,
     // unless something failed: the walk has told the player, who stays in the window.
     main.applyWalk = [this] {
-        return offWindow(session, &main, walkText(), [this] { return CopyShit(session).ok(); }).value_or(false);
+        return offWindow(session, &main, walkText(), [this] { return applyChoices(session).ok(); }).value_or(false);
     };
     main.showExitWindow = [this] { openExitWindow(); };
     // Reset all asks first; only when it ran without failures does the exit window open.
     main.resetAll = [this] {
         WalkResult outcome;
-        const auto ran = offWindow(session, &main, walkText(), [&] { return Reset_ALL(session, &outcome); });
+        const auto ran = offWindow(session, &main, walkText(), [&] { return resetAllToStandard(session, &outcome); });
         if (ran.value_or(false) && outcome.ok() && !programEnding())
             openExitWindow();
     };

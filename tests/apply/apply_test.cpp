@@ -97,7 +97,7 @@ protected:
 TEST_F(ApplyTest, NothingChangedCopiesOnlyTheDefaultSoundsAgain)
 {
     const auto before = modInodes();
-    CopyShit(s);
+    applyChoices(s);
     const auto after = modInodes();
     ASSERT_EQ(before.keys(), after.keys());
     QStringList recopied;
@@ -121,7 +121,7 @@ TEST_F(ApplyTest, NothingChangedCopiesOnlyTheDefaultSoundsAgain)
     choose("list_vknife", kSet);
     label("list_vknife", kSet, LabelColour::Blue);
     const ino_t ino = inodeOf(model("v_knife.mdl"));
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(inodeOf(model("v_knife.mdl")), ino);
     expectLabel("list_vknife", kSet, LabelColour::Blue);
 }
@@ -135,7 +135,7 @@ TEST_F(ApplyTest, SetOverDefaultAndDefaultOverSet)
     choose("list_sanaconda", kSet);
     label("list_vknife", "old", LabelColour::Blue);  // selector stays on the default entry
 
-    CopyShit(s);
+    applyChoices(s);
     expectSame(model("p_357_nv.mdl"), setFile("anaconda", kSet, "p_357_nv.mdl"));
     expectLabel("list_pnvanaconda", kSet, LabelColour::Blue);
     expectSame(paths::modSoundDir(inst.M(), "anaconda") + "fire.wav", setFile("anaconda", kSet, "sound/fire.wav"));
@@ -147,7 +147,7 @@ TEST_F(ApplyTest, SetOverDefaultAndDefaultOverSet)
     // A sound marked "Unknown" is overwritten without a dialog.
     tree::writeFile(inst.M(), "sound/ithaca/fire.wav", "hand-made");
     label("list_sshotgun", kUnknownCaption, LabelColour::Red);
-    CopyShit(s);
+    applyChoices(s);
     expectSame(paths::modSoundDir(inst.M(), "ithaca") + "fire.wav", defaultFile("shotgun", "sound/fire.wav"));
     expectLabel("list_sshotgun", kDefaultCaption, LabelColour::Green);
     EXPECT_TRUE(dialogs.shown.isEmpty());
@@ -166,11 +166,11 @@ TEST_F(ApplyTest, InstallersReadFromTheRightFolders)
     s.settings.sprites = SpriteSwitch::Off;
     for (const Case &c : cases) {
         inst.addSet(c.classFolder, kSet, {c.file});
-        EXPECT_TRUE(InstallModel(s, kSet, c.file)) << c.file;
+        EXPECT_TRUE(installModelFile(s, kSet, c.file)) << c.file;
         expectSame(model(c.file), setFile(c.classFolder, kSet, c.file));
     }
     // The default entry is recognised here without regard to letter case.
-    EXPECT_TRUE(InstallModel(s, "-- vtm DEFAULT --", "v_knife.mdl"));
+    EXPECT_TRUE(installModelFile(s, "-- vtm DEFAULT --", "v_knife.mdl"));
     expectSame(model("v_knife.mdl"), defaultFile("knife", "v_knife.mdl"));
 
     struct SoundCase {
@@ -187,16 +187,16 @@ TEST_F(ApplyTest, InstallersReadFromTheRightFolders)
     inst.addSet("beretta", kSet, {"sound/fire.wav"}, 4000);
     inst.addSet("shotgun", kSet, {"sound/fire.wav"}, 4100);
     for (const SoundCase &c : sounds) {
-        EXPECT_TRUE(InstallSound(s, c.set, c.file, c.soundFolder)) << c.source;
+        EXPECT_TRUE(installSoundFile(s, c.set, c.file, c.soundFolder)) << c.source;
         expectSame(paths::modSoundDir(inst.M(), c.soundFolder) + c.file, inst.P() + c.source);
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
-    // LowerCaseFile: a missing file and a lower-case name change nothing.
+    // lowerCaseName: a missing file and a lower-case name change nothing.
     const QString knifeSet = inst.P() + "knife/VTM Default/";
     const QStringList before = tree::allFiles(knifeSet);
-    LowerCaseFile(knifeSet, "w_nothereT.mdl");
-    LowerCaseFile(knifeSet, "w_knifet.mdl");
+    lowerCaseName(knifeSet, "w_nothereT.mdl");
+    lowerCaseName(knifeSet, "w_knifet.mdl");
     EXPECT_EQ(tree::allFiles(knifeSet), before);
     EXPECT_EQ(tree::readFile(knifeSet + "w_knifet.mdl"), tree::readFile(model("w_knifet.mdl")));
 }
@@ -207,7 +207,7 @@ TEST_F(ApplyTest, UnknownModelSavedThenOverwritten)
     label("list_pknife", kUnknownCaption, LabelColour::Red);
     dialogs.modelNames = {{"Unknown Knife"}};
 
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(dialogs.count("model"), 1);
     const auto &d = dialogs.shown[0];
     EXPECT_EQ(d.text, "You're about to overwrite/remove an Unknown model.\r\n\r\nWeapon class: Knife\r\n"
@@ -234,7 +234,7 @@ TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
     dialogs.modelNames = {{}, {"taken", "", "mine"}};
     const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
 
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(dialogs.count("model"), 2);
     // A good name whose folder exists gets the reason; only an empty name is invalid.
     ASSERT_EQ(dialogs.messages().size(), 2);
@@ -259,7 +259,7 @@ TEST_F(ApplyTest, SeveralUnknownsInWalkOrder)
 {
     for (const char *sel : {"list_wmsg90", "list_pnvanaconda", "list_vknife", "list_p50cal"})
         label(sel, kUnknownCaption, LabelColour::Red);
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(dialogs.count("model"), 4);
     QStringList files, names;
     for (const auto &d : dialogs.shown) {
@@ -284,7 +284,7 @@ TEST_F(ApplyTest, CompanionsWithCapitalT)
     choose("list_wmp5", kSet);
     const ino_t mp5Companion = inodeOf(model("w_hkmp5t.mdl"));
 
-    CopyShit(s);
+    applyChoices(s);
     // Brought to lower case inside the set, then installed under the game's names.
     EXPECT_EQ(QDir(inst.P() + "knife/" + kSet).entryList(QDir::Files),
               QStringList({"w_knife.mdl", "w_knifet.mdl"}));
@@ -305,7 +305,7 @@ TEST_F(ApplyTest, CompanionsAreTestedWithLetterCase)
     choose("list_wanaconda", kSet);
     const QByteArray before = tree::readFile(model("w_357t.mdl"));
     fs::injectFault(fs::FaultOp::Rename, EACCES);
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_TRUE(QFile::exists(setFile("anaconda", kSet, "w_357T.mdl")));
     EXPECT_EQ(tree::readFile(model("w_357t.mdl")), before);
     expectSame(model("w_357.mdl"), setFile("anaconda", kSet, "w_357.mdl"));
@@ -317,7 +317,7 @@ TEST_F(ApplyTest, BerettaEmptyWithoutCompanions)
     inst.addSet("beretta", kSet, {"w_beretta.mdl", "w_berettaempty.mdl"});
     choose("list_wberetta", kSet);
     const ino_t t = inodeOf(model("w_berettat.mdl")), et = inodeOf(model("w_berettaemptyt.mdl"));
-    CopyShit(s);
+    applyChoices(s);
     expectSame(model("w_beretta.mdl"), setFile("beretta", kSet, "w_beretta.mdl"));
     expectSame(model("w_berettaempty.mdl"), setFile("beretta", kSet, "w_berettaempty.mdl"));
     EXPECT_EQ(inodeOf(model("w_berettat.mdl")), t);
@@ -329,7 +329,7 @@ TEST_F(ApplyTest, AkimboFromTheBerettaFolderWithItsSprites)
     inst.addSet("beretta", kSet, {"v_akimbob.mdl", "p_akimbob.mdl", "sprites/w_akimbob.spr", "sprites/weapon_akimbob.txt"});
     choose("list_vab", kSet);
     choose("list_pab", kSet);
-    CopyShit(s);
+    applyChoices(s);
     expectSame(model("v_akimbob.mdl"), setFile("beretta", kSet, "v_akimbob.mdl"));
     expectSame(model("p_akimbob.mdl"), setFile("beretta", kSet, "p_akimbob.mdl"));
     expectSame(inst.M() + "sprites/w_akimbob.spr", setFile("beretta", kSet, "sprites/w_akimbob.spr"));
@@ -362,7 +362,7 @@ TEST_F(ApplyTest, SpriteSwitch)
         s.settings.sprites = c.sw;
         choose("list_wknife", set);  // a world model never touches the sprites
         choose("list_vknife", set);
-        CopyShit(s);
+        applyChoices(s);
         expectSame(model("v_knife.mdl"), setFile("knife", set, "v_knife.mdl"));
         if (c.replaced) {
             expectSame(inst.M() + "sprites/w_knife.spr", setFile("knife", set, "sprites/w_knife.spr"));
@@ -380,7 +380,7 @@ TEST_F(ApplyTest, SpriteSwitch)
     tree::writeFile(inst.M(), "sprites/w_knife.spr", "old spr");
     tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "old txt");
     board.selectText(slot("list_vknife"), kDefaultEntry, Qt::CaseSensitive);
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList());
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
@@ -390,7 +390,7 @@ TEST_F(ApplyTest, HandCannonSpriteNames)
     inst.addSet("handcannon", kSet, {"v_cannon.mdl", "sprites/W_Cannon.SPR", "sprites/weapon_handcannon.txt",
                                      "sprites/weapon_cannon.txt"});
     choose("list_vhc", kSet);
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), QStringList({"w_cannon.spr", "weapon_handcannon.txt"}));
     expectSame(inst.M() + "sprites/w_cannon.spr", setFile("handcannon", kSet, "sprites/W_Cannon.SPR"));
 }
@@ -454,7 +454,7 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
         }
         dialogs.shown.clear();
         choose("list_vknife", set);
-        CopyShit(s);
+        applyChoices(s);
         if (c.immutable)
             chattr("-i", spr);
         ::chmod(QFile::encodeName(spr).constData(), 0644);
@@ -475,7 +475,7 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
 TEST_F(ApplyTest, SoundFoldersAreMadeWhenMissing)
 {
     QDir(inst.M() + "sound").removeRecursively();
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     for (const Slot &sl : allSlots())
         if (sl.isSound())
@@ -491,7 +491,7 @@ TEST_F(ApplyTest, AMissingSetSoundFolderEndsAfterOneRetry)
     inst.addSet("mp5", kSet, {"v_hkmp5.mdl"});
     choose("list_smp5", kSet);
     QDir(inst.M() + "sound/mp5").removeRecursively();
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(walkFailures(dialogs), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Error");
     EXPECT_EQ(dialogs.shown[0].icon, MessageIcon::Critical);
@@ -581,12 +581,12 @@ TEST_P(ApplyFault, ReportsOnceKeepsTheLabelAndTriesAgain)
     const FaultRow row = rows().at(GetParam());
     SCOPED_TRACE(row.name);
     row.arrange();
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(walkFailures(dialogs), row.errors);
     row.check();
 
     dialogs.shown.clear();
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_EQ(walkFailures(dialogs), row.errorsAgain);
     row.checkAgain();
 }
@@ -602,14 +602,14 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
         choose("list_wknife", kSet);
         dialogs.shown.clear();
         fs::injectFault(fs::FaultOp::Copy, EIO, 1);  // the world model goes, its companion fails
-        CopyShit(s);
+        applyChoices(s);
         ASSERT_EQ(walkFailures(dialogs), 1);
         EXPECT_TRUE(dialogs.messages().first().contains("(models/w_knifet.mdl)")) << dialogs.messages().first().toStdString();
         expectLabel("list_wknife", kUnknownCaption, LabelColour::Red);
 
         choose("list_wknife", next);
         dialogs.shown.clear();
-        CopyShit(s);
+        applyChoices(s);
         EXPECT_EQ(dialogs.count("model"), 1);  // offered for saving first, then replaced
         EXPECT_TRUE(dialogs.messages().isEmpty());
         const QString from = next == kSet ? setFile("knife", kSet, "w_knife.mdl")
@@ -653,7 +653,7 @@ TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
         // view model (Overwrite).
         dialogs.modelNames = {{}, c.answers, {}};
 
-        CopyShit(s);
+        applyChoices(s);
         EXPECT_EQ(dialogs.count("model"), 3);
         expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
         expectLabel("list_vknife", kSet, LabelColour::Blue);
@@ -677,7 +677,7 @@ TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
     dialogs.modelNames = {{"keep", "keep"}};
     fs::injectFault(fs::FaultOp::Copy, EIO);  // the first save's copy
 
-    CopyShit(s);
+    applyChoices(s);
     // Told at once, while the dialog is open, with the system's reason.
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
@@ -694,7 +694,7 @@ TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
     dialogs.shown.clear();
     dialogs.modelNames = {{"again"}};
     fs::injectFault(fs::FaultOp::Copy, EIO);
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
     EXPECT_FALSE(QFileInfo::exists(inst.P() + "again"));
@@ -705,7 +705,7 @@ TEST_F(ApplyTest, SavingAMissingUnknownModelClosesTheDialog)
     QFile::remove(model("p_m4_nv.mdl"));
     label("list_pnvm4", kUnknownCaption, LabelColour::Red);
     dialogs.modelNames = {{"gone", "never tried"}};
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved. The file "))
         << dialogs.messages().first().toStdString();
@@ -727,7 +727,7 @@ TEST_F(ApplyTest, ResetAll)
     const auto before = modInodes();
 
     dialogs.yesNo = {false};
-    EXPECT_FALSE(Reset_ALL(s));
+    EXPECT_FALSE(resetAllToStandard(s));
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].kind, "question");
     EXPECT_EQ(dialogs.shown[0].title, "Warning!");
@@ -739,7 +739,7 @@ TEST_F(ApplyTest, ResetAll)
     expectLabel("list_vmsg90", kSet, LabelColour::Blue);
 
     dialogs.yesNo = {true};
-    EXPECT_TRUE(Reset_ALL(s));
+    EXPECT_TRUE(resetAllToStandard(s));
     for (const Slot &sl : allSlots())
         EXPECT_EQ(board.selectedText(sl.index), kDefaultEntry);
     expectAllLabels(kDefaultCaption, LabelColour::Green);

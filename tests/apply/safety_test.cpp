@@ -107,7 +107,7 @@ TEST_F(SafetyTest, ApplyKeepsWhatNoSetHolds)
     for (const char *sel : {"list_vknife", "list_wknife", "list_pknife", "list_sm4"})
         choose(sel, kSet);
 
-    CopyShit(s);
+    applyChoices(s);
 
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(runFolders().size(), 1);
@@ -130,7 +130,7 @@ TEST_F(SafetyTest, ApplyKeepsWhatNoSetHolds)
     handFile(QStringLiteral("models/p_knife_nv.mdl"));
     choose("list_pnvknife", kDefaultEntry);
     board.setLabel(slot("list_pnvknife").index, kUnknownCaption, LabelColour::Red);
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(runFolders().size(), 2);
     EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().last()), QStringList{QStringLiteral("models/p_knife_nv.mdl")});
 }
@@ -166,7 +166,7 @@ TEST_F(SafetyTest, LibraryMatchByLengthAndTime)
             ScanModels(s);
         board.setLabel(slot("list_vknife").index, kUnknownCaption, LabelColour::Red);
         choose("list_vknife", kSet);
-        CopyShit(s);
+        applyChoices(s);
         EXPECT_EQ(!keptFiles().isEmpty(), c.kept) << keptFiles().join(QLatin1Char(' ')).toStdString();
     }
 }
@@ -200,7 +200,7 @@ TEST_F(SafetyTest, FailedSafetyCopyStopsTheSlot)
         // The copies in walk order: v_knife.mdl kept, then w_knife.spr kept.
         fs::injectFault(fs::FaultOp::Copy, ENOSPC, c.failing.startsWith(QLatin1String("models")) ? 0 : 1);
 
-        CopyShit(s);
+        applyChoices(s);
 
         ASSERT_EQ(dialogs.messages().size(), 1);
         EXPECT_TRUE(dialogs.messages().first().contains(c.failing)) << dialogs.messages().first().toStdString();
@@ -224,7 +224,7 @@ TEST_F(SafetyTest, ResetAllKeepsARemovedHudPair)
     const QByteArray txt = handFile(QStringLiteral("sprites/weapon_m4.txt"));
     const QByteArray spr = handFile(QStringLiteral("sprites/w_m4.spr"));
     board.setLabel(slot("list_vm4").index, kSet, LabelColour::Blue);
-    ASSERT_TRUE(Reset_ALL(s));
+    ASSERT_TRUE(resetAllToStandard(s));
     EXPECT_FALSE(tree::exists(inst.M() + QStringLiteral("sprites/w_m4.spr")));
     ASSERT_EQ(runFolders().size(), 1);
     expectKept(runFolders().first(), QStringLiteral("sprites/weapon_m4.txt"), txt, tree::kBaseTime + 77);
@@ -271,7 +271,7 @@ TEST_F(SafetyTest, SameLengthAndTimeButOtherBytesIsKept)
         board.setLabel(i, c.labelled ? kSet : kDefaultCaption, c.labelled ? LabelColour::Blue : LabelColour::Green);
         choose(c.selector, c.labelled ? kOther : kSet);
 
-        CopyShit(s);
+        applyChoices(s);
 
         ASSERT_EQ(runFolders().size(), 1) << keptFiles().join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(tree::readFile(replacedRoot() + runFolders().first() + QLatin1Char('/') + c.modRel), mine);
@@ -289,7 +289,7 @@ TEST_F(SafetyTest, SlotChangesWholeOrNotAtAll)
     choose("list_wknife", kSet);
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the first copy: the companion's safety copy
 
-    CopyShit(s);
+    applyChoices(s);
 
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("models/w_knifet.mdl")))
@@ -301,7 +301,7 @@ TEST_F(SafetyTest, SlotChangesWholeOrNotAtAll)
     // Once the disk takes the copy again, the whole slot goes in.
     fs::clearFaults();
     dialogs.shown.clear();
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(board.caption(slot("list_wknife").index), kSet);
     EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("w_knifet.mdl"))),
@@ -328,7 +328,7 @@ TEST_F(SafetyTest, WalkSweepsLeftoverTemporariesOfTheModFolder)
     for (const QString &place : places)
         tree::writeFile(inst.M(), place + stale, QByteArray(4096, 'x'), tree::kBaseTime);
     const QStringList before = tree::allFiles(inst.M());
-    CopyShit(s);
+    applyChoices(s);
     QStringList left = before;
     for (const QString &place : places)
         left.removeAll(place + stale);
@@ -405,7 +405,7 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
     EXPECT_FALSE(board.hasEntry(slot("list_pnvm4").index, kOriginalEntry, Qt::CaseSensitive));
     EXPECT_EQ(board.caption(vknife), kDefaultCaption);
     board.selectText(vknife, kSet, Qt::CaseSensitive);
-    CopyShit(s);
+    applyChoices(s);
     const QByteArray mine = handFile(QStringLiteral("models/p_knife.mdl"), tree::kBaseTime + 9);
     dialogs.shown.clear();
 
@@ -452,7 +452,7 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
     for (const QString &f : tree::allFiles(inst.M()))
         inodes.insert(f, inode(f));
     dialogs.shown.clear();
-    CopyShit(s);
+    applyChoices(s);
     EXPECT_TRUE(dialogs.shown.isEmpty());
     for (const QString &f : tree::allFiles(inst.M())) {
         if (f != QLatin1String("models/p_m4.mdl")) {
@@ -477,7 +477,7 @@ TEST_F(RestoreTest, EachContentKeptOnce)
     auto applySet = [&](const QString &set) {
         for (const char *sel : {"list_vm4", "list_wm4", "list_sm4"})
             choose(sel, set);
-        CopyShit(s);
+        applyChoices(s);
     };
     qint64 afterFirst = 0;
     for (int round = 0; round < 11; ++round) {
@@ -509,7 +509,7 @@ TEST_F(RestoreTest, SetsHudPairUnderAnotherModelIsNotKept)
         inst.addSet(QStringLiteral("knife"), kSet, QStringList{QStringLiteral("v_knife.mdl")} + pair);
         startUp();
         choose("list_vknife", kSet);
-        CopyShit(s);
+        applyChoices(s);
         for (const QString &rel : pair)
             ASSERT_TRUE(tree::exists(inst.M() + rel)) << rel.toStdString();
         if (ownModel)
@@ -542,7 +542,7 @@ TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
     QFile::remove(paths::backupsDir(inst.P()) + QStringLiteral("p_knife.mdl"));
     choose("list_pknife", kDefaultEntry);
     board.setLabel(slot("list_pknife").index, kUnknownCaption, LabelColour::Red);
-    CopyShit(s);
+    applyChoices(s);
     ASSERT_EQ(runFolders().size(), 1);
     EXPECT_EQ(tree::allFiles(replacedRoot() + runFolders().first()), QStringList{kReferencesFileName});
     EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),

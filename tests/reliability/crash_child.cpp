@@ -71,11 +71,11 @@ int main(int argc, char **argv)
     std::fflush(stdout);
     bool ran = true;
     if (reset)
-        ran = Reset_ALL(session);
+        ran = resetAllToStandard(session);
     else if (restore)
         ran = RestoreOriginals(session);
     else
-        CopyShit(session);
+        applyChoices(session);
     if (!ran)
         return 1;
 

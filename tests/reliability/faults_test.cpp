@@ -142,7 +142,7 @@ TEST(FullDisk, ApplyFailsSlotBySlotAndKeepsTheLabels)
     chooseHeavyEverywhere(r, 96 * kKB);
     disk.fill(400 * kKB);
 
-    const WalkResult result = CopyShit(r.s);
+    const WalkResult result = applyChoices(r.s);
 
     const int failed = unappliedSlots(r);
     EXPECT_GT(failed, 0);
@@ -246,7 +246,7 @@ TEST_P(WriteProtected, ApplyReportsAndKeepsTheLabel)
     if (!protect(path, &why))
         GTEST_SKIP() << why.toStdString();
 
-    const WalkResult result = CopyShit(r.s);
+    const WalkResult result = applyChoices(r.s);
 
     EXPECT_EQ(unappliedSlots(r), GetParam().failedSlots);
     EXPECT_EQ(result.refused, GetParam().refused);
@@ -302,7 +302,7 @@ TEST(MissingModFolder, ApplyAndResetAllRefuseWithOneMessageAndMakeNothing)
     r.s.chooseModFolder = [&] { ++offers; };
 
     r.dialogs.yesNo = {false};
-    const WalkResult result = CopyShit(r.s);
+    const WalkResult result = applyChoices(r.s);
 
     // One cause, one message: not one per slot the walk would have tried.
     EXPECT_TRUE(result.refused);
@@ -317,7 +317,7 @@ TEST(MissingModFolder, ApplyAndResetAllRefuseWithOneMessageAndMakeNothing)
     r.dialogs.shown.clear();
     r.dialogs.yesNo = {true};
     WalkResult reset;
-    EXPECT_FALSE(Reset_ALL(r.s, &reset));
+    EXPECT_FALSE(resetAllToStandard(r.s, &reset));
     EXPECT_TRUE(reset.refused);
     expectModFolderRefusal(r.dialogs, QStringLiteral("does not exist"));
     EXPECT_EQ(offers, 1);
@@ -336,7 +336,7 @@ TEST(MissingModFolder, ApplyWithoutModelsFolderReportsTheModelsOnly)
         r.choose(slot, kHeavy);
     }
 
-    CopyShit(r.s);
+    applyChoices(r.s);
 
     expectOneSummary(r.dialogs, 2, QStringLiteral("does not exist"), QStringLiteral("A file or folder is missing"));
     EXPECT_EQ(unappliedSlots(r), 2);
@@ -358,7 +358,7 @@ TEST(ReadOnlyModFolder, ApplyRefusesOnceWithTheSystemsReason)
         GTEST_SKIP() << why.toStdString();
 
     r.dialogs.yesNo = {false};
-    const WalkResult result = CopyShit(r.s);
+    const WalkResult result = applyChoices(r.s);
 
     EXPECT_TRUE(result.refused);
     expectModFolderRefusal(r.dialogs, QStringLiteral("cannot be written to: ") + fs::errorMessage(EROFS));

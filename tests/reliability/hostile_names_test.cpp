@@ -123,7 +123,7 @@ TEST_F(HostileApply, SetsWithHostileNamesAreInstalled)
         addSets(name, size += 17);  // each set's files differ in length from the last
         for (const Slot *slot : {&v, &w, &sound})
             r.choose(*slot, name);
-        CopyShit(r.s);
+        applyChoices(r.s);
         EXPECT_EQ(r.dialogs.messages(), QStringList());
         expectInstalled(name);
         EXPECT_EQ(r.dishonestLabels(), QStringList());
@@ -150,14 +150,14 @@ TEST_F(HostileApply, NamesThatDifferOnlyInCaseAreTwoSets)
         SCOPED_TRACE(name.toStdString());
         for (const Slot *slot : {&v, &w, &sound})
             r.choose(*slot, name);
-        CopyShit(r.s);
+        applyChoices(r.s);
         EXPECT_EQ(r.dialogs.messages(), QStringList());
         expectInstalled(name);
         StartUp next(r.inst.P(), r.inst.M());
         for (const Slot *slot : {&v, &w})
             next.expectRecognised(*slot, name);
         // An Apply right after start-up leaves them: the twin does not take their place.
-        CopyShit(next.s);
+        applyChoices(next.s);
         const QString knife = paths::setDir(r.inst.P(), "knife", name);
         EXPECT_TRUE(rig::sameFile(r.inst.modModel("v_knife.mdl"), knife + "v_knife.mdl"));
         EXPECT_TRUE(rig::sameFile(r.inst.modModel("w_knife.mdl"), knife + "w_knife.mdl"));
@@ -196,7 +196,7 @@ TEST(HostileNames, ApplyAndBackupUnderHostileFolders)
         r.inst.addSet(slot.cls->classFolder, set, {slot.isSound() ? "sound/" + slot.file : slot.file});
         r.choose(slot, set);
     }
-    CopyShit(r.s);
+    applyChoices(r.s);
     EXPECT_EQ(r.dialogs.messages(), QStringList());
     EXPECT_EQ(r.dishonestLabels(), QStringList());
     for (const Slot &slot : allSlots())

@@ -91,7 +91,7 @@ TEST(SharedLoadout, ExportedAddedElsewhereLoadedAndAppliedGivesTheSameModFolder)
     EXPECT_EQ(selectLoadout(from.board, l), QStringList{"Knife, World Model: Gone"});
     setText(l, "list_wknife", "Mac-10");
     ASSERT_TRUE(selectLoadout(from.board, l).isEmpty());
-    CopyShit(from.s);
+    applyChoices(from.s);
     ASSERT_TRUE(from.dialogs.shown.isEmpty()) << from.dialogs.messages().join("\n").toStdString();
 
     const QString zip = from.inst.root() + "Shared by a friend.zip";
@@ -142,7 +142,7 @@ TEST(SharedLoadout, ExportedAddedElsewhereLoadedAndAppliedGivesTheSameModFolder)
     EXPECT_EQ(read.loadout->texts.value("list_vknife").toStdString(), "Mac-10 (2)");
     EXPECT_EQ(read.loadout->texts.value("list_sm4").toStdString(), "désert camo");
     EXPECT_TRUE(selectLoadout(to.board, *read.loadout).isEmpty());
-    CopyShit(to.s);
+    applyChoices(to.s);
     ASSERT_TRUE(to.dialogs.shown.isEmpty()) << to.dialogs.messages().join("\n").toStdString();
 
     const auto a = from.modFolder(), b = to.modFolder();

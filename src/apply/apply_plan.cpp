@@ -1,0 +1,361 @@
+#include "apply_plan.h"
+
+#include "apply/keeper.h"
+#include "catalogue/paths.h"
+#include "platform/files.h"
+
+namespace kt {
+
+QString DiskFacts::storedName(const QString &path) const { return fs::storedName(path, fs::Filter::Normal); }
+
+qint64 DiskFacts::length(const QString &path) const
+{
+    const auto facts = fs::fileFacts(path);
+    return facts ? facts->length : 0;
+}
+
+QStringList DiskFacts::folders(const QString &folder) const
+{
+    QStringList out;
+    for (const fs::Item &item : fs::listItems(folder, fs::Filter::Directory))
+        if (item.folder)
+            out.append(item.name);
+    return out;
+}
+
+QString DiskFacts::originalCopy(const QString &modRel) const { return kt::originalCopy(m_P, modRel); }
+
+int ApplyPlan::files() const
+{
+    int n = 0;
+    for (const SlotPlan &slot : slotPlans)
+        for (const FileStep &step : slot.steps)
+            n += step.files;
+    return n;
+}
+
+qint64 ApplyPlan::bytes() const
+{
+    qint64 n = 0;
+    for (const SlotPlan &slot : slotPlans)
+        for (const FileStep &step : slot.steps)
+            n += step.bytes;
+    return n;
+}
+
+bool standardAlreadyInstalled(const QString &caption, const QString &selectorText)
+{
+    return caption == kDefaultCaption && selectorText == kDefaultEntry;
+}
+
+QString captionOfEntry(const QString &setText) { return setText == kOriginalEntry ? kOriginalCaption : setText; }
+
+const Slot *labelSlotOfModel(const QString &gameFile)
+{
+    for (const Slot &slot : allSlots()) {
+        if (slot.isSound())
+            continue;
+        if (slot.file.compare(gameFile, Qt::CaseInsensitive) == 0)
+            return &slot;
+        if (slot.code == SlotCode::W)
+            for (const Companion &c : slot.cls->companions)
+                if (c.name.compare(gameFile, Qt::CaseInsensitive) == 0)
+                    return &slot;
+    }
+    return nullptr;
+}
+
+QStringList libraryCandidates(const QString &P, const Board &board, const QString &classFolder, const QString &inSet,
+                              const QString &source, const Slot *labelSlot)
+{
+    QStringList out;
+    if (!source.isEmpty())
+        out.append(source);
+    out.append(paths::defaultSetDir(P, classFolder) + inSet);
+    if (labelSlot) {
+        const QString caption = board.caption(labelSlot->index);
+        // (The kept originals are found among the backups.)
+        if (!caption.isEmpty() && caption != kUnknownCaption && caption != kDefaultCaption &&
+            caption != kOriginalCaption)
+            out.append(paths::setDir(P, classFolder, caption) + inSet);
+    }
+    return out;
+}
+
+namespace {
+
+bool isDefaultEntryIgnoringCase(const QString &setText)
+{
+    return setText.compare(kDefaultEntry, Qt::CaseInsensitive) == 0;
+}
+
+// The folder of the set that the entry `setText` names in class folder `C`.
+QString entryFolder(const PlanInput &in, const QString &setText, const QString &C)
+{
+    return isDefaultEntryIgnoringCase(setText) ? paths::defaultSetDir(in.P, C) : paths::setDir(in.P, C, setText);
+}
+
+// The file the entry `setText` installs at {M}`modRel`, which a set of class folder {C}
+// holds as `inSet`: the oldest kept copy for "-- Original --", the set's file otherwise.
+// Empty when the original was never kept.
+QString entrySource(const PlanInput &in, const QString &setText, const QString &C, const QString &inSet,
+                    const QString &modRel)
+{
+    if (setText == kOriginalEntry)
+        return in.facts->originalCopy(modRel);
+    return entryFolder(in, setText, C) + inSet;
+}
+
+bool installed(const PlanInput &in, const QString &modRel) { return !in.facts->storedName(in.M + modRel).isEmpty(); }
+
+// Keeps {M}`modRel` first, where there is something to keep.
+void addKeep(const PlanInput &in, QList<FileStep> &steps, const QString &modRel, QStringList candidates,
+             const QString &onlyIf = {})
+{
+    if (!installed(in, modRel))
+        return;
+    FileStep keep;
+    keep.kind = FileStep::Kind::Keep;
+    keep.target = modRel;
+    keep.candidates = std::move(candidates);
+    keep.onlyIfNamedExactly = onlyIf;
+    steps.append(keep);
+}
+
+FileStep install(const PlanInput &in, const QString &source, const QString &modRel, const QString &setText)
+{
+    FileStep step;
+    step.kind = FileStep::Kind::Install;
+    step.source = source;
+    step.target = modRel;
+    step.original = setText == kOriginalEntry;
+    step.files = 1;
+    step.bytes = source.isEmpty() ? 0 : in.facts->length(source);
+    return step;
+}
+
+// Keeps the weapon's installed HUD pair before it is replaced or removed. The pair may
+// be any set's of the class, whatever the label says: the view model it came with may
+// have been replaced since (by the player, or by a run that was stopped between the
+// model and its sprites), and the start-up scans index no sprites. A set's file found
+// here is the library's, which the net does not keep and a restore removes.
+void addSpriteKeeps(const PlanInput &in, QList<FileStep> &steps, const WeaponClass &cls, const QString &setName)
+{
+    const Slot *view = cls.slot(SlotCode::V);
+    const QStringList sets = in.facts->folders(paths::classDir(in.P, cls.classFolder));
+    for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
+        const QString inSet = QStringLiteral("sprites/") + name;
+        const QString source = setName == kOriginalEntry ? in.facts->originalCopy(inSet)
+                                                         : paths::setSpritesDir(in.P, cls.classFolder, setName) + name;
+        QStringList candidates = libraryCandidates(in.P, *in.board, cls.classFolder, inSet, source, view);
+        for (const QString &set : sets)
+            if (const QString path = paths::setSpritesDir(in.P, cls.classFolder, set) + name;
+                !candidates.contains(path))
+                candidates.append(path);
+        addKeep(in, steps, inSet, candidates);
+    }
+}
+
+// The weapon's HUD pair once its view model from the set `setName` ("VTM Default" for
+// the default set, "-- Original --" for the kept originals) is in: the set's pair
+// replaces the installed one; a set without both files leaves the weapon without
+// sprites; the originals go back file by file.
+void addSprites(const PlanInput &in, QList<FileStep> &steps, const WeaponClass &cls, const QString &setName)
+{
+    const QString description = QStringLiteral("sprites/") + cls.spriteDescription;
+    const QString sprite = QStringLiteral("sprites/") + cls.spriteFile;
+    if (setName == kOriginalEntry) {
+        for (const QString &rel : {description, sprite}) {
+            FileStep step;
+            step.kind = FileStep::Kind::PutBackOriginal;
+            step.target = rel;
+            if (const QString kept = in.facts->originalCopy(rel); !kept.isEmpty()) {
+                step.files = 1;
+                step.bytes = in.facts->length(kept);
+            }
+            steps.append(step);
+        }
+        return;
+    }
+    const QString folder = paths::setSpritesDir(in.P, cls.classFolder, setName);
+    const bool setHasPair =
+        in.facts->storedName(folder + cls.spriteFile).compare(cls.spriteFile, Qt::CaseInsensitive) == 0 &&
+        in.facts->storedName(folder + cls.spriteDescription).compare(cls.spriteDescription, Qt::CaseInsensitive) == 0;
+    if (setHasPair) {
+        FileStep pair;
+        pair.kind = FileStep::Kind::InstallHudPair;
+        pair.source = folder + cls.spriteDescription;
+        pair.target = description;
+        pair.source2 = folder + cls.spriteFile;
+        pair.target2 = sprite;
+        pair.files = 2;
+        pair.bytes = in.facts->length(pair.source) + in.facts->length(pair.source2);
+        steps.append(pair);
+        return;
+    }
+    for (const QString &rel : {description, sprite}) {
+        if (!installed(in, rel))
+            continue;
+        FileStep remove;
+        remove.kind = FileStep::Kind::Remove;
+        remove.target = rel;
+        steps.append(remove);
+    }
+}
+
+}  // namespace
+
+QList<FileStep> modelFileSteps(const PlanInput &in, const QString &setText, const QString &gameFile)
+{
+    const QString B = modelBaseName(gameFile);
+    const QString C = classFolderForBaseName(B);
+    const QString setName = isDefaultEntryIgnoringCase(setText) ? kDefaultSetName : setText;
+    const QString modRel = QStringLiteral("models/") + gameFile;
+    const QString source = entrySource(in, setText, C, gameFile, modRel);
+    const WeaponClass *spritesOf = in.spritesOn && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive)
+                                       ? classByViewBaseName(B)
+                                       : nullptr;
+    QList<FileStep> steps;
+    // Nothing is replaced before what it replaces is safe: the model and, for a view
+    // model, the HUD pair that goes with it.
+    addKeep(in, steps, modRel, libraryCandidates(in.P, *in.board, C, gameFile, source, labelSlotOfModel(gameFile)));
+    if (spritesOf)
+        addSpriteKeeps(in, steps, *spritesOf, setName);
+    FileStep copy = install(in, source, modRel, setText);
+    copy.essential = true;
+    steps.append(copy);
+    if (spritesOf)
+        addSprites(in, steps, *spritesOf, setName);
+    return steps;
+}
+
+QList<FileStep> soundFileSteps(const PlanInput &in, const QString &setText, const QString &soundFile,
+                               const QString &soundFolder)
+{
+    const QString C = classFolderForSoundFolder(soundFolder);
+    const QString inSet = QStringLiteral("sound/") + soundFile;
+    const QString modRel = QStringLiteral("sound/") + soundFolder + kSep + soundFile;
+    const QString source = entrySource(in, setText, C, inSet, modRel);
+    const Slot *labelSlot = nullptr;
+    for (const WeaponClass *cls : classesByFolder(C))
+        for (const Slot *slot : cls->soundSlots())
+            if (slot->file == soundFile)
+                labelSlot = slot;
+    QList<FileStep> steps;
+    addKeep(in, steps, modRel, libraryCandidates(in.P, *in.board, C, inSet, source, labelSlot));
+    FileStep copy = install(in, source, modRel, setText);
+    copy.essential = true;
+    copy.soundFolder = soundFolder;
+    steps.append(copy);
+    return steps;
+}
+
+namespace {
+
+// The world slot's companions that the entry carries under the game's names, with the
+// renames that bring a capital-T form to the game's lower-case name first, the keeps of
+// what they replace, and their copies. A slot changes whole or not at all: every file
+// it replaces is kept before the first is replaced.
+void planCompanions(const PlanInput &in, const Slot &slot, const QString &setText, QList<FileStep> &renames,
+                    QList<FileStep> &keeps, QList<FileStep> &copies)
+{
+    const WeaponClass &cls = *slot.cls;
+    const QString C = cls.classFolder;
+    for (const Companion &c : cls.companions) {
+        const QString modRel = QStringLiteral("models/") + c.name;
+        QString source;
+        QString onlyIf;
+        if (setText == kOriginalEntry) {
+            source = in.facts->originalCopy(modRel);
+            if (source.isEmpty())
+                continue;
+        } else {
+            const QString folder = setText != kDefaultEntry ? paths::setDir(in.P, C, setText)
+                                                            : paths::defaultSetDir(in.P, C);
+            source = folder + c.name;
+            const QString stored = in.facts->storedName(source);
+            if (stored.isEmpty())
+                continue;
+            if (stored != c.name) {
+                // Only a capital-T form is brought to the game's name; any other spelling
+                // is no file under the game's name.
+                if (c.capitalTForm.isEmpty())
+                    continue;
+                FileStep rename;
+                rename.kind = FileStep::Kind::LowerCaseName;
+                rename.source = folder + c.capitalTForm;
+                renames.append(rename);
+                onlyIf = source;
+            }
+        }
+        addKeep(in, keeps, modRel,
+                libraryCandidates(in.P, *in.board, C, c.name, entrySource(in, setText, C, c.name, modRel), &slot),
+                onlyIf);
+        FileStep copy = install(in, source, modRel, setText);
+        copy.companion = true;
+        copy.onlyIfNamedExactly = onlyIf;
+        copies.append(copy);
+    }
+}
+
+Label labelAfterInstalling(const QString &text)
+{
+    if (text == kDefaultEntry)
+        return {kDefaultCaption, LabelColour::Green};
+    return {captionOfEntry(text), LabelColour::Blue};
+}
+
+SlotPlan planModelSlot(const PlanInput &in, const Slot &slot)
+{
+    const Board &board = *in.board;
+    SlotPlan plan;
+    plan.slot = &slot;
+    plan.entry = board.selectedText(slot.index);
+    // The player kept the only copy of a model of unknown origin: nothing of the slot,
+    // its companions included, is copied.
+    if (board.caption(slot.index) == kUnknownCaption && in.keptUnknown.contains(slot.index)) {
+        plan.action = SlotPlan::Action::KeepUnknown;
+        return plan;
+    }
+    plan.after = labelAfterInstalling(plan.entry);
+    const QString caption = board.caption(slot.index);
+    if (standardAlreadyInstalled(caption, plan.entry) || captionOfEntry(plan.entry) == caption) {
+        plan.relabel = plan.entry == kDefaultEntry;
+        return plan;
+    }
+    plan.action = SlotPlan::Action::Install;
+    QList<FileStep> renames, keeps, copies;
+    if (slot.code == SlotCode::W)
+        planCompanions(in, slot, plan.entry, renames, keeps, copies);
+    plan.steps = renames + keeps + modelFileSteps(in, plan.entry, slot.file) + copies;
+    return plan;
+}
+
+SlotPlan planSoundSlot(const PlanInput &in, const Slot &slot)
+{
+    SlotPlan plan;
+    plan.slot = &slot;
+    plan.entry = in.board->selectedText(slot.index);
+    plan.after = labelAfterInstalling(plan.entry);
+    // No guard for the default here: "-- VTM Default --" never equals the caption
+    // "VTM Default", so the default sound is copied again on every Apply.
+    if (captionOfEntry(plan.entry) == in.board->caption(slot.index)) {
+        plan.relabel = plan.entry == kDefaultEntry;
+        return plan;
+    }
+    plan.action = SlotPlan::Action::Install;
+    plan.steps = soundFileSteps(in, plan.entry, slot.file, slot.cls->soundFolder);
+    return plan;
+}
+
+}  // namespace
+
+ApplyPlan planApply(const PlanInput &in)
+{
+    ApplyPlan plan;
+    for (const Slot &slot : allSlots())
+        plan.slotPlans.append(slot.isSound() ? planSoundSlot(in, slot) : planModelSlot(in, slot));
+    return plan;
+}
+
+}  // namespace kt
