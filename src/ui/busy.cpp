@@ -75,6 +75,14 @@ public:
         QString what = m_text.title + QStringLiteral("...");
         if (s.total > 0)
             what += QStringLiteral(" %1 %2 of %3").arg(m_text.step.toLower()).arg(qMin(s.done + 1, s.total)).arg(s.total);
+        // The whole plan, from the start: files and megabytes copied of all there are.
+        if (s.planFiles > 0) {
+            const qint64 bytes = qMin(s.planBytes, s.planBytesDone + (s.planCopy ? s.fileDone : 0));
+            what += QStringLiteral("\n%1 of %2 files, %3 of %4 MB")
+                        .arg(s.planFilesDone)
+                        .arg(s.planFiles)
+                        .arg(megabytes(bytes), megabytes(s.planBytes));
+        }
         if (m_closing)
             what += QStringLiteral("\nKitrack closes when this is done.");
         m_what->setText(what);

@@ -255,11 +255,22 @@ TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
     expectLabel("list_wm4", kSet, LabelColour::Blue);
 }
 
-TEST_F(ApplyTest, SeveralUnknownsInWalkOrder)
+TEST_F(ApplyTest, SeveralUnknownsInWalkOrderBeforeAnythingIsCopied)
 {
     for (const char *sel : {"list_wmsg90", "list_pnvanaconda", "list_vknife", "list_p50cal"})
         label(sel, kUnknownCaption, LabelColour::Red);
+    // A slot before the last question in walk order, whose set would be copied.
+    inst.addSet("beretta", kSet, {"v_beretta.mdl", "sound/fire.wav"}, 4000);
+    choose("list_vberetta", kSet);
+    choose("list_sberetta", kSet);
+    const QByteArray beretta = tree::readFile(model("v_beretta.mdl"));
+    int asked = 0;
+    dialogs.onModelDialog = [&](const QString &) {
+        ++asked;
+        EXPECT_EQ(tree::readFile(model("v_beretta.mdl")), beretta) << "copied before question " << asked;
+    };
     applyChoices(s);
+    expectSame(model("v_beretta.mdl"), setFile("beretta", kSet, "v_beretta.mdl"));
     ASSERT_EQ(dialogs.count("model"), 4);
     QStringList files, names;
     for (const auto &d : dialogs.shown) {
@@ -270,7 +281,10 @@ TEST_F(ApplyTest, SeveralUnknownsInWalkOrder)
     EXPECT_EQ(names, QStringList({"Unknown Knife", "Unknown Anaconda", "Unknown MSG 90 Sniper Rif",
                                   "Unknown 50cal Sniper Rifl"}));
     EXPECT_TRUE(dialogs.shown[2].text.contains("Weapon class: MSG 90 Sniper Rifle\r\nFilename: w_msg90.mdl\r\n"));
-    expectAllLabels(kDefaultCaption, LabelColour::Green);
+    EXPECT_EQ(asked, 4);
+    for (const char *sel : {"list_wmsg90", "list_pnvanaconda", "list_vknife", "list_p50cal"})
+        expectLabel(sel, kDefaultCaption, LabelColour::Green);
+    expectLabel("list_vberetta", kSet, LabelColour::Blue);
     EXPECT_EQ(proposedUnknownName("Akimbo Beretta"), "Unknown Akimbo Beretta");
 }
 

@@ -17,6 +17,8 @@ ModelChoice ScriptedDialogs::runModelDialog(const QString &message, const QStrin
                                             const QString &gameFile, const std::function<bool(const QString &)> &save)
 {
     shown.append({QStringLiteral("model"), QString(), message, MessageIcon::None, proposedName, gameFile});
+    if (onModelDialog)
+        onModelDialog(gameFile);
     const QStringList names = modelNames.isEmpty() ? QStringList() : modelNames.takeFirst();
     for (const QString &name : names) {
         if (name == kCloseBox)

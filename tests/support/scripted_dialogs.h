@@ -27,6 +27,8 @@ public:
     // (save returned false), it is ended with Overwrite. kCloseBox in place of a name
     // ends the dialog there as Escape or the close box does.
     QList<QStringList> modelNames;
+    // Runs as each model dialog opens, with the game file it asks about.
+    std::function<void(const QString &gameFile)> onModelDialog;
     static inline const QString kCloseBox = QStringLiteral("<close box>");
 
     QList<Shown> shown;

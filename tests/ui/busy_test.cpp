@@ -94,6 +94,9 @@ TEST_F(BusyWindow, WindowAnswersShowsProgressAndTakesNoSecondCommandWhileTheWalk
         EXPECT_TRUE(waitFor([&] { return file->toolTip().startsWith(inst.M()); })) << file->toolTip().toStdString();
         EXPECT_FALSE(file->text().isEmpty());
         EXPECT_TRUE(what->text().contains(QRegularExpression("slot \\d+ of 55"))) << what->text().toStdString();
+        // The whole plan from the start: its files and megabytes.
+        EXPECT_TRUE(what->text().contains(QRegularExpression("\\d+ of \\d+ files, \\d+ of \\d+ MB")))
+            << what->text().toStdString();
         EXPECT_EQ(main.cursor().shape(), Qt::BusyCursor);
 
         // No second command: a key on a selector changes nothing, Reset all asks nothing.
