@@ -51,9 +51,9 @@ protected:
         session.dialogs = &dialogs;
         session.settings.modFolder = inst.M();
         session.settings.sprites = SpriteSwitch::On;
-        reset_models(board);
-        Init_lists(board);
-        ScanModels(session);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
+        scanModelSets(session);
         main = std::make_unique<MainWindow>(session);
         dialogs.setParentWindow(main.get());
     }
@@ -151,7 +151,7 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     // Start-up offers "-- Original --" right after the default entry.
     tree::writeFile(inst.M(), QStringLiteral("models/v_knife.mdl"), "the player's knife", tree::kBaseTime + 42);
     Backup(inst.P(), inst.M());
-    MarkOriginals(session);
+    offerAndMarkOriginals(session);
     auto *list = main->findChild<QComboBox *>(QStringLiteral("list_vknife"));
     ASSERT_GE(list->count(), 3);
     EXPECT_EQ(list->itemText(1), kOriginalEntry);
@@ -245,7 +245,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     board.selectText(slot("list_vknife"), kDefaultEntry, Qt::CaseSensitive);
     board.selectText(slot("list_wm4"), kDefaultEntry, Qt::CaseSensitive);
     board.clear();
-    Init_lists(board);
+    offerDefaultEntries(board);
     board.addEntry(slot("list_wm4"), QStringLiteral("Desert"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     loadoutItems().first()->trigger();
