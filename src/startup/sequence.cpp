@@ -16,10 +16,10 @@ namespace {
 
 StageResult readSettings(Session &s, StartupWindows &w)
 {
-    LoadResult r = Load_ini(s.programFolder, s.settings);
+    LoadResult r = readIniFile(s.programFolder, s.settings);
     switch (r.status) {
-    case LoadStatus::FirstRun:
-        w.FirstRun();
+    case LoadStatus::Missing:
+        w.startFirstRun();
         return StageResult::Stop;
     case LoadStatus::Corrupt:
         w.reportCorruptSettings();

@@ -18,7 +18,7 @@ public:
     virtual ~StartupWindows() = default;
     // No settings file: set the first-run flag, hide the start-up window and show the
     // first-run window.
-    virtual void FirstRun() = 0;
+    virtual void startFirstRun() = 0;
     // kitrack.ini is corrupt: the error box, then the program ends at once.
     virtual void reportCorruptSettings() = 0;
     virtual void showMainWindow() = 0;

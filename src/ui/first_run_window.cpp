@@ -366,7 +366,7 @@ void FirstRunWindow::cmd_proceed2_Click()
     }
     if (!Delay(1))
         return;
-    const bool written = Save_Ini();
+    const bool written = writeNewSettings();
     if (programEnding())
         return;
     m_label1->setText(QStringLiteral("Writing ") + P + kSettingsFileName +
@@ -384,7 +384,7 @@ void FirstRunWindow::cmd_proceed2_Click()
     endFirstRun();
 }
 
-bool FirstRunWindow::Save_Ini()
+bool FirstRunWindow::writeNewSettings()
 {
     m_newIni->setPlainText(firstRunIniText(m_session.M()));
     // Without the file the next start is a first run again: it says so now.

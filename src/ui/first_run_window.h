@@ -156,7 +156,7 @@ private:
     void Dir1_Change(const QString &folder);
     void cmd_proceed1_Click();
     void cmd_proceed2_Click();
-    bool Save_Ini();
+    bool writeNewSettings();
     void endFirstRun();
     void fillDrives();
     void finishChoosing(bool chosen);
