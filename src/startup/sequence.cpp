@@ -65,7 +65,7 @@ bool scanDetectAndPause(Session &session, const QStringList &dirlist)
         wait = 1;
     }
     scanAndDetect(session, !dirlist.isEmpty());
-    return Delay(wait);
+    return waitWhileResponsive(wait);
 }
 
 void scanAndDetect(Session &session, bool scanLibrary)

@@ -96,7 +96,7 @@ void ExitWindow::Form_Activate()
         m_hooks.hideMain();
     playInterfaceSound("SHOTTY_ID_STRING");
     // The buttons work during the pause; a click runs before the bang.
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
     playInterfaceSound("BANG_ID_STRING");
 }
@@ -108,15 +108,15 @@ void ExitWindow::cmdrun_Click()
     m_launching = true;
     QString command = gameCommand(m_session.M(), m_session.settings.commandLine);
     try {
-        ShellRun(command, ShowNoActivate);
-    } catch (const ShellRunError &err) {
+        launchCommand(command, ShowNoActivate);
+    } catch (const LaunchError &err) {
         m_launching = false;
         MessageBox::show(this, QStringLiteral("Error"),
                          QStringLiteral("Error: unable to run ") + command + QStringLiteral("\n\n") + err.reason,
                          MessageIcon::Critical, QMessageBox::Ok);
         return;  // the window stays up: the player may return or close
     }
-    const bool alive = Delay(0.5);
+    const bool alive = waitWhileResponsive(0.5);
     m_launching = false;
     if (alive)
         leaveProgram();

@@ -347,7 +347,7 @@ void FirstRunWindow::cmd_proceed2_Click()
     m_proceed2->setEnabled(false);
     const QString P = m_session.P();
     m_label1->setText(QStringLiteral("Making backups... please wait"));
-    if (!Delay(0.2))
+    if (!waitWhileResponsive(0.2))
         return;
     const BackupResult result = m_hooks.backup ? m_hooks.backup(P, m_session.M()) : BackupResult{};
     if (programEnding())
@@ -364,18 +364,18 @@ void FirstRunWindow::cmd_proceed2_Click()
         endFirstRun();
         return;
     }
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
     const bool written = writeNewSettings();
     if (programEnding())
         return;
     m_label1->setText(QStringLiteral("Writing ") + P + kSettingsFileName +
                       (written ? QStringLiteral("... done") : QStringLiteral("... failed")));
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
     m_label1->setText(QStringLiteral("Opening the readme.txt.... Please read it before using Kitrack! When you're "
                                      "done reading, execute kitrack.exe again."));
-    if (!Delay(5))
+    if (!waitWhileResponsive(5))
         return;
     // The program ends once the player has read it, when it shows it itself.
     openReadme(this, paths::readme(P), ShowMaximized, true);
