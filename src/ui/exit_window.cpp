@@ -45,9 +45,9 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         void (ExitWindow::*handler)();
     };
     const ButtonSpec buttons[] = {
-        {"cmdrun", "Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::cmdrun_Click},
-        {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::cmdreturn_Click},
-        {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::cmdexit_Click},
+        {"cmdrun", "Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::runGame},
+        {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::returnToMainWindow},
+        {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::closeProgram},
     };
     QStringList faces;
     for (const ButtonSpec &b : buttons)
@@ -85,10 +85,10 @@ void ExitWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        QTimer::singleShot(0, this, &ExitWindow::Form_Activate);
+        QTimer::singleShot(0, this, &ExitWindow::hideMainAndPlaySounds);
 }
 
-void ExitWindow::Form_Activate()
+void ExitWindow::hideMainAndPlaySounds()
 {
     if (!isVisible() || programEnding())
         return;
@@ -101,7 +101,7 @@ void ExitWindow::Form_Activate()
     playInterfaceSound("BANG_ID_STRING");
 }
 
-void ExitWindow::cmdrun_Click()
+void ExitWindow::runGame()
 {
     if (m_launching)
         return;
@@ -122,7 +122,7 @@ void ExitWindow::cmdrun_Click()
         leaveProgram();
 }
 
-void ExitWindow::cmdreturn_Click()
+void ExitWindow::returnToMainWindow()
 {
     if (m_hooks.enableApply)
         m_hooks.enableApply();
@@ -131,7 +131,7 @@ void ExitWindow::cmdreturn_Click()
         m_hooks.showMain();
 }
 
-void ExitWindow::cmdexit_Click() { leaveProgram(); }
+void ExitWindow::closeProgram() { leaveProgram(); }
 
 void ExitWindow::leaveProgram()
 {
@@ -147,7 +147,7 @@ void ExitWindow::closeEvent(QCloseEvent *e)
     e->accept();
     if (m_leaving || programEnding() || !isVisible())
         return;
-    cmdreturn_Click();
+    returnToMainWindow();
 }
 
 void ExitWindow::reject()
@@ -156,7 +156,7 @@ void ExitWindow::reject()
         QDialog::reject();
         return;
     }
-    cmdreturn_Click();
+    returnToMainWindow();
 }
 
 }  // namespace kt::ui

@@ -302,7 +302,7 @@ TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
     EXPECT_EQ(item->text().remove('&'), "Export loadout...");
 
     const QString zip = downloads + "For a friend.zip";
-    main->m_exportloadout_Click(zip);
+    main->exportLoadoutFromMenu(zip);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Export loadout");
     EXPECT_TRUE(dialogs.shown[0].text.contains("\"For a friend\" and its set were written to")) << dialogs.shown[0].text.toStdString();
