@@ -50,11 +50,11 @@ void BM_StartupScan(benchmark::State &state)
         s.settings.modFolder = lib.inst.M();
         s.board = &board;
         s.dialogs = &dialogs;
-        reset_models(board);
-        Init_lists(board);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
         QStringList dirlist;
-        ListSubfolders(s.P(), dirlist);
-        if (!FinishStartup(s, dirlist))
+        addSubfoldersSorted(s.P(), dirlist);
+        if (!scanDetectAndPause(s, dirlist))
             state.SkipWithError("start-up ended early");
         blue = 0;
         for (const Slot &slot : allSlots())

@@ -7,7 +7,7 @@
 // kitrack.ini through list set-up, the scans and detection to the main window shown
 // and painted, its selectors filled and its labels set. The windows run on the
 // offscreen platform. The fixed pause at the end of start-up (2 seconds, 1 without a
-// library) is skipped: Delay runs at scale 0.
+// library) is skipped: waitWhileResponsive runs at scale 0.
 //
 // Then, each in a fresh process started from this program: the time from starting the
 // process to the main window shown with an empty library (no model sets, the default
@@ -371,7 +371,7 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     setDelayScale(0);
-    std::printf("The fixed pause at the end of start-up (2 s, 1 s without a library) is skipped: Delay runs at "
+    std::printf("The fixed pause at the end of start-up (2 s, 1 s without a library) is skipped: waitWhileResponsive runs at "
                 "scale 0. Windows on the offscreen platform.\n");
     std::printf("Making libraries of 0, 1,000 and 10,000 sets...\n");
     std::fflush(stdout);

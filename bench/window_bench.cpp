@@ -193,11 +193,11 @@ void BM_ApplyTwoLargeFiles(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         f.select(kDefaultEntry);
-        f.program->main.cmd_apply_Click();  // the standard files back, not measured
+        f.program->main.applySelection();  // the standard files back, not measured
         f.select(QStringLiteral("big"));
         state.ResumeTiming();
         GapMeter meter;
-        f.program->main.cmd_apply_Click();
+        f.program->main.applySelection();
         worst.take(meter);
     }
     report(state, worst);
@@ -211,11 +211,11 @@ void BM_ResetAll(benchmark::State &state)
     for (auto _ : state) {
         state.PauseTiming();
         f.select(QStringLiteral("big"));
-        f.program->main.cmd_apply_Click();  // the large files in, not measured
+        f.program->main.applySelection();  // the large files in, not measured
         ui::MessageBox::setNextAnswer(QMessageBox::Yes);
         state.ResumeTiming();
         GapMeter meter;
-        f.program->main.m_reset_Click();
+        f.program->main.resetAllFromMenu();
         worst.take(meter);
     }
     report(state, worst);

@@ -12,7 +12,7 @@ void offerNewSet(Session &session, const QString &classFolder, const QString &se
 {
     // The scan's status texts belong to the start-up window; here they go nowhere.
     const auto status = std::exchange(session.status, [](const QString &) {});
-    ScanModelSet(session, classFolder, setName);
+    offerModelSet(session, classFolder, setName);
     session.status = status;
 
     // Sounds: offered and matched as the sound scan does, without its "select entry 0",
@@ -24,7 +24,7 @@ void offerNewSet(Session &session, const QString &classFolder, const QString &se
                 continue;
             if (!session.board->hasEntry(slot->index, setName, Qt::CaseInsensitive))
                 session.board->addEntry(slot->index, setName);
-            MatchSound(session, cls->classCode, slot->code == SlotCode::SL ? kSoundKindSilenced : kSoundKindNormal,
+            labelMatchingSound(session, cls->classCode, slot->code == SlotCode::SL ? kSoundKindSilenced : kSoundKindNormal,
                        setName);
         }
 }

@@ -12,7 +12,7 @@ double g_scale = 1.0;
 bool g_ending = false;
 }  // namespace
 
-bool Delay(double seconds)
+bool waitWhileResponsive(double seconds)
 {
     if (g_ending)
         return false;

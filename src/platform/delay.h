@@ -7,9 +7,9 @@ namespace kt {
 // box). A request of 0 or less returns at once. Returns false when the program is
 // ending (the wait was cut short by the close step): the caller stops at once and
 // runs no further step.
-[[nodiscard]] bool Delay(double seconds);
+[[nodiscard]] bool waitWhileResponsive(double seconds);
 
-// Tests speed waits up: every Delay lasts seconds * scale.
+// Tests speed waits up: every wait lasts seconds * scale.
 void setDelayScale(double scale);
 double delayScale();
 

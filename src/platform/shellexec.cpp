@@ -5,7 +5,7 @@
 
 namespace kt {
 
-ShellRunError::ShellRunError(const QString &cmd, const QString &why)
+LaunchError::LaunchError(const QString &cmd, const QString &why)
     : std::runtime_error(cmd.toStdString() + ": " + why.toStdString()), command(cmd), reason(why)
 {
 }
@@ -62,7 +62,7 @@ ShellSplit splitShellCommand(const QString &input)
     return out;
 }
 
-void ShellRun(QString &command, int showMode)
+void launchCommand(QString &command, int showMode)
 {
     const ShellSplit split = splitShellCommand(command);
     command = split.command;
@@ -70,7 +70,7 @@ void ShellRun(QString &command, int showMode)
         return;
     QString error;
     if (!launcher().startProgram(command, showMode, &error))
-        throw ShellRunError(command, error.isEmpty() ? QStringLiteral("The program could not be started.") : error);
+        throw LaunchError(command, error.isEmpty() ? QStringLiteral("The program could not be started.") : error);
 }
 
 }  // namespace kt

@@ -1,5 +1,5 @@
 #pragma once
-// ShellRun: every launch of the program goes through here (the game, the readme).
+// launchCommand: every launch of the program goes through here (the game, the readme).
 
 #include <QString>
 
@@ -8,14 +8,14 @@
 namespace kt {
 
 // Raised when neither the shell open nor the plain program start worked.
-class ShellRunError : public std::runtime_error {
+class LaunchError : public std::runtime_error {
 public:
-    ShellRunError(const QString &command, const QString &reason);
+    LaunchError(const QString &command, const QString &reason);
     QString command;
     QString reason;
 };
 
-// How ShellRun splits a command; exposed for tests. An unquoted command is split at
+// How launchCommand splits a command; exposed for tests. An unquoted command is split at
 // the end of its longest head that names an existing file, otherwise at its first blank.
 struct ShellSplit {
     QString command;        // the command after quote removal
@@ -28,7 +28,7 @@ ShellSplit splitShellCommand(const QString &command);
 // Opens the file at the head of `command` with the rest as parameters, in the file's
 // folder; falls back to starting the whole command as a program. A command that
 // begins with a double quote loses its quotes in the caller's text too. Throws
-// ShellRunError when both ways fail.
-void ShellRun(QString &command, int showMode);
+// LaunchError when both ways fail.
+void launchCommand(QString &command, int showMode);
 
 }  // namespace kt

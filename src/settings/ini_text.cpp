@@ -25,7 +25,7 @@ qsizetype lineEndAt(const QStringList &lines, qsizetype index)
 }
 }  // namespace
 
-std::optional<QString> ReadIniValue(const QStringList &lines, const QString &key)
+std::optional<QString> findIniValue(const QStringList &lines, const QString &key)
 {
     const QString text = lines.join(QString());
     const qsizetype at = text.indexOf(key, 0, Qt::CaseInsensitive);
@@ -47,9 +47,9 @@ std::optional<QString> ReadIniValue(const QStringList &lines, const QString &key
     return text.mid(valueStart, end - valueStart);
 }
 
-std::optional<QString> ReadIniValue(const QString &text, const QString &key)
+std::optional<QString> findIniValue(const QString &text, const QString &key)
 {
-    return ReadIniValue(QStringList{text}, key);
+    return findIniValue(QStringList{text}, key);
 }
 
 std::optional<int> parseWholeNumber(const QString &value)
@@ -98,16 +98,16 @@ LoadResult parseIniLines(const QStringList &lines, const Settings &initial)
     LoadResult r;
     r.settings = initial;
     r.status = LoadStatus::Corrupt;
-    const auto path = ReadIniValue(lines, kPathKey);
+    const auto path = findIniValue(lines, kPathKey);
     if (!path)
         return r;
-    const auto spriteText = ReadIniValue(lines, kSpritesKey);
+    const auto spriteText = findIniValue(lines, kSpritesKey);
     if (!spriteText)
         return r;
     const auto sprite = parseWholeNumber(*spriteText);
     if (!sprite)
         return r;
-    const auto commandLine = ReadIniValue(lines, kCommandLineKey);
+    const auto commandLine = findIniValue(lines, kCommandLineKey);
     if (!commandLine)
         return r;
     // A mod folder that points nowhere counts as damage: an empty value or a relative

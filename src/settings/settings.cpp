@@ -5,13 +5,13 @@
 
 namespace kt {
 
-LoadResult Load_ini(const QString &programFolder, const Settings &initial)
+LoadResult readIniFile(const QString &programFolder, const Settings &initial)
 {
     const QString file = paths::settingsFile(programFolder);
     if (fs::storedName(file, fs::Filter::Normal) != kSettingsFileName) {
         LoadResult r;
         r.settings = initial;
-        r.status = LoadStatus::FirstRun;
+        r.status = LoadStatus::Missing;
         return r;
     }
     const auto lines = fs::readLines(file);

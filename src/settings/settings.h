@@ -28,15 +28,15 @@ struct Settings {
 // so a "]" inside a mod folder or a command line survives. When the key's line holds no
 // "]" after it, the value runs to the next "]" of the text. nullopt for a missing key,
 // no "]" after it, or a position past 32767.
-std::optional<QString> ReadIniValue(const QStringList &lines, const QString &key);
+std::optional<QString> findIniValue(const QStringList &lines, const QString &key);
 // The same for a text of one line.
-std::optional<QString> ReadIniValue(const QString &text, const QString &key);
+std::optional<QString> findIniValue(const QString &text, const QString &key);
 
 // A sprite value as a whole number: blanks around it allowed, decimals rounded to the
 // nearest (halves to even); nullopt for anything else or outside -32768..32767.
 std::optional<int> parseWholeNumber(const QString &value);
 
-enum class LoadStatus { Loaded, FirstRun, Corrupt };
+enum class LoadStatus { Loaded, Missing, Corrupt };
 
 struct LoadResult {
     LoadStatus status = LoadStatus::Corrupt;
@@ -52,7 +52,7 @@ LoadResult parseIniLines(const QStringList &lines, const Settings &initial = {})
 // Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly
 // the name "kitrack.ini". `initial` gives the values that a field may leave alone (the
 // sprite switch of a value other than 0 or 1).
-LoadResult Load_ini(const QString &programFolder, const Settings &initial = {});
+LoadResult readIniFile(const QString &programFolder, const Settings &initial = {});
 
 // The texts written at first run and by the close step.
 QString firstRunIniText(const QString &modFolder);

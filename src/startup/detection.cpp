@@ -15,7 +15,7 @@ qint64 lengthOrZero(const QString &path) { return fs::length(path).value_or(0); 
 
 }  // namespace
 
-DefaultMatch SameAsDefault(const Session &s, const QString &file, const QString &classFolder)
+DefaultMatch compareWithDefaultSet(const Session &s, const QString &file, const QString &classFolder)
 {
     const bool sound = file.right(3).compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0;
     QString installed, standard;
@@ -54,7 +54,7 @@ QString firstRunBackup(const QString &P, const QString &modRel)
     return facts ? fs::resolve(path) : QString();
 }
 
-void MarkOriginals(Session &s)
+void offerAndMarkOriginals(Session &s)
 {
     for (const Slot &slot : allSlots()) {
         const QString backup = firstRunBackup(s.P(), modPathOf(slot));
@@ -75,17 +75,17 @@ void MarkOriginals(Session &s)
     }
 }
 
-void MarkUnknown(Session &s)
+void markUnknownFiles(Session &s)
 {
     for (const Slot &slot : allSlots()) {
         const bool isDefault = s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) == 0;
-        const DefaultMatch m = SameAsDefault(s, slot.file, slot.cls->classFolder);
+        const DefaultMatch m = compareWithDefaultSet(s, slot.file, slot.cls->classFolder);
         if (isDefault && m != DefaultMatch::SameLength)
             s.board->setLabel(slot.index, kUnknownCaption, LabelColour::Red);
     }
 }
 
-void SelectInstalled(Session &s)
+void selectLabelledEntries(Session &s)
 {
     s.status(kLoading);
     for (const Slot &slot : allSlots()) {
@@ -103,7 +103,7 @@ void SelectInstalled(Session &s)
     }
 }
 
-void DetectLabels(Session &s)
+void redetectLabels(Session &s)
 {
     for (const Slot &slot : allSlots()) {
         s.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
@@ -123,9 +123,9 @@ void DetectLabels(Session &s)
                 s.board->setLabel(slot.index, entry, LabelColour::Blue);
         }
     }
-    MarkOriginals(s);
-    MarkUnknown(s);
-    SelectInstalled(s);
+    offerAndMarkOriginals(s);
+    markUnknownFiles(s);
+    selectLabelledEntries(s);
 }
 
 }  // namespace kt

@@ -6,13 +6,13 @@
 
 namespace kt {
 
-void reset_models(Board &board)
+void colourLabelsGreen(Board &board)
 {
     for (const Slot &slot : allSlots())
         board.setColour(slot.index, LabelColour::Green);
 }
 
-void Init_lists(Board &board)
+void offerDefaultEntries(Board &board)
 {
     for (const Slot &slot : allSlots()) {
         board.addEntry(slot.index, kDefaultEntry);

@@ -7,9 +7,9 @@ namespace kt {
 class Board;
 
 // Every current label, model and sound slots alike, green; captions stay as they are.
-void reset_models(Board &board);
+void colourLabelsGreen(Board &board);
 // Every selector, in walk order, gets the default entry "-- VTM Default --" and selects
 // entry 0.
-void Init_lists(Board &board);
+void offerDefaultEntries(Board &board);
 
 }  // namespace kt

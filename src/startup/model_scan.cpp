@@ -25,10 +25,10 @@ const WeaponClass *classByModelKey(const QString &key)
     return nullptr;
 }
 
-// What ScanModelSet found of a set's files, by position in the class's slots.
+// What offerModelSet found of a set's files, by position in the class's slots.
 using KnownFiles = std::array<std::optional<fs::FileFacts>, 8>;
 
-// MatchModels for a class whose set folder {P}{C}/{S}/ is already formed. Each file is
+// labelMatchingModels for a class whose set folder {P}{C}/{S}/ is already formed. Each file is
 // looked up once for presence, length and time together; the outcome is that of the
 // steps one by one (present, installed present, same length, same time). `known`, when
 // given, holds the set's files as already found.
@@ -52,35 +52,35 @@ void matchClass(Session &s, const WeaponClass &cls, const QString &setName, cons
 
 }  // namespace
 
-void ListSubfolders(const QString &folder, QStringList &dirlist)
+void addSubfoldersSorted(const QString &folder, QStringList &dirlist)
 {
     dirlist += scan::subfolders(folder, false);
     scan::sortNames(dirlist);
 }
 
-void ListModelSets(const Session &s, const QString &classFolder, QStringList &dirlist)
+void listModelSets(const Session &s, const QString &classFolder, QStringList &dirlist)
 {
     dirlist = scan::subfolders(paths::classDir(s.P(), classFolder), true);
     scan::sortNames(dirlist);
 }
 
-void ScanModels(Session &s, QStringList &dirlist)
+void scanModelSets(Session &s, QStringList &dirlist)
 {
     for (const QString &classFolder : classFolders()) {
-        ListModelSets(s, classFolder, dirlist);
+        listModelSets(s, classFolder, dirlist);
         // Alphabetical order: where several sets match an installed file, the last wins.
         for (const QString &setName : std::as_const(dirlist))
-            ScanModelSet(s, classFolder, setName);
+            offerModelSet(s, classFolder, setName);
     }
 }
 
-void ScanModels(Session &s)
+void scanModelSets(Session &s)
 {
     QStringList dirlist;
-    ScanModels(s, dirlist);
+    scanModelSets(s, dirlist);
 }
 
-void ScanModelSet(Session &s, const QString &classFolder, const QString &setName)
+void offerModelSet(Session &s, const QString &classFolder, const QString &setName)
 {
     const QString setDir = paths::setDir(s.P(), classFolder, setName);
     for (const WeaponClass *cls : scan::classesInFolder(classFolder)) {
@@ -107,13 +107,13 @@ void ScanModelSet(Session &s, const QString &classFolder, const QString &setName
     }
 }
 
-void MatchModels(Session &s, const QString &setName, const QString &classKey)
+void labelMatchingModels(Session &s, const QString &setName, const QString &classKey)
 {
     if (const WeaponClass *cls = classByModelKey(classKey))
         matchClass(s, *cls, setName, paths::setDir(s.P(), cls->classFolder, setName), nullptr);
 }
 
-bool ModelTimesEqual(const Session &s, const QString &classFolder, const QString &setName, const QString &file)
+bool modelTimeMatchesInstalled(const Session &s, const QString &classFolder, const QString &setName, const QString &file)
 {
     return scan::sameTime(paths::setDir(s.P(), classFolder, setName) + file, paths::modModelsDir(s.M()) + file);
 }

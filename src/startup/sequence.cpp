@@ -16,10 +16,10 @@ namespace {
 
 StageResult readSettings(Session &s, StartupWindows &w)
 {
-    LoadResult r = Load_ini(s.programFolder, s.settings);
+    LoadResult r = readIniFile(s.programFolder, s.settings);
     switch (r.status) {
-    case LoadStatus::FirstRun:
-        w.FirstRun();
+    case LoadStatus::Missing:
+        w.startFirstRun();
         return StageResult::Stop;
     case LoadStatus::Corrupt:
         w.reportCorruptSettings();
@@ -33,8 +33,8 @@ StageResult readSettings(Session &s, StartupWindows &w)
 
 StageResult setUpLists(Session &s, StartupWindows &)
 {
-    reset_models(*s.board);
-    Init_lists(*s.board);
+    colourLabelsGreen(*s.board);
+    offerDefaultEntries(*s.board);
     return StageResult::Continue;
 }
 
@@ -57,27 +57,27 @@ QString noSubfoldersWarning(const QString &programFolder)
            L + QStringLiteral("mac-10") + kSep;
 }
 
-bool FinishStartup(Session &session, const QStringList &dirlist)
+bool scanDetectAndPause(Session &session, const QStringList &dirlist)
 {
     double wait = 2;
     if (dirlist.isEmpty()) {
         session.dialogs->showMessage(QStringLiteral("Warning!"), noSubfoldersWarning(session.P()), MessageIcon::Critical);
         wait = 1;
     }
-    ScanAndDetect(session, !dirlist.isEmpty());
-    return Delay(wait);
+    scanAndDetect(session, !dirlist.isEmpty());
+    return waitWhileResponsive(wait);
 }
 
-void ScanAndDetect(Session &session, bool scanLibrary)
+void scanAndDetect(Session &session, bool scanLibrary)
 {
     fs::ListingCache cache;
     if (scanLibrary) {
-        ScanModels(session);
-        ScanSounds(session);
+        scanModelSets(session);
+        scanSoundSets(session);
     }
-    MarkOriginals(session);
-    MarkUnknown(session);
-    SelectInstalled(session);
+    offerAndMarkOriginals(session);
+    markUnknownFiles(session);
+    selectLabelledEntries(session);
 }
 
 QList<StartupStage> startupStages()
@@ -90,12 +90,12 @@ QList<StartupStage> startupStages()
         {QStringLiteral("list subfolders"),
          [dirlist](Session &s, StartupWindows &) {
              dirlist->clear();
-             ListSubfolders(s.P(), *dirlist);
+             addSubfoldersSorted(s.P(), *dirlist);
              return StageResult::Continue;
          }},
         {QStringLiteral("finish start-up"),
          [dirlist](Session &s, StartupWindows &) {
-             return FinishStartup(s, *dirlist) ? StageResult::Continue : StageResult::Stop;
+             return scanDetectAndPause(s, *dirlist) ? StageResult::Continue : StageResult::Stop;
          }},
         {QStringLiteral("show main window"), showMainWindow},
     };

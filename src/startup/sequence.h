@@ -18,7 +18,7 @@ public:
     virtual ~StartupWindows() = default;
     // No settings file: set the first-run flag, hide the start-up window and show the
     // first-run window.
-    virtual void FirstRun() = 0;
+    virtual void startFirstRun() = 0;
     // kitrack.ini is corrupt: the error box, then the program ends at once.
     virtual void reportCorruptSettings() = 0;
     virtual void showMainWindow() = 0;
@@ -36,13 +36,13 @@ struct StartupStage {
 // sound scan and a wait of 2 seconds, otherwise the no-library warning and a wait of
 // 1 second; then installed-state detection and the wait. False when the program is
 // ending (the wait was cut short): nothing more may run.
-bool FinishStartup(Session &session, const QStringList &dirlist);
+bool scanDetectAndPause(Session &session, const QStringList &dirlist);
 
 // The scans and the detection that end start-up: the model scan and the sound scan
-// (when `scanLibrary`), then MarkOriginals, MarkUnknown and SelectInstalled. Nothing
+// (when `scanLibrary`), then offerAndMarkOriginals, markUnknownFiles and selectLabelledEntries. Nothing
 // writes meanwhile, so each folder is listed once and each file's length and time read
 // once.
-void ScanAndDetect(Session &session, bool scanLibrary = true);
+void scanAndDetect(Session &session, bool scanLibrary = true);
 
 // The no-library warning for program folder {P}.
 QString noSubfoldersWarning(const QString &programFolder);

@@ -61,32 +61,32 @@ bool offer(Board &board, int slot, const QString &setName)
 
 }  // namespace
 
-void ScanSounds(Session &s, QStringList &sndlist)
+void scanSoundSets(Session &s, QStringList &sndlist)
 {
     s.status(kScanningForSounds);
     for (const WeaponClass &cls : classes()) {
         if (!cls.hasSlot(SlotCode::S))
             continue;
-        ListSoundSets(s, cls.classFolder, sndlist);
+        listSoundSets(s, cls.classFolder, sndlist);
         for (const QString &setName : std::as_const(sndlist))
-            AddSound(s, cls.classFolder, setName);
+            offerSetSounds(s, cls.classFolder, setName);
     }
 }
 
-void ScanSounds(Session &s)
+void scanSoundSets(Session &s)
 {
     QStringList sndlist;
-    ScanSounds(s, sndlist);
+    scanSoundSets(s, sndlist);
 }
 
-void ListSoundSets(const Session &s, const QString &classFolder, QStringList &sndlist)
+void listSoundSets(const Session &s, const QString &classFolder, QStringList &sndlist)
 {
     sndlist = scan::subfolders(paths::classDir(s.P(), classFolder), true);
 }
 
 namespace {
 
-// The steps of MatchSound for a class and slot already found, with the set's sound
+// The steps of labelMatchingSound for a class and slot already found, with the set's sound
 // folder {P}{C}/{S}/sound/ formed once per set.
 void matchSoundIn(Session &s, const WeaponClass &cls, const Slot &slot, const QString &setName, const QString &setSoundDir)
 {
@@ -114,7 +114,7 @@ void addSilencedIn(Session &s, const WeaponClass *cls, const QString &setName, c
 
 }  // namespace
 
-void AddSound(Session &s, const QString &classFolder, const QString &setName)
+void offerSetSounds(Session &s, const QString &classFolder, const QString &setName)
 {
     const WeaponClass *cls = soundClassOfFolder(classFolder);
     if (!cls)
@@ -131,12 +131,12 @@ void AddSound(Session &s, const QString &classFolder, const QString &setName)
     addSilencedIn(s, cls, setName, setSoundDir);
 }
 
-void AddSilencedSound(Session &s, const QString &classFolder, const QString &setName)
+void offerSilencedSound(Session &s, const QString &classFolder, const QString &setName)
 {
     addSilencedIn(s, soundClassOfFolder(classFolder), setName, paths::setSoundDir(s.P(), classFolder, setName));
 }
 
-void MatchSound(Session &s, const QString &classCode, const QString &kind, const QString &setName)
+void labelMatchingSound(Session &s, const QString &classCode, const QString &kind, const QString &setName)
 {
     if (kind != kSoundKindNormal && kind != kSoundKindSilenced)
         return;
@@ -146,7 +146,7 @@ void MatchSound(Session &s, const QString &classCode, const QString &kind, const
     matchSoundIn(s, *slot->cls, *slot, setName, paths::setSoundDir(s.P(), slot->cls->classFolder, setName));
 }
 
-bool SoundTimesEqual(const Session &s, const QString &classCode, bool silenced, const QString &setName)
+bool soundTimeMatchesInstalled(const Session &s, const QString &classCode, bool silenced, const QString &setName)
 {
     QString classFolder, soundFolder;
     foldersOfCode(classCode, &classFolder, &soundFolder);

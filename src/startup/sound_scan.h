@@ -13,25 +13,25 @@ namespace kt {
 
 // The whole sound scan: the classes with sounds in catalogue order, the sets of each in
 // the folder listing's order (where several sets match, the last listed wins).
-void ScanSounds(Session &s, QStringList &sndlist);
-void ScanSounds(Session &s);
+void scanSoundSets(Session &s, QStringList &sndlist);
+void scanSoundSets(Session &s);
 
 // Clears `sndlist` and fills it with the set folders of {P}{C}/ in listing order,
 // without the default set ("VTM Default" in any case).
-void ListSoundSets(const Session &s, const QString &classFolder, QStringList &sndlist);
+void listSoundSets(const Session &s, const QString &classFolder, QStringList &sndlist);
 
-// Offers the set's regular sound, then hands on to AddSilencedSound. A set whose name
+// Offers the set's regular sound, then hands on to offerSilencedSound. A set whose name
 // the selector already holds (letter case ignored) is not added again, not matched, and
 // its silenced sound is not looked at.
-void AddSound(Session &s, const QString &classFolder, const QString &setName);
+void offerSetSounds(Session &s, const QString &classFolder, const QString &setName);
 // Offers the set's silenced sound where the class has a silenced slot.
-void AddSilencedSound(Session &s, const QString &classFolder, const QString &setName);
+void offerSilencedSound(Session &s, const QString &classFolder, const QString &setName);
 
 // Kind "normal" (fire.wav) or "silenced" (sl_fire.wav); any other kind, or a class
 // code without that slot, does nothing. Names the set in blue when its sound file and
 // the installed one have the same length and time.
-void MatchSound(Session &s, const QString &classCode, const QString &kind, const QString &setName);
-bool SoundTimesEqual(const Session &s, const QString &classCode, bool silenced, const QString &setName);
+void labelMatchingSound(Session &s, const QString &classCode, const QString &kind, const QString &setName);
+bool soundTimeMatchesInstalled(const Session &s, const QString &classCode, bool silenced, const QString &setName);
 
 inline const QString kSoundKindNormal = QStringLiteral("normal");
 inline const QString kSoundKindSilenced = QStringLiteral("silenced");

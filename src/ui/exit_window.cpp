@@ -45,9 +45,9 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         void (ExitWindow::*handler)();
     };
     const ButtonSpec buttons[] = {
-        {"cmdrun", "Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::cmdrun_Click},
-        {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::cmdreturn_Click},
-        {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::cmdexit_Click},
+        {"cmdrun", "Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::runGame},
+        {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::returnToMainWindow},
+        {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::closeProgram},
     };
     QStringList faces;
     for (const ButtonSpec &b : buttons)
@@ -85,10 +85,10 @@ void ExitWindow::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
     if (!e->spontaneous())
-        QTimer::singleShot(0, this, &ExitWindow::Form_Activate);
+        QTimer::singleShot(0, this, &ExitWindow::hideMainAndPlaySounds);
 }
 
-void ExitWindow::Form_Activate()
+void ExitWindow::hideMainAndPlaySounds()
 {
     if (!isVisible() || programEnding())
         return;
@@ -96,33 +96,33 @@ void ExitWindow::Form_Activate()
         m_hooks.hideMain();
     playInterfaceSound("SHOTTY_ID_STRING");
     // The buttons work during the pause; a click runs before the bang.
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
     playInterfaceSound("BANG_ID_STRING");
 }
 
-void ExitWindow::cmdrun_Click()
+void ExitWindow::runGame()
 {
     if (m_launching)
         return;
     m_launching = true;
     QString command = gameCommand(m_session.M(), m_session.settings.commandLine);
     try {
-        ShellRun(command, ShowNoActivate);
-    } catch (const ShellRunError &err) {
+        launchCommand(command, ShowNoActivate);
+    } catch (const LaunchError &err) {
         m_launching = false;
         MessageBox::show(this, QStringLiteral("Error"),
                          QStringLiteral("Error: unable to run ") + command + QStringLiteral("\n\n") + err.reason,
                          MessageIcon::Critical, QMessageBox::Ok);
         return;  // the window stays up: the player may return or close
     }
-    const bool alive = Delay(0.5);
+    const bool alive = waitWhileResponsive(0.5);
     m_launching = false;
     if (alive)
         leaveProgram();
 }
 
-void ExitWindow::cmdreturn_Click()
+void ExitWindow::returnToMainWindow()
 {
     if (m_hooks.enableApply)
         m_hooks.enableApply();
@@ -131,7 +131,7 @@ void ExitWindow::cmdreturn_Click()
         m_hooks.showMain();
 }
 
-void ExitWindow::cmdexit_Click() { leaveProgram(); }
+void ExitWindow::closeProgram() { leaveProgram(); }
 
 void ExitWindow::leaveProgram()
 {
@@ -147,7 +147,7 @@ void ExitWindow::closeEvent(QCloseEvent *e)
     e->accept();
     if (m_leaving || programEnding() || !isVisible())
         return;
-    cmdreturn_Click();
+    returnToMainWindow();
 }
 
 void ExitWindow::reject()
@@ -156,7 +156,7 @@ void ExitWindow::reject()
         QDialog::reject();
         return;
     }
-    cmdreturn_Click();
+    returnToMainWindow();
 }
 
 }  // namespace kt::ui

@@ -44,10 +44,10 @@ protected:
     void reject() override;  // Escape: the same as the return button
 
 private:
-    void Form_Activate();
-    void cmdrun_Click();
-    void cmdreturn_Click();
-    void cmdexit_Click();
+    void hideMainAndPlaySounds();
+    void runGame();
+    void returnToMainWindow();
+    void closeProgram();
     void leaveProgram();
 
     const Session &m_session;

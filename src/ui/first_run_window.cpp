@@ -146,14 +146,14 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
         m_dir->setFocus();
     });
 
-    connect(m_agree, &QPushButton::clicked, this, &FirstRunWindow::agree_Click);
-    connect(m_notagree, &QPushButton::clicked, this, &FirstRunWindow::notagree_Click);
-    connect(m_dir, &flow::FolderList::folderChanged, this, &FirstRunWindow::Dir1_Change);
-    connect(m_proceed1, &QPushButton::clicked, this, &FirstRunWindow::cmd_proceed1_Click);
-    connect(m_proceed2, &QPushButton::clicked, this, &FirstRunWindow::cmd_proceed2_Click);
+    connect(m_agree, &QPushButton::clicked, this, &FirstRunWindow::showFolderStep);
+    connect(m_notagree, &QPushButton::clicked, this, &FirstRunWindow::declineTerms);
+    connect(m_dir, &flow::FolderList::folderChanged, this, &FirstRunWindow::showFolderPath);
+    connect(m_proceed1, &QPushButton::clicked, this, &FirstRunWindow::acceptModFolder);
+    connect(m_proceed2, &QPushButton::clicked, this, &FirstRunWindow::runBackupStep);
 
-    Form_Load();
-    connect(m_drive, &QComboBox::currentIndexChanged, this, &FirstRunWindow::Drive1_Change);
+    fillInitialContents();
+    connect(m_drive, &QComboBox::currentIndexChanged, this, &FirstRunWindow::openChosenDrive);
 
     centreOnScreen(this, size);
 }
@@ -212,7 +212,7 @@ void FirstRunWindow::fillDrives()
     m_drive->setToolTip(flow::pathTip(m_drive->currentData().toString()));
 }
 
-void FirstRunWindow::Form_Load()
+void FirstRunWindow::fillInitialContents()
 {
     setWindowTitle(kProductName + QLatin1Char(' ') + versionText());
     // The folder list starts at the process's current folder, or at the one mod folder
@@ -222,12 +222,12 @@ void FirstRunWindow::Form_Load()
     m_found = discovery::discover(m_home);
     if (m_found.modFolders.size() == 1 && !discovery::insideModFolder(m_dir->folder()))
         m_dir->setFolder(m_found.modFolders.first());
-    Dir1_Change(m_dir->folder());
+    showFolderPath(m_dir->folder());
     fillDrives();
     m_disclaimer->setPlainText(disclaimerText());
 }
 
-void FirstRunWindow::agree_Click()
+void FirstRunWindow::showFolderStep()
 {
     m_label1->show();
     m_proceed1->show();
@@ -240,15 +240,15 @@ void FirstRunWindow::agree_Click()
     m_dir->setFocus();
 }
 
-void FirstRunWindow::notagree_Click() { endFirstRun(); }
+void FirstRunWindow::declineTerms() { endFirstRun(); }
 
-void FirstRunWindow::Drive1_Change(int index)
+void FirstRunWindow::openChosenDrive(int index)
 {
     m_drive->setToolTip(flow::pathTip(m_drive->itemData(index).toString()));
     // A drive that cannot be read leaves the folder list and the path label alone.
     if (index < 0 || !m_dir->setFolder(m_drive->itemData(index).toString()))
         return;
-    Dir1_Change(m_dir->folder());
+    showFolderPath(m_dir->folder());
 }
 
 void FirstRunWindow::editPath()
@@ -299,7 +299,7 @@ void FirstRunWindow::closeLocation()
         m_path->show();
 }
 
-void FirstRunWindow::Dir1_Change(const QString &folder)
+void FirstRunWindow::showFolderPath(const QString &folder)
 {
     closeLocation();
     // Never past the window's edge: a long path shows its end.
@@ -307,7 +307,7 @@ void FirstRunWindow::Dir1_Change(const QString &folder)
     m_path->setPath(folder, room);
 }
 
-void FirstRunWindow::cmd_proceed1_Click()
+void FirstRunWindow::acceptModFolder()
 {
     // A path still in the location field is opened first, as Enter would.
     if (m_location->isVisible() && !openTypedPath())
@@ -340,14 +340,14 @@ void FirstRunWindow::cmd_proceed1_Click()
     m_proceed2->setFocus();
 }
 
-void FirstRunWindow::cmd_proceed2_Click()
+void FirstRunWindow::runBackupStep()
 {
     // Every pause keeps the window alive; when the player closes it meanwhile the
     // program ends and no later step runs.
     m_proceed2->setEnabled(false);
     const QString P = m_session.P();
     m_label1->setText(QStringLiteral("Making backups... please wait"));
-    if (!Delay(0.2))
+    if (!waitWhileResponsive(0.2))
         return;
     const BackupResult result = m_hooks.backup ? m_hooks.backup(P, m_session.M()) : BackupResult{};
     if (programEnding())
@@ -364,18 +364,18 @@ void FirstRunWindow::cmd_proceed2_Click()
         endFirstRun();
         return;
     }
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
-    const bool written = Save_Ini();
+    const bool written = writeNewSettings();
     if (programEnding())
         return;
     m_label1->setText(QStringLiteral("Writing ") + P + kSettingsFileName +
                       (written ? QStringLiteral("... done") : QStringLiteral("... failed")));
-    if (!Delay(1))
+    if (!waitWhileResponsive(1))
         return;
     m_label1->setText(QStringLiteral("Opening the readme.txt.... Please read it before using Kitrack! When you're "
                                      "done reading, execute kitrack.exe again."));
-    if (!Delay(5))
+    if (!waitWhileResponsive(5))
         return;
     // The program ends once the player has read it, when it shows it itself.
     openReadme(this, paths::readme(P), ShowMaximized, true);
@@ -384,7 +384,7 @@ void FirstRunWindow::cmd_proceed2_Click()
     endFirstRun();
 }
 
-bool FirstRunWindow::Save_Ini()
+bool FirstRunWindow::writeNewSettings()
 {
     m_newIni->setPlainText(firstRunIniText(m_session.M()));
     // Without the file the next start is a first run again: it says so now.
@@ -405,7 +405,7 @@ void FirstRunWindow::chooseModFolderAgain(std::function<void(bool)> done)
             if (QDir(up).isRoot())
                 break;
         }
-    agree_Click();
+    showFolderStep();
     show();
     raise();
     activateWindow();

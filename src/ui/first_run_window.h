@@ -149,14 +149,14 @@ protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    void Form_Load();
-    void agree_Click();
-    void notagree_Click();
-    void Drive1_Change(int index);
-    void Dir1_Change(const QString &folder);
-    void cmd_proceed1_Click();
-    void cmd_proceed2_Click();
-    bool Save_Ini();
+    void fillInitialContents();
+    void showFolderStep();
+    void declineTerms();
+    void openChosenDrive(int index);
+    void showFolderPath(const QString &folder);
+    void acceptModFolder();
+    void runBackupStep();
+    bool writeNewSettings();
     void endFirstRun();
     void fillDrives();
     void finishChoosing(bool chosen);

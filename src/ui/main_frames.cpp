@@ -210,10 +210,10 @@ void MainWindow::tabClick(const QString &key)
     m_selectedTab = key;
     if (m_tabStop != key && !qobject_cast<TabPicture *>(QApplication::focusWidget()))
         moveTabStop(key, false);
-    HideStuff(key);
+    hideOtherFrames(key);
 }
 
-void MainWindow::HideStuff(const QString &key)
+void MainWindow::hideOtherFrames(const QString &key)
 {
     for (const WeaponClass &c : classes()) {
         if (c.tabKey == key)
@@ -232,11 +232,11 @@ void MainWindow::tabHover(const QString &key)
         return;  // lit already: every further move over the tab costs nothing
     it->tab->setPixmap(PictureStore::picture(QLatin1String("a_") + key));
     m_lit[key] = true;
-    PlayResourceSound(kSwitchSound);
-    DeActivate(key);
+    playEmbeddedSound(kSwitchSound);
+    dimOtherTabs(key);
 }
 
-void MainWindow::DeActivate(const QString &key)
+void MainWindow::dimOtherTabs(const QString &key)
 {
     for (const WeaponClass &c : classes()) {
         if (c.tabKey == key || !m_lit.value(c.tabKey))
@@ -246,6 +246,6 @@ void MainWindow::DeActivate(const QString &key)
     }
 }
 
-void MainWindow::windowHover() { DeActivate(QStringLiteral("null")); }
+void MainWindow::windowHover() { dimOtherTabs(QStringLiteral("null")); }
 
 }  // namespace kt::ui

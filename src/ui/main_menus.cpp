@@ -28,7 +28,7 @@ void MainWindow::buildMenus()
     menu->setObjectName(QStringLiteral("m_menu"));
     QAction *add = menu->addAction(QStringLiteral("Add sets..."));
     add->setObjectName(QStringLiteral("m_add"));
-    connect(add, &QAction::triggered, this, &MainWindow::m_add_Click);
+    connect(add, &QAction::triggered, this, &MainWindow::addSetsFromArchives);
     QAction *addFolder = menu->addAction(QStringLiteral("Add folder..."));
     addFolder->setObjectName(QStringLiteral("m_addfolder"));
     connect(addFolder, &QAction::triggered, this, [this] {
@@ -39,22 +39,22 @@ void MainWindow::buildMenus()
     menu->addSeparator();
     QAction *reset = menu->addAction(QStringLiteral("Reset all to VTM Default..."));
     reset->setObjectName(QStringLiteral("m_reset"));
-    connect(reset, &QAction::triggered, this, &MainWindow::m_reset_Click);
+    connect(reset, &QAction::triggered, this, &MainWindow::resetAllFromMenu);
     QAction *restore = menu->addAction(QStringLiteral("Restore original &files..."));
     restore->setObjectName(QStringLiteral("m_restore"));
-    connect(restore, &QAction::triggered, this, &MainWindow::m_restore_Click);
+    connect(restore, &QAction::triggered, this, &MainWindow::restoreOriginalsFromMenu);
     menu->addSeparator();
     QAction *options = menu->addAction(QStringLiteral("&Options..."));
     options->setObjectName(QStringLiteral("m_options"));
-    connect(options, &QAction::triggered, this, &MainWindow::m_options_Click);
+    connect(options, &QAction::triggered, this, &MainWindow::showOptions);
     QAction *preview = menu->addAction(QStringLiteral("Preview..."));
     preview->setObjectName(QStringLiteral("m_preview"));
     preview->setShortcut(QKeySequence(Qt::Key_F3));
-    connect(preview, &QAction::triggered, this, &MainWindow::m_preview_Click);
+    connect(preview, &QAction::triggered, this, &MainWindow::togglePreviewWindow);
     QAction *desktop = menu->addAction(QStringLiteral("Add to applications menu"));
     desktop->setObjectName(QStringLiteral("m_desktop"));
     desktop->setCheckable(true);
-    connect(desktop, &QAction::triggered, this, &MainWindow::m_desktop_Click);
+    connect(desktop, &QAction::triggered, this, &MainWindow::setApplicationsMenuEntry);
     connect(menu, &QMenu::aboutToShow, this, [this, desktop] {
         desktop->setEnabled(!m_session.P().isEmpty());
         desktop->setChecked(!m_session.P().isEmpty() && QFileInfo::exists(desktopEntryPath(m_session.P())));
@@ -62,7 +62,7 @@ void MainWindow::buildMenus()
     menu->addSeparator();
     QAction *exit = menu->addAction(QStringLiteral("E&xit"));
     exit->setObjectName(QStringLiteral("m_exit"));
-    connect(exit, &QAction::triggered, this, &MainWindow::m_exit_Click);
+    connect(exit, &QAction::triggered, this, &MainWindow::exitFromMenu);
 
     m_loadoutsMenu = bar->addMenu(QStringLiteral("Loadouts"));
     m_loadoutsMenu->setObjectName(QStringLiteral("m_loadouts"));
@@ -73,10 +73,10 @@ void MainWindow::buildMenus()
     help->setObjectName(QStringLiteral("m_help2"));
     QAction *readme = help->addAction(QStringLiteral("Help..."));
     readme->setObjectName(QStringLiteral("m_help"));
-    connect(readme, &QAction::triggered, this, &MainWindow::m_help_Click);
+    connect(readme, &QAction::triggered, this, &MainWindow::showReadme);
     QAction *about = help->addAction(QStringLiteral("About VTM Kitrack..."));
     about->setObjectName(QStringLiteral("m_about"));
-    connect(about, &QAction::triggered, this, &MainWindow::m_about_Click);
+    connect(about, &QAction::triggered, this, &MainWindow::showAboutBox);
 
     giveAllAccessKeys();
 }
@@ -94,7 +94,7 @@ void MainWindow::refreshLoadoutsMenu()
     m_loadoutsMenu->clear();
     QAction *save = m_loadoutsMenu->addAction(QStringLiteral("Save current selection as..."));
     save->setObjectName(QStringLiteral("m_saveloadout"));
-    connect(save, &QAction::triggered, this, &MainWindow::m_saveloadout_Click);
+    connect(save, &QAction::triggered, this, &MainWindow::saveLoadoutFromMenu);
     m_loadoutsMenu->addSeparator();
     // Before start-up {P} is not known yet; the menu fills when it first opens.
     const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
@@ -110,7 +110,7 @@ void MainWindow::refreshLoadoutsMenu()
     if (names.size() > kLoadoutsInMenu) {
         QAction *more = m_loadoutsMenu->addAction(QStringLiteral("More loadouts..."));
         more->setObjectName(QStringLiteral("m_moreloadouts"));
-        connect(more, &QAction::triggered, this, &MainWindow::m_moreloadouts_Click);
+        connect(more, &QAction::triggered, this, &MainWindow::chooseLoadoutFromList);
     }
     if (names.isEmpty()) {
         QAction *none = m_loadoutsMenu->addAction(QStringLiteral("(no saved loadouts)"));
@@ -121,16 +121,16 @@ void MainWindow::refreshLoadoutsMenu()
     QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("Delete loadout..."));
     remove->setObjectName(QStringLiteral("m_deleteloadout"));
     remove->setEnabled(!names.isEmpty());
-    connect(remove, &QAction::triggered, this, &MainWindow::m_deleteloadout_Click);
+    connect(remove, &QAction::triggered, this, &MainWindow::deleteLoadoutFromMenu);
     QAction *share = m_loadoutsMenu->addAction(QStringLiteral("Export loadout..."));
     share->setObjectName(QStringLiteral("m_exportloadout"));
     share->setEnabled(!m_session.P().isEmpty());
-    connect(share, &QAction::triggered, this, [this] { m_exportloadout_Click(); });
+    connect(share, &QAction::triggered, this, [this] { exportLoadoutFromMenu(); });
     m_loadoutsMenu->setToolTipsVisible(true);
     giveAccessKeys(m_loadoutsMenu->actions());
 }
 
-void MainWindow::m_moreloadouts_Click()
+void MainWindow::chooseLoadoutFromList()
 {
     LoadoutDialog dialog(
         LoadoutDialog::Mode::Load, loadoutNames(m_session.P()),
@@ -142,7 +142,7 @@ void MainWindow::m_moreloadouts_Click()
     dialog.exec();
 }
 
-void MainWindow::m_saveloadout_Click()
+void MainWindow::saveLoadoutFromMenu()
 {
     LoadoutDialog dialog(
         LoadoutDialog::Mode::Save, {},
@@ -165,7 +165,7 @@ void MainWindow::loadLoadout(const QString &name)
     });
 }
 
-void MainWindow::m_deleteloadout_Click()
+void MainWindow::deleteLoadoutFromMenu()
 {
     const QStringList names = loadoutsToDelete(m_session, *m_session.dialogs);
     if (names.isEmpty())
@@ -177,7 +177,7 @@ void MainWindow::m_deleteloadout_Click()
     refreshLoadoutsMenu();
 }
 
-void MainWindow::m_exportloadout_Click(const QString &zipPath)
+void MainWindow::exportLoadoutFromMenu(const QString &zipPath)
 {
     QString path = zipPath;
     if (path.isEmpty())

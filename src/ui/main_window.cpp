@@ -101,7 +101,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     const QPixmap applyPic = PictureStore::picture(QStringLiteral("apply"));
     m_apply->setIcon(applyPic);
     m_apply->setIconSize(applyPic.deviceIndependentSize().toSize());
-    connect(m_apply, &QPushButton::clicked, this, &MainWindow::cmd_apply_Click);
+    connect(m_apply, &QPushButton::clicked, this, &MainWindow::applySelection);
 
     m_dirlist = new QListWidget(client);
     m_dirlist->setObjectName(QStringLiteral("dirlist"));
@@ -157,7 +157,7 @@ MainWindow::~MainWindow() = default;
 
 // ---------------------------------------------------------------- menus and buttons
 
-void MainWindow::m_reset_Click()
+void MainWindow::resetAllFromMenu()
 {
     if (busyWorking())
         return;
@@ -165,7 +165,7 @@ void MainWindow::m_reset_Click()
         resetAll();
 }
 
-void MainWindow::m_restore_Click()
+void MainWindow::restoreOriginalsFromMenu()
 {
     offWindow(m_session, this, walkText(), [this] { return RestoreOriginals(m_session); });
 }
@@ -175,7 +175,7 @@ PreviewWindow *MainWindow::previewWindow() const
     return m_previewWindow;
 }
 
-void MainWindow::m_preview_Click()
+void MainWindow::togglePreviewWindow()
 {
     if (!m_previewWindow) {
         m_previewWindow = new PreviewWindow(m_session, this);
@@ -184,25 +184,25 @@ void MainWindow::m_preview_Click()
     m_previewWindow->toggle();
 }
 
-void MainWindow::m_options_Click()
+void MainWindow::showOptions()
 {
     // The window keeps its state between openings.
     m_options->exec();
 }
 
-void MainWindow::m_exit_Click()
+void MainWindow::exitFromMenu()
 {
     closeOtherWindows(false);
     close();
 }
 
-void MainWindow::m_help_Click()
+void MainWindow::showReadme()
 {
     // Beside the main window, which stays as it was.
     openReadme(this, paths::readme(m_session.P()), ShowNormal, false);
 }
 
-void MainWindow::m_desktop_Click(bool add)
+void MainWindow::setApplicationsMenuEntry(bool add)
 {
     QString error;
     const bool done = add ? installDesktopEntry(m_session.P(), &error) : removeDesktopEntry(m_session.P(), &error);
@@ -212,14 +212,14 @@ void MainWindow::m_desktop_Click(bool add)
         m_session.dialogs->showMessage(QStringLiteral("Error"), error, MessageIcon::Critical);
 }
 
-void MainWindow::m_about_Click()
+void MainWindow::showAboutBox()
 {
     AboutBox box(this);
     m_about = &box;
     box.exec();
 }
 
-void MainWindow::m_add_Click()
+void MainWindow::addSetsFromArchives()
 {
     const QStringList files = QFileDialog::getOpenFileNames(
         this, QStringLiteral("Add sets from archives"), QString(),
@@ -259,7 +259,7 @@ void MainWindow::dropEvent(QDropEvent *event)
         addSets(paths);
 }
 
-void MainWindow::cmd_apply_Click()
+void MainWindow::applySelection()
 {
     if (busyWorking())
         return;

@@ -53,41 +53,41 @@ public:
     // Tab operations, by tab key ("null" names no tab).
     void tabClick(const QString &key);
     void tabHover(const QString &key);
-    void HideStuff(const QString &key);
-    void DeActivate(const QString &key);
+    void hideOtherFrames(const QString &key);
+    void dimOtherTabs(const QString &key);
     // The pointer over bare window background.
     void windowHover();
     QString selectedTab() const { return m_selectedTab; }
     bool isLit(const QString &key) const { return m_lit.value(key); }
 
     // Menu items and buttons.
-    void m_reset_Click();
+    void resetAllFromMenu();
     // Restore original files: every selector that offers "-- Original --" goes to it, then the walk.
-    void m_restore_Click();
+    void restoreOriginalsFromMenu();
     // The Loadouts menu: save the selection under a name, load one, delete one.
-    void m_saveloadout_Click();
-    void m_deleteloadout_Click();
+    void saveLoadoutFromMenu();
+    void deleteLoadoutFromMenu();
     // "Export loadout...": the current selection and every set it names as one zip,
     // written on a worker; `zipPath` given skips the file dialog.
-    void m_exportloadout_Click(const QString &zipPath = QString());
+    void exportLoadoutFromMenu(const QString &zipPath = QString());
     void loadLoadout(const QString &name);
     // Fills the Loadouts menu from {P}loadouts/; it also runs each time the menu opens.
     void refreshLoadoutsMenu();
-    void m_options_Click();
+    void showOptions();
     // "Preview...", F3: opens the Preview window beside this one, or closes it.
-    void m_preview_Click();
+    void togglePreviewWindow();
     PreviewWindow *previewWindow() const;
     // "Add to applications menu", a check item: ticked writes the desktop entry of this
     // program folder, unticked removes it.
-    void m_desktop_Click(bool add);
-    void m_exit_Click();
-    void m_help_Click();
-    void m_about_Click();
+    void setApplicationsMenuEntry(bool add);
+    void exitFromMenu();
+    void showReadme();
+    void showAboutBox();
     // "Add sets...": archives chosen in a file dialog (folders are dropped on the window).
-    void m_add_Click();
+    void addSetsFromArchives();
     // "More loadouts...": every loadout in a list window, to load one.
-    void m_moreloadouts_Click();
-    void cmd_apply_Click();
+    void chooseLoadoutFromList();
+    void applySelection();
     // A preview button of a sound slot (index in walk order).
     void previewClick(int slot);
 

@@ -67,14 +67,14 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_save->setFont(kitFont(8.25));
     m_save->setGeometry(twRect(240, 3600, 2295, 495));
     m_save->setDefault(true);  // Enter after typing a name saves it
-    connect(m_save, &QPushButton::clicked, this, &ModelDialog::cmd_save_Click);
+    connect(m_save, &QPushButton::clicked, this, &ModelDialog::saveModelCopy);
 
     m_overwrite = new QPushButton(QStringLiteral("Overwrite Model"), this);
     m_overwrite->setObjectName(QStringLiteral("cmd_overwrite"));
     m_overwrite->setFont(kitFont(8.25));
     m_overwrite->setGeometry(twRect(2760, 3600, 2295, 495));
     m_overwrite->setAutoDefault(true);
-    connect(m_overwrite, &QPushButton::clicked, this, &ModelDialog::cmd_overwrite_Click);
+    connect(m_overwrite, &QPushButton::clicked, this, &ModelDialog::overwriteWithoutSaving);
 
     m_model = new QLineEdit(this);
     m_model->setObjectName(QStringLiteral("i_model"));
@@ -104,7 +104,7 @@ ModelChoice ModelDialog::runModelDialog(const QString &message, const QString &p
     return m_choice;
 }
 
-void ModelDialog::cmd_save_Click()
+void ModelDialog::saveModelCopy()
 {
     if (m_inSave)
         return;  // a message box of the save step is still open
@@ -117,7 +117,7 @@ void ModelDialog::cmd_save_Click()
     }
 }
 
-void ModelDialog::cmd_overwrite_Click()
+void ModelDialog::overwriteWithoutSaving()
 {
     m_choice = ModelChoice::Overwrite;
     hide();

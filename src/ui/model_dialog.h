@@ -36,8 +36,8 @@ protected:
     void reject() override;  // Escape
 
 private:
-    void cmd_save_Click();
-    void cmd_overwrite_Click();
+    void saveModelCopy();
+    void overwriteWithoutSaving();
 
     QLabel *m_label1;
     QLabel *m_maintext;

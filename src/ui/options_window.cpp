@@ -56,7 +56,7 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     m_copyspr->setGeometry(twRect(240, 240, 2535, 495));
     m_copyspr->setChecked(true);
     fitCheckBox(m_copyspr);
-    connect(m_copyspr, &QCheckBox::clicked, this, &OptionsWindow::m_copyspr_Click);
+    connect(m_copyspr, &QCheckBox::clicked, this, &OptionsWindow::setSpriteCopying);
     label(frame1, "Label1",
           QStringLiteral("If you enable HUD sprite copying Kitrack will copy weapon HUD sprites for the view model if "
                          "they are included. Check the readme.txt for the correct filename and path. If you use any "
@@ -98,7 +98,7 @@ void OptionsWindow::done(int result)
     QDialog::done(result);
 }
 
-void OptionsWindow::m_copyspr_Click(bool ticked)
+void OptionsWindow::setSpriteCopying(bool ticked)
 {
     m_settings.sprites = ticked ? SpriteSwitch::On : SpriteSwitch::Off;
 }

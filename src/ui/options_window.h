@@ -27,7 +27,7 @@ public:
     void done(int result) override;
 
 private:
-    void m_copyspr_Click(bool ticked);
+    void setSpriteCopying(bool ticked);
     void showEvent(QShowEvent *event) override;
 
     Settings &m_settings;

@@ -115,7 +115,7 @@ void Program::chooseModFolderAgain()
         if (!chosen || programEnding())
             return;
         // What is installed in the new folder, as at start-up.
-        DetectLabels(session);
+        redetectLabels(session);
         main.raise();
         main.activateWindow();
         checkModFolder(session);

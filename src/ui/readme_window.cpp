@@ -44,9 +44,9 @@ void openReadme(QWidget *parent, const QString &readme, int showMode, bool wait)
     // Quoted, so a blank in the program folder's path never splits it.
     QString command = QLatin1Char('"') + readme + QLatin1Char('"');
     try {
-        ShellRun(command, showMode);
+        launchCommand(command, showMode);
         return;
-    } catch (const ShellRunError &) {
+    } catch (const LaunchError &) {
         // No opener on this desktop, or it failed: the program shows the file itself.
     }
     QFile file(readme);

@@ -7,7 +7,7 @@
 
 namespace kt::ui {
 
-void PlayResourceSound(const QString &name)
+void playEmbeddedSound(const QString &name)
 {
     // The player keeps its own copy of the image and stops the playing sound before
     // it lets go of the previous one.

@@ -18,7 +18,7 @@ inline const QString kBangSound = QStringLiteral("BANG_ID_STRING");
 
 // Loads the embedded sound `name` and starts it from memory; returns at once. Any
 // sound still playing stops. Nothing is reported when it cannot be played.
-void PlayResourceSound(const QString &name);
+void playEmbeddedSound(const QString &name);
 
 // The file a preview button plays for a sound slot whose selector shows `selectorText`:
 // the model set's sound file, or the default set's for the default entry.

@@ -165,7 +165,7 @@ void SplashWindow::startOnce()
         startupDone();
 }
 
-void SplashWindow::FirstRun()
+void SplashWindow::startFirstRun()
 {
     m_session.firstRun = true;
     hide();

@@ -44,7 +44,7 @@ public:
     bool started() const { return m_started; }
 
     // StartupWindows
-    void FirstRun() override;
+    void startFirstRun() override;
     void reportCorruptSettings() override;
     void showMainWindow() override;
     void hideStartupWindow() override;

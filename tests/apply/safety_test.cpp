@@ -158,12 +158,12 @@ TEST_F(SafetyTest, LibraryMatchByLengthAndTime)
         SCOPED_TRACE(c.what);
         QDir(replacedRoot()).removeRecursively();
         s.library.clear();
-        reset_models(board);
+        colourLabelsGreen(board);
         board.clear();
-        Init_lists(board);
+        offerDefaultEntries(board);
         tree::writeFile(QString(), inst.modModel(QStringLiteral("v_knife.mdl")), tree::readFile(oldFile), c.mtime);
         if (c.scanned)
-            ScanModels(s);
+            scanModelSets(s);
         board.setLabel(slot("list_vknife").index, kUnknownCaption, LabelColour::Red);
         choose("list_vknife", kSet);
         applyChoices(s);
@@ -192,7 +192,7 @@ TEST_F(SafetyTest, FailedSafetyCopyStopsTheSlot)
         const QByteArray model = handFile(QStringLiteral("models/v_knife.mdl"));
         const QByteArray sprite = handFile(QStringLiteral("sprites/w_knife.spr"));
         const QByteArray player = handFile(QStringLiteral("models/p_knife.mdl"));
-        reset_models(board);
+        colourLabelsGreen(board);
         board.setLabel(slot("list_vknife").index, kUnknownCaption, LabelColour::Red);
         board.setLabel(slot("list_pknife").index, kUnknownCaption, LabelColour::Red);
         choose("list_vknife", kSet);
@@ -265,8 +265,8 @@ TEST_F(SafetyTest, SameLengthAndTimeButOtherBytesIsKept)
             inst.installFromSet(c.classFolder, kSet, QStringLiteral("sprites/weapon_m4.txt"),
                                 QStringLiteral("sprites/weapon_m4.txt"));
         s.library.clear();
-        ScanModels(s);
-        ScanSounds(s);
+        scanModelSets(s);
+        scanSoundSets(s);
         const int i = slot(c.selector).index;
         board.setLabel(i, c.labelled ? kSet : kDefaultCaption, c.labelled ? LabelColour::Blue : LabelColour::Green);
         choose(c.selector, c.labelled ? kOther : kSet);
@@ -363,9 +363,9 @@ protected:
     {
         s.library.clear();
         board.clear();
-        reset_models(board);
-        Init_lists(board);
-        ScanAndDetect(s);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
+        scanAndDetect(s);
     }
     qint64 backupBytes() const
     {
@@ -579,15 +579,15 @@ TEST_F(RestoreTest, MakesMissingFoldersAndReportsFailures)
 }
 
 // After an Apply under the running program, detection names the installed sets again.
-TEST_F(SafetyTest, DetectLabelsNamesInstalledSets)
+TEST_F(SafetyTest, RedetectLabelsNamesInstalledSets)
 {
     inst.addSet(QStringLiteral("mp5"), kSet, {QStringLiteral("p_hkmp5.mdl"), QStringLiteral("sound/sl_fire.wav")});
-    ScanModels(s);
-    ScanSounds(s);
+    scanModelSets(s);
+    scanSoundSets(s);
     inst.installFromSet(QStringLiteral("mp5"), kSet, QStringLiteral("p_hkmp5.mdl"), QStringLiteral("models/p_hkmp5.mdl"));
     inst.installFromSet(QStringLiteral("mp5"), kSet, QStringLiteral("sound/sl_fire.wav"), QStringLiteral("sound/mp5/sl_fire.wav"));
     handFile(QStringLiteral("models/v_knife.mdl"));
-    DetectLabels(s);
+    redetectLabels(s);
     EXPECT_EQ(board.caption(slot("list_pmp5").index), kSet);
     EXPECT_EQ(board.selectedText(slot("list_pmp5").index), kSet);
     EXPECT_EQ(board.caption(slot("list_slmp5").index), kSet);

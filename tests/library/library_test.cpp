@@ -905,7 +905,7 @@ TEST(OfferNewSet, AppearsAtOnceAndAnInstalledCopyTurnsBlueWithoutSelectionChange
     const QByteArray model(777, 'u');
     tree::writeFile(f.inst.M(), "models/v_m4.mdl", model, 1655555555);
     f.inst.addSet("m4", "Alpha", {"v_m4.mdl", "sound/fire.wav"});
-    ScanAndDetect(f.session);
+    scanAndDetect(f.session);
     const int v = f.slot("cur_vm4"), s = f.slot("cur_sm4"), w = f.slot("cur_wm4");
     ASSERT_EQ(f.board.caption(v), kUnknownCaption);
     f.board.selectText(v, "Alpha", Qt::CaseSensitive);

@@ -32,13 +32,13 @@ TEST_F(DelayTest, WaitsWhileEventsRun)
     t.start(10);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(Delay(0.2));
+    EXPECT_TRUE(waitWhileResponsive(0.2));
     EXPECT_GE(clock.elapsed(), 195);
     EXPECT_GT(ticks, 3);  // the event loop ran meanwhile
 
     ticks = 0;
-    EXPECT_TRUE(Delay(0));
-    EXPECT_TRUE(Delay(-1));
+    EXPECT_TRUE(waitWhileResponsive(0));
+    EXPECT_TRUE(waitWhileResponsive(-1));
     EXPECT_EQ(ticks, 0);  // no events processed for zero or less
 }
 
@@ -47,9 +47,9 @@ TEST_F(DelayTest, EndingTheProgramCutsTheWaitShort)
     QTimer::singleShot(20, [] { endProgram(0); });
     QElapsedTimer clock;
     clock.start();
-    EXPECT_FALSE(Delay(5));
+    EXPECT_FALSE(waitWhileResponsive(5));
     EXPECT_LT(clock.elapsed(), 2000);
-    EXPECT_FALSE(Delay(1));  // and every later wait returns at once
+    EXPECT_FALSE(waitWhileResponsive(1));  // and every later wait returns at once
 }
 
 TEST_F(DelayTest, ScaleSpeedsWaitsUp)
@@ -57,7 +57,7 @@ TEST_F(DelayTest, ScaleSpeedsWaitsUp)
     setDelayScale(0.01);
     QElapsedTimer clock;
     clock.start();
-    EXPECT_TRUE(Delay(5));
+    EXPECT_TRUE(waitWhileResponsive(5));
     EXPECT_LT(clock.elapsed(), 1000);
 }
 

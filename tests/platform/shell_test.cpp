@@ -14,7 +14,7 @@
 
 using namespace kt;
 
-TEST(ShellRunSplit, Cases)
+TEST(LaunchCommandSplit, Cases)
 {
     struct Case {
         QString command, file, parameters, folder, after;
@@ -52,31 +52,31 @@ TEST(ShellRunSplit, Cases)
     }
 }
 
-TEST(ShellRun, FallsBackToPlainStartAndRaisesWhenBothFail)
+TEST(LaunchCommand, FallsBackToPlainStartAndRaisesWhenBothFail)
 {
     test::RecordingLauncher rec;
     setLauncher(&rec);
     QString cmd = "\"/my games/hl.exe\" -game vantor";
-    ShellRun(cmd, 4);
+    launchCommand(cmd, 4);
     EXPECT_EQ(cmd, "/my games/hl.exe -game vantor");  // the caller's text loses its quotes
     EXPECT_EQ(rec.calls, QStringList({"open|/my games/hl.exe|-game vantor|/my games|4"}));
 
     rec.calls.clear();
     rec.openResult = 2;
     cmd = "/games/hl.exe -console";
-    ShellRun(cmd, 1);
+    launchCommand(cmd, 1);
     EXPECT_EQ(rec.calls, QStringList({"open|/games/hl.exe|-console|/games|1", "start|/games/hl.exe -console|1"}));
 
     rec.startWorks = false;
     cmd = "/nothing/here.exe";
-    EXPECT_THROW(ShellRun(cmd, 1), ShellRunError);
+    EXPECT_THROW(launchCommand(cmd, 1), LaunchError);
     setLauncher(nullptr);
 }
 
 // The real launcher with a stand-in game: the words of the command line arrive as plain
 // arguments (no shell ever sees them), the game is found in any letter case and started
 // under its stored name, and both ways start it in its own folder.
-TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
+TEST(LaunchCommand, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
 {
     const tree::Installation inst;
     const QString root = inst.root();
@@ -98,7 +98,7 @@ TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
         test::writeGameScript(game);
         // The shell open, as Run VTM uses it.
         QString cmd = c.command;
-        ASSERT_NO_THROW(ShellRun(cmd, 4));
+        ASSERT_NO_THROW(launchCommand(cmd, 4));
         QList<test::Launch> runs = test::waitForLaunches(game, 1);
         ASSERT_EQ(runs.size(), 1);
         EXPECT_EQ(runs[0].folder, folder);
@@ -115,12 +115,12 @@ TEST(ShellRun, RealLaunchFindsTheGameInAnyCaseAndStartsItInItsFolder)
         EXPECT_FALSE(rel.endsWith("pwned")) << rel.toStdString();
 
     QString cmd = root + "missing/hl.exe -game vantor";
-    EXPECT_THROW(ShellRun(cmd, 4), ShellRunError);
+    EXPECT_THROW(launchCommand(cmd, 4), LaunchError);
 }
 
 // A text file that merely carries execute rights (as files copied from some disks do)
 // is a document: the shell open hands it to the desktop's opener rather than running it.
-TEST(ShellRun, ADocumentWithExecuteRightsIsOpenedNotRun)
+TEST(LaunchCommand, ADocumentWithExecuteRightsIsOpenedNotRun)
 {
     const tree::Installation inst;
     const QString readme = inst.P() + "readme.txt";

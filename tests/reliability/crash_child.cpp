@@ -58,9 +58,9 @@ int main(int argc, char **argv)
     session.settings.sprites = SpriteSwitch::On;
     session.board = &board;
     session.dialogs = &dialogs;
-    reset_models(board);
-    Init_lists(board);
-    ScanAndDetect(session);
+    colourLabelsGreen(board);
+    offerDefaultEntries(board);
+    scanAndDetect(session);
     const bool reset = mode == QLatin1String("reset");
     const bool restore = mode == QLatin1String("restore");
     if (!reset && !restore)

@@ -54,7 +54,7 @@ TEST(HostileLaunch, GameFoldersWithHostileNames)
         const QString M = game + QStringLiteral("vantor/");
         tree::makeDirs(M, "models");
         QString command = ui::ExitWindow::gameCommand(M, commandLine);
-        ASSERT_NO_THROW(ShellRun(command, ShowNoActivate));
+        ASSERT_NO_THROW(launchCommand(command, ShowNoActivate));
         const QList<test::Launch> runs = test::waitForLaunches(game + kGameExecutable);
         ASSERT_EQ(runs.size(), 1);
         EXPECT_EQ(runs[0].folder, root + name);
@@ -76,7 +76,7 @@ TEST(HostileLaunch, AFileAtTheHeadOfAFolderNameIsNotStarted)
     tree::writeFile(root, "My", "#!/bin/sh\ntouch \"$0.planted\"\n");
     ::chmod(QFile::encodeName(root + "My").constData(), 0755);
     QString command = ui::ExitWindow::gameCommand(root + QStringLiteral("My Games/vantor/"), "-game vantor");
-    ShellRun(command, ShowNoActivate);
+    launchCommand(command, ShowNoActivate);
     const QList<test::Launch> runs = test::waitForLaunches(game);
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].folder, root + QStringLiteral("My Games"));
@@ -93,7 +93,7 @@ TEST(HostileLaunch, ReadmeInAFolderWithBlanks)
     tree::writeFile(P, kReadmeFileName, "readme");
     setLauncher(&recorder);
     QString command = paths::readme(P);
-    ShellRun(command, ShowNormal);
+    launchCommand(command, ShowNormal);
     setLauncher(nullptr);
     EXPECT_EQ(recorder.calls,
               QStringList{"open|" + P + kReadmeFileName + QStringLiteral("||") + P.left(P.size() - 1) + "|1"});

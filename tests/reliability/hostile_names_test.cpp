@@ -69,9 +69,9 @@ struct StartUp {
         s.settings.sprites = SpriteSwitch::On;
         s.board = &board;
         s.dialogs = &dialogs;
-        reset_models(board);
-        Init_lists(board);
-        ScanAndDetect(s);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
+        scanAndDetect(s);
     }
     // The set is offered in the slot's selector, named in its label and selected.
     void expectRecognised(const Slot &slot, const QString &name) const

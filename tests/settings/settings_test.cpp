@@ -17,7 +17,7 @@
 
 using namespace kt;
 
-TEST(ReadIniValue, Cases)
+TEST(FindIniValue, Cases)
 {
     struct Case {
         QString text, key;
@@ -41,14 +41,14 @@ TEST(ReadIniValue, Cases)
         {"[path=/x/" + big + "]", "[path=", std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(ReadIniValue(c.text, c.key), c.value) << c.text.left(60).toStdString() << " " << c.key.toStdString();
+        EXPECT_EQ(findIniValue(c.text, c.key), c.value) << c.text.left(60).toStdString() << " " << c.key.toStdString();
 
     // The reader knows the lines: a value ends on its key's line, and a field spread over
     // lines (no "]" on the key's line) runs to the next "]".
     const QStringList lines = {"[path=/g/[x]/]", "[sprites=1]", "[commandline=-a] -b]", "[x]"};
-    EXPECT_EQ(ReadIniValue(lines, "[path="), "/g/[x]/");
-    EXPECT_EQ(ReadIniValue(lines, "[commandline="), "-a] -b");
-    EXPECT_EQ(ReadIniValue(QStringList({"[path=/g/", "vantor/]", "[sprites=1]"}), "[path="), "/g/vantor/");
+    EXPECT_EQ(findIniValue(lines, "[path="), "/g/[x]/");
+    EXPECT_EQ(findIniValue(lines, "[commandline="), "-a] -b");
+    EXPECT_EQ(findIniValue(QStringList({"[path=/g/", "vantor/]", "[sprites=1]"}), "[path="), "/g/vantor/");
 }
 
 TEST(ParseWholeNumber, Cases)
@@ -110,7 +110,7 @@ TEST_F(IniFile, LoadCases)
     };
     for (const Case &c : cases) {
         write(c.content);
-        LoadResult r = Load_ini(P);
+        LoadResult r = readIniFile(P);
         EXPECT_EQ(r.status, c.status) << c.content.constData();
         if (c.status != LoadStatus::Loaded)
             continue;
@@ -122,9 +122,9 @@ TEST_F(IniFile, LoadCases)
 
 TEST_F(IniFile, OnlyTheExactNameCounts)
 {
-    EXPECT_EQ(Load_ini(P).status, LoadStatus::FirstRun);
+    EXPECT_EQ(readIniFile(P).status, LoadStatus::Missing);
     tree::writeFile(P, "Kitrack.ini", "[path=/a/][sprites=1][commandline=]");
-    EXPECT_EQ(Load_ini(P).status, LoadStatus::FirstRun);
+    EXPECT_EQ(readIniFile(P).status, LoadStatus::Missing);
 }
 
 TEST_F(IniFile, WritesFirstRunAndCloseStepTexts)
@@ -132,7 +132,7 @@ TEST_F(IniFile, WritesFirstRunAndCloseStepTexts)
     EXPECT_EQ(firstRunIniText("/g/vantor/"), "[path=/g/vantor/]\r\n[sprites=1]\r\n[commandline=-game vantor -console]");
 
     write("[path=/g/vantor/]\r\n[sprites=2]\r\n[commandline=-game vantor -console -dev -windowed]");
-    LoadResult r = Load_ini(P);
+    LoadResult r = readIniFile(P);
     ASSERT_EQ(r.status, LoadStatus::Loaded);
     r.settings.commandLine = "  -game vantor  ";
     ASSERT_TRUE(saveOnClose(P, r.settings).ok);
@@ -154,14 +154,14 @@ TEST_F(IniFile, WritesFirstRunAndCloseStepTexts)
 TEST_F(IniFile, BracketsAndAMissingSeparatorSurviveTheCloseStep)
 {
     write("[path=/home/p/Game [GOTY]/vantor]\r\n[sprites=1]\r\n[commandline=+exec [a].cfg -dev]");
-    LoadResult r = Load_ini(P);
+    LoadResult r = readIniFile(P);
     ASSERT_EQ(r.status, LoadStatus::Loaded);
     EXPECT_EQ(r.settings.modFolder, "/home/p/Game [GOTY]/vantor/");
     EXPECT_EQ(r.settings.commandLine, "+exec [a].cfg -dev");
     ASSERT_TRUE(saveOnClose(P, r.settings).ok);
     EXPECT_EQ(tree::readFile(P + "kitrack.ini"),
               "[path=/home/p/Game [GOTY]/vantor/]\r\n[sprites=1]\r\n[commandline=+exec [a].cfg -dev]");
-    const LoadResult again = Load_ini(P);
+    const LoadResult again = readIniFile(P);
     EXPECT_EQ(again.settings.modFolder, r.settings.modFolder);
     EXPECT_EQ(again.settings.commandLine, r.settings.commandLine);
 }
@@ -176,10 +176,10 @@ TEST_F(IniFile, WritesExactlyKitrackIniBesideOtherCasings)
     EXPECT_EQ(tree::readFile(P + "KITRACK.INI"), "upper");
     EXPECT_EQ(tree::readFile(P + "Kitrack.ini"), "mixed");
     EXPECT_EQ(tree::readFile(P + "kitrack.ini"), firstRunIniText("/g/vantor/").toLocal8Bit());
-    EXPECT_EQ(Load_ini(P).status, LoadStatus::Loaded);
+    EXPECT_EQ(readIniFile(P).status, LoadStatus::Loaded);
 
     // The close step writes the same file.
-    LoadResult r = Load_ini(P);
+    LoadResult r = readIniFile(P);
     r.settings.commandLine = "-dev";
     ASSERT_TRUE(saveOnClose(P, r.settings).ok);
     EXPECT_EQ(tree::readFile(P + "kitrack.ini"), "[path=/g/vantor/]\r\n[sprites=1]\r\n[commandline=-dev]");
@@ -228,7 +228,7 @@ private:
 TEST_F(IniFile, AFolderThatTakesNoNewFileIsWrittenInPlace)
 {
     write("[path=/g/vantor/]\r\n[sprites=1]\r\n[commandline=-game vantor -console -a-much-longer-line]");
-    LoadResult r = Load_ini(P);
+    LoadResult r = readIniFile(P);
     ASSERT_EQ(r.status, LoadStatus::Loaded);
     Immutable lock;
     QString why;

@@ -87,9 +87,9 @@ void check(const QString &root, bool upper)
     s.settings.modFolder = M;
     s.board = &board;
     s.dialogs = &dialogs;
-    reset_models(board);
-    Init_lists(board);
-    ScanAndDetect(s);
+    colourLabelsGreen(board);
+    offerDefaultEntries(board);
+    scanAndDetect(s);
     EXPECT_EQ(board.caption(board.slotOfLabel("cur_vm4")), "mac-10");
     EXPECT_EQ(board.colour(board.slotOfLabel("cur_vm4")), LabelColour::Blue);
     EXPECT_EQ(board.caption(board.slotOfLabel("cur_sm4")), kDefaultCaption);

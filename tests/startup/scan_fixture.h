@@ -32,8 +32,8 @@ public:
         session.board = &board;
         session.dialogs = &dialogs;
         session.status = [this](const QString &text) { statuses.append(text); };
-        reset_models(board);
-        Init_lists(board);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
     }
 
     int slot(const QString &labelName) const { return board.slotOfLabel(labelName); }

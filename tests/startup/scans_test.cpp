@@ -21,7 +21,7 @@ namespace {
 const QString D = kDefaultEntry;
 
 // Model scan, sound scan and detection, as start-up runs them.
-void scanAll(Session &s) { ScanAndDetect(s); }
+void scanAll(Session &s) { scanAndDetect(s); }
 
 void removeFile(const QString &path) { ASSERT_TRUE(QFile::remove(path)) << path.toStdString(); }
 
@@ -31,8 +31,8 @@ TEST(ListSetup, EverySelectorHoldsTheDefaultEntryAndEveryLabelIsGreen)
 {
     Board board;
     board.setLabel(54, "kept", LabelColour::Red);
-    reset_models(board);
-    Init_lists(board);
+    colourLabelsGreen(board);
+    offerDefaultEntries(board);
     for (const Slot &slot : allSlots()) {
         EXPECT_EQ(board.entries(slot.index), QStringList({D})) << slot.selectorName().toStdString();
         EXPECT_EQ(board.selectedIndex(slot.index), 0);
@@ -44,7 +44,7 @@ TEST(ListSetup, EverySelectorHoldsTheDefaultEntryAndEveryLabelIsGreen)
     EXPECT_EQ(board.caption(54), "kept");  // captions are not touched
 }
 
-TEST(ListSubfolders, CountsEveryVisibleFolderSortedWithoutRegardToCase)
+TEST(AddSubfoldersSorted, CountsEveryVisibleFolderSortedWithoutRegardToCase)
 {
     PlayerRoot tmp;
     const QString P = tmp.path();
@@ -56,11 +56,11 @@ TEST(ListSubfolders, CountsEveryVisibleFolderSortedWithoutRegardToCase)
     writeFile(P, "kitrack.ini", "x");
     writeFile(P, "zz.txt", "x");
     QStringList dirlist;
-    ListSubfolders(P, dirlist);
+    addSubfoldersSorted(P, dirlist);
     EXPECT_EQ(dirlist, QStringList({"alpha", "backups", "Beretta", "m4"}));
 
     QStringList none;
-    ListSubfolders(P + "missing/", none);
+    addSubfoldersSorted(P + "missing/", none);
     EXPECT_TRUE(none.isEmpty());
 }
 
@@ -72,9 +72,9 @@ TEST(ListModelSets, LeavesOutTheDefaultSetInAnyCaseAndPlainFiles)
     f.inst.addSet("knife", "alpha", {"v_knife.mdl"});
     writeFile(f.inst.P(), "knife/plain.mdl", "x");
     QStringList dirlist{"stale"};
-    ListModelSets(f.session, "knife", dirlist);
+    listModelSets(f.session, "knife", dirlist);
     EXPECT_EQ(dirlist, QStringList({"alpha", "Zulu"}));
-    ListModelSets(f.session, "nothere", dirlist);
+    listModelSets(f.session, "nothere", dirlist);
     EXPECT_TRUE(dirlist.isEmpty());
 }
 
@@ -287,10 +287,10 @@ TEST(SoundScan, NameAlreadyOfferedInAnotherCaseIsNotAddedAgain)
     f.inst.addSet("m4", "Loud", {"sound/fire.wav"});
     f.inst.installFromSet("m4", "Loud", "sound/fire.wav", "sound/m4/fire.wav");
     // A second spelling of the name: the selector keeps one entry and it is not matched.
-    AddSound(f.session, "m4", "Loud");
+    offerSetSounds(f.session, "m4", "Loud");
     EXPECT_EQ(f.board.caption(f.slot("cur_sm4")), "Loud");
     f.board.setLabel(f.slot("cur_sm4"), kDefaultCaption, LabelColour::Green);
-    AddSound(f.session, "m4", "LOUD");
+    offerSetSounds(f.session, "m4", "LOUD");
     EXPECT_EQ(f.entries("cur_sm4"), QStringList({D, "Loud"}));
     EXPECT_EQ(f.board.caption(f.slot("cur_sm4")), kDefaultCaption);
 }
@@ -302,7 +302,7 @@ TEST(ModelScan, StatusTextsOnePerSetAndAkimboAfterBeretta)
     f.inst.addSet("knife", "a", {});
     f.inst.addSet("beretta", "c", {"v_akimbob.mdl"});
     f.inst.addSet("handcannon", "d", {"v_cannon.mdl"});
-    ScanModels(f.session);
+    scanModelSets(f.session);
     EXPECT_EQ(f.statuses, QStringList({"Scanning: Knife", "Scanning: Knife", "Scanning: Beretta",
                                        "Scanning: Akimbo Beretta", "Scanning: Hand Cannon"}));
     EXPECT_EQ(f.entries("cur_vhc"), QStringList({D, "d"}));
@@ -310,20 +310,20 @@ TEST(ModelScan, StatusTextsOnePerSetAndAkimboAfterBeretta)
     EXPECT_EQ(f.entries("cur_vberetta"), QStringList({D}));
 }
 
-TEST(ModelScan, MatchModelsKeysAndTimes)
+TEST(ModelScan, LabelMatchingModelsKeysAndTimes)
 {
     ScanFixture f;
     f.inst.addSet("handcannon", "big", {"v_cannon.mdl", "p_cannon.mdl"});
     f.inst.installFromSet("handcannon", "big", "v_cannon.mdl", "models/v_cannon.mdl");
     f.inst.installFromSet("handcannon", "big", "p_cannon.mdl", "models/p_cannon.mdl");
     setTime(f.inst.modModel("p_cannon.mdl"), kBaseTime + 999);
-    EXPECT_TRUE(ModelTimesEqual(f.session, "handcannon", "big", "v_cannon.mdl"));
-    EXPECT_FALSE(ModelTimesEqual(f.session, "handcannon", "big", "p_cannon.mdl"));
-    EXPECT_FALSE(ModelTimesEqual(f.session, "handcannon", "big", "w_cannon.mdl"));
+    EXPECT_TRUE(modelTimeMatchesInstalled(f.session, "handcannon", "big", "v_cannon.mdl"));
+    EXPECT_FALSE(modelTimeMatchesInstalled(f.session, "handcannon", "big", "p_cannon.mdl"));
+    EXPECT_FALSE(modelTimeMatchesInstalled(f.session, "handcannon", "big", "w_cannon.mdl"));
 
-    MatchModels(f.session, "big", "hc");  // the key is the folder, not the class code
+    labelMatchingModels(f.session, "big", "hc");  // the key is the folder, not the class code
     EXPECT_EQ(f.board.caption(f.slot("cur_vhc")), kDefaultCaption);
-    MatchModels(f.session, "big", "HandCannon");
+    labelMatchingModels(f.session, "big", "HandCannon");
     EXPECT_EQ(f.board.caption(f.slot("cur_vhc")), "big");
     EXPECT_EQ(f.board.colour(f.slot("cur_vhc")), LabelColour::Blue);
     EXPECT_EQ(f.board.caption(f.slot("cur_phc")), kDefaultCaption);
@@ -333,8 +333,8 @@ TEST(Detection, NothingInstalledMakesEveryLabelUnknown)
 {
     ScanFixture f;
     QDir(f.inst.M()).removeRecursively();
-    MarkUnknown(f.session);
-    SelectInstalled(f.session);
+    markUnknownFiles(f.session);
+    selectLabelledEntries(f.session);
     for (const Slot &slot : allSlots()) {
         EXPECT_EQ(f.board.caption(slot.index), kUnknownCaption) << slot.labelName().toStdString();
         EXPECT_EQ(f.board.colour(slot.index), LabelColour::Red);
@@ -350,8 +350,8 @@ TEST(Detection, CleanGameStaysDefaultAndSetNamesAreNeverUnknown)
     writeSized(f.inst.M(), "models/v_akimbob.mdl", 3);
     f.board.addEntry(f.slot("cur_vab"), "duo");
     f.board.setLabel(f.slot("cur_vab"), "duo", LabelColour::Blue);
-    MarkUnknown(f.session);
-    SelectInstalled(f.session);
+    markUnknownFiles(f.session);
+    selectLabelledEntries(f.session);
     for (const Slot &slot : allSlots()) {
         if (slot.labelName() == "cur_vab")
             continue;
@@ -362,13 +362,13 @@ TEST(Detection, CleanGameStaysDefaultAndSetNamesAreNeverUnknown)
     EXPECT_EQ(f.board.selectedText(f.slot("cur_vab")), "duo");
 }
 
-TEST(Detection, SameAsDefaultResults)
+TEST(Detection, CompareWithDefaultSetResults)
 {
     ScanFixture f;
-    EXPECT_EQ(SameAsDefault(f.session, "v_akimbob.mdl", "beretta"), DefaultMatch::SameLength);
-    EXPECT_EQ(SameAsDefault(f.session, "FIRE.WAV", "shotgun"), DefaultMatch::SameLength);  // {M}sound/ithaca/
+    EXPECT_EQ(compareWithDefaultSet(f.session, "v_akimbob.mdl", "beretta"), DefaultMatch::SameLength);
+    EXPECT_EQ(compareWithDefaultSet(f.session, "FIRE.WAV", "shotgun"), DefaultMatch::SameLength);  // {M}sound/ithaca/
     writeSized(f.inst.M(), "sound/sniper/sl_fire.wav", 5);
-    EXPECT_EQ(SameAsDefault(f.session, "sl_fire.wav", "msg90"), DefaultMatch::DifferentLength);
+    EXPECT_EQ(compareWithDefaultSet(f.session, "sl_fire.wav", "msg90"), DefaultMatch::DifferentLength);
     removeFile(f.inst.modModel("p_357.mdl"));
-    EXPECT_EQ(SameAsDefault(f.session, "p_357.mdl", "anaconda"), DefaultMatch::InstalledMissing);
+    EXPECT_EQ(compareWithDefaultSet(f.session, "p_357.mdl", "anaconda"), DefaultMatch::InstalledMissing);
 }

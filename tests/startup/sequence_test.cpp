@@ -21,7 +21,7 @@ namespace {
 class RecordingWindows : public StartupWindows {
 public:
     explicit RecordingWindows(QStringList *log) : m_log(log) {}
-    void FirstRun() override { m_log->append("FirstRun"); }
+    void startFirstRun() override { m_log->append("first run"); }
     void reportCorruptSettings() override { m_log->append("corrupt"); }
     void showMainWindow() override
     {
@@ -108,7 +108,7 @@ TEST_F(Sequence, StartsByWhatTheProgramFolderHolds)
              QFile::remove(inst.P() + kSettingsFileName);
              inst.addSet("m4", "mac-10", {"v_m4.mdl"});
          },
-         {"FirstRun"}, 0, false},
+         {"first run"}, 0, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

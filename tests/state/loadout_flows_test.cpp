@@ -17,7 +17,7 @@ protected:
     void SetUp() override
     {
         f.inst.addSet("knife", "Mac-10", {"v_knife.mdl"});
-        ScanModels(f.session);
+        scanModelSets(f.session);
     }
     QString file(const QString &name) const { return loadoutsDir(f.inst.P()) + name + ".txt"; }
     int vknife() const { return f.board.slotOfLabel("cur_vknife"); }
@@ -64,7 +64,7 @@ TEST_F(LoadoutFlows, LoadSelectsFirstThenWarnsAboutGoneSetsAndADamagedFileChange
     // The set is gone: the slot stays, the warning names it, after the selection.
     f.board.selectText(vknife(), kDefaultEntry, Qt::CaseSensitive);
     f.board.clear();
-    Init_lists(f.board);
+    offerDefaultEntries(f.board);
     selectedFirst = false;
     EXPECT_TRUE(loadLoadoutOntoBoard(f.session, f.dialogs, "raid", [&] { selectedFirst = f.dialogs.shown.isEmpty(); }));
     EXPECT_TRUE(selectedFirst);

@@ -53,8 +53,8 @@ struct Side {
     void start()
     {
         test::startSession(s, inst, board, dialogs);
-        ScanModels(s);
-        ScanSounds(s);
+        scanModelSets(s);
+        scanSoundSets(s);
     }
     // Every file of the mod folder with its bytes and time.
     QMap<QString, QPair<QByteArray, qint64>> modFolder() const

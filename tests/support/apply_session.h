@@ -15,8 +15,8 @@ inline void startSession(Session &s, const tree::Installation &inst, Board &boar
     s.settings.sprites = SpriteSwitch::On;
     s.board = &board;
     s.dialogs = &dialogs;
-    reset_models(board);
-    Init_lists(board);
+    colourLabelsGreen(board);
+    offerDefaultEntries(board);
 }
 
 }  // namespace kt::test

@@ -1,6 +1,6 @@
 #pragma once
 // Once the program was ended (endProgram), Qt refuses every new event loop until the
-// application's own loop has run again, and Delay would spin instead of waiting. Cases
+// application's own loop has run again, and waitWhileResponsive would spin instead of waiting. Cases
 // that may end the program start with this, so they also pass when run twice in one
 // process.
 

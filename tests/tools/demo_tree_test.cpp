@@ -41,7 +41,7 @@ bool isWave(const QByteArray &w)
 // The start-up window's side of start-up, doing nothing.
 class NoWindows : public StartupWindows {
 public:
-    void FirstRun() override {}
+    void startFirstRun() override {}
     void reportCorruptSettings() override {}
     void showMainWindow() override { shown = true; }
     void hideStartupWindow() override {}
@@ -89,7 +89,7 @@ TEST_F(DemoTree, StartsNormallyWithEveryKindOfLabel)
     EXPECT_EQ(readFile(P + "readme.txt"), readFile(readme));
 
     // Settings that make for a normal start on the demo's mod folder.
-    const LoadResult ini = Load_ini(P);
+    const LoadResult ini = readIniFile(P);
     ASSERT_EQ(ini.status, LoadStatus::Loaded);
     EXPECT_EQ(ini.settings.modFolder, M);
     EXPECT_TRUE(ini.settings.spritesOn());
@@ -187,7 +187,7 @@ TEST_F(DemoTree, StandInGameNotesHowItWasStarted)
 TEST_F(DemoTree, FirstRunHasNoSettingsAndThePlayersOwnFiles)
 {
     ASSERT_EQ(layOut({"--first-run"}).code, 0);
-    EXPECT_EQ(Load_ini(P).status, LoadStatus::FirstRun);
+    EXPECT_EQ(readIniFile(P).status, LoadStatus::Missing);
     EXPECT_TRUE(exists(P + "kitrack") && exists(P + "readme.txt"));
     EXPECT_TRUE(exists(P + "m4/mac-10/v_m4.mdl"));
 
@@ -223,14 +223,14 @@ TEST_F(DemoTree, KeepsAnExistingDemoUnlessReset)
     ASSERT_EQ(r.code, 0);
     EXPECT_TRUE(r.out.contains("Kept"));
     EXPECT_TRUE(exists(P + "knife/My set/v_knife.mdl"));
-    EXPECT_EQ(Load_ini(P).settings.commandLine, "-dev");
+    EXPECT_EQ(readIniFile(P).settings.commandLine, "-dev");
     EXPECT_EQ(readFile(P + "kitrack"), QByteArray("#!/bin/sh\necho rebuilt\n"));
 
     // Reset: laid out afresh.
     r = layOut({"--reset"});
     ASSERT_EQ(r.code, 0);
     EXPECT_FALSE(exists(P + "knife/My set"));
-    EXPECT_EQ(Load_ini(P).settings.commandLine, kDefaultCommandLine);
+    EXPECT_EQ(readIniFile(P).settings.commandLine, kDefaultCommandLine);
 
     // --first-run always starts afresh too.
     ASSERT_EQ(layOut({"--first-run"}).code, 0);

@@ -54,9 +54,9 @@ protected:
         session.board = &board;
         session.dialogs = &dialogs;
         session.settings.modFolder = inst.M();
-        reset_models(board);
-        Init_lists(board);
-        ScanAndDetect(session);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
+        scanAndDetect(session);
         main = std::make_unique<MainWindow>(session);
         main->addSets = [this](const QStringList &paths) { addSetsFromPaths(main.get(), session, paths); };
         downloads = inst.root() + "Down loads/";
@@ -291,8 +291,8 @@ TEST_F(AddSetsTest, TheWindowAnswersWhileTheReaderIsHeldAndCancelStopsItAndIsRep
 TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
 {
     inst.addSet("m4", "Desert M4", {"v_m4.mdl", "sound/fire.wav"});
-    ScanModels(session);
-    ScanSounds(session);
+    scanModelSets(session);
+    scanSoundSets(session);
     auto *vm4 = main->findChild<QComboBox *>("list_vm4");
     vm4->setCurrentText("Desert M4");
     main->findChild<QComboBox *>("list_sm4")->setCurrentText("Desert M4");
@@ -302,7 +302,7 @@ TEST_F(AddSetsTest, ALoadoutExportedFromTheMenuIsAddedBackAsNewSetsAndALoadout)
     EXPECT_EQ(item->text().remove('&'), "Export loadout...");
 
     const QString zip = downloads + "For a friend.zip";
-    main->m_exportloadout_Click(zip);
+    main->exportLoadoutFromMenu(zip);
     ASSERT_EQ(dialogs.shown.size(), 1);
     EXPECT_EQ(dialogs.shown[0].title, "Export loadout");
     EXPECT_TRUE(dialogs.shown[0].text.contains("\"For a friend\" and its set were written to")) << dialogs.shown[0].text.toStdString();

@@ -156,10 +156,10 @@ TEST(InterfaceSounds, MoreChannelsAreMixedToStereo)
 
 class SoundsTest : public WindowTest {};
 
-TEST_F(SoundsTest, PlayResourceSoundPlaysTheWholeImage)
+TEST_F(SoundsTest, PlayEmbeddedSoundPlaysTheWholeImage)
 {
-    PlayResourceSound(kPumpSound);
-    PlayResourceSound(kBangSound);
+    playEmbeddedSound(kPumpSound);
+    playEmbeddedSound(kBangSound);
     ASSERT_EQ(sound.images.size(), 2);
     EXPECT_EQ(sound.images[0], readWaveResource(kPumpSound));
     EXPECT_EQ(sound.images[1], readWaveResource(kBangSound));

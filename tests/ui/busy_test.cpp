@@ -104,8 +104,8 @@ TEST_F(BusyWindow, WindowAnswersShowsProgressAndTakesNoSecondCommandWhileTheWalk
         selector->setFocus();
         QTest::keyClick(selector, Qt::Key_Down);
         EXPECT_EQ(selector->currentIndex(), before);
-        main.m_reset_Click();
-        main.cmd_apply_Click();
+        main.resetAllFromMenu();
+        main.applySelection();
         EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
     });
     // The exit window follows the walk; it is answered as soon as it shows (a wait of

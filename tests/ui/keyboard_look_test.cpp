@@ -190,14 +190,14 @@ TEST_F(KeyboardLookTest, QuestionsThatDestroyAnswerNoToEnter)
         kt::test::click(w, "cmd_ok");
         kt::test::click(w, "cmd_cancel");
     });
-    main->m_saveloadout_Click();
+    main->saveLoadoutFromMenu();
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered()[0].defaultButton, QMessageBox::No);
 
     // Deleting one: the same.
     MessageBox::setNextAnswer(QMessageBox::Yes);
     onModal([](QWidget *w) { kt::test::click(w, "cmd_ok"); });
-    main->m_deleteloadout_Click();
+    main->deleteLoadoutFromMenu();
     ASSERT_EQ(MessageBox::answered().size(), 2);
     EXPECT_EQ(MessageBox::answered()[1].title, "Delete loadout");
     EXPECT_EQ(MessageBox::answered()[1].defaultButton, QMessageBox::No);

@@ -284,12 +284,12 @@ TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
     EXPECT_TRUE(shows(tab("shotgun"), "n_shotgun"));
     EXPECT_EQ(sound.images.size(), 2);
 
-    // DeActivate keeps the named tab.
+    // dimOtherTabs keeps the named tab.
     main->tabHover("m4");
     main->tabHover("hc");
-    main->DeActivate("hc");
+    main->dimOtherTabs("hc");
     EXPECT_TRUE(main->isLit("hc"));
-    main->DeActivate("null");
+    main->dimOtherTabs("null");
     for (const WeaponClass &c : classes())
         EXPECT_FALSE(main->isLit(c.tabKey));
 }
@@ -332,7 +332,7 @@ TEST_F(MainWindowTest, PreviewsPlayTheSelectedSetsSoundFile)
 TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
 {
     const QString readme = inst.P() + "readme.txt";
-    main->m_help_Click();
+    main->showReadme();
     EXPECT_EQ(launcher.calls, QStringList({"open|" + readme + "||" + inst.P().chopped(1) + "|1"}));
     EXPECT_TRUE(MessageBox::answered().isEmpty());
 
@@ -344,8 +344,8 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     tree::writeFile(inst.P(), "readme.txt", "VTM Kitrack\r\n<b>not markup</b>\r\n");
     MessageBox::setNextAnswer(QMessageBox::Ok);  // for errors, which must not come
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    main->m_help_Click();
-    main->m_help_Click();
+    main->showReadme();
+    main->showReadme();
     EXPECT_TRUE(MessageBox::hasPendingAnswers()) << "an error was shown";
     MessageBox::clearAnswers();
     EXPECT_EQ(launcher.calls.mid(0, 2),
@@ -365,7 +365,7 @@ TEST_F(MainWindowTest, HelpOpensTheReadmeOrSaysWhyNot)
     // Only a readme that cannot be read is an error, with the system's reason.
     ASSERT_TRUE(QFile::remove(readme));
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    main->m_help_Click();
+    main->showReadme();
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered()[0].title, "Error");
     EXPECT_TRUE(MessageBox::answered()[0].text.startsWith("Error: unable to load " + readme + "\n\nNo such file or "
@@ -416,7 +416,7 @@ TEST_F(MainWindowTest, ApplyAndResetRunTheirHooks)
     main->resetAll = [&] { calls << "reset"; };
     main->applyWalk = [&] { calls << (apply->isEnabled() ? "walk enabled" : "walk"); return true; };
     main->showExitWindow = [&] { calls << "exit window"; };
-    main->m_reset_Click();
+    main->resetAllFromMenu();
     apply->click();
     EXPECT_EQ(calls, QStringList({"reset", "walk", "exit window"}));
     EXPECT_FALSE(apply->isEnabled());  // the exit window's return button enables it again
@@ -451,7 +451,7 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
         EXPECT_EQ(session.settings.commandLine, kDefaultCommandLine);  // typing alone changes nothing
         options->findChild<QPushButton *>("cmdclose")->click();
     });
-    main->m_options_Click();
+    main->showOptions();
     EXPECT_TRUE(sawModal);
     EXPECT_FALSE(options->isVisible());
     EXPECT_EQ(session.settings.commandLine, "  -game vantor -dev  ");  // untrimmed until the close step
@@ -462,7 +462,7 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
         line->setText("-game vantor");
         options->close();
     });
-    main->m_options_Click();
+    main->showOptions();
     EXPECT_EQ(session.settings.commandLine, "-game vantor");
     EXPECT_EQ(session.settings.sprites, SpriteSwitch::Off);
 }
@@ -498,7 +498,7 @@ TEST_F(MainWindowTest, AboutBoxShowsTheSameTextsEveryTime)
                                  about->findChild<QLabel *>("lblabout")->text()});
             about->close();
         });
-        main->m_about_Click();
+        main->showAboutBox();
     }
     ASSERT_EQ(seen.size(), 2);
     EXPECT_EQ(seen[0], seen[1]);
@@ -539,7 +539,7 @@ TEST_F(MainWindowTest, CloseStepWritesSettingsClosesWindowsAndEndsOnce)
 
     // Any further route to closing does nothing more.
     session.settings.commandLine = "changed";
-    main->m_exit_Click();
+    main->exitFromMenu();
     main->close();
     EXPECT_EQ(iniText(), "[path=" + inst.M() + "]\r\n[sprites=0]\r\n[commandline=-game vantor]");
 }
@@ -547,7 +547,7 @@ TEST_F(MainWindowTest, CloseStepWritesSettingsClosesWindowsAndEndsOnce)
 TEST_F(MainWindowTest, ExitMenuRunsTheCloseStep)
 {
     main->show();
-    main->m_exit_Click();
+    main->exitFromMenu();
     EXPECT_EQ(iniText(), "[path=" + inst.M() + "]\r\n[sprites=1]\r\n[commandline=-game vantor -console]");
     EXPECT_TRUE(programEnding());
     EXPECT_FALSE(main->isVisible());

@@ -211,7 +211,7 @@ TEST_F(RealAudioTest, ShortSoundsAreHeard)
     const qint64 mid = waitFor(1.0);
     EXPECT_NEAR(heardIn(g_server->recorded(), from, mid).length(), 0.1, 0.01);
 
-    PlayResourceSound(kSwitchSound);
+    playEmbeddedSound(kSwitchSound);
     const qint64 to = waitFor(1.0);
     // The click fades out: it must be heard as long as its own samples are above a low
     // threshold (the server's resampler softens it, so a fifth either way).

@@ -51,9 +51,9 @@ protected:
         session.dialogs = &dialogs;
         session.settings.modFolder = inst.M();
         session.settings.sprites = SpriteSwitch::On;
-        reset_models(board);
-        Init_lists(board);
-        ScanModels(session);
+        colourLabelsGreen(board);
+        offerDefaultEntries(board);
+        scanModelSets(session);
         main = std::make_unique<MainWindow>(session);
         dialogs.setParentWindow(main.get());
     }
@@ -151,7 +151,7 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     // Start-up offers "-- Original --" right after the default entry.
     tree::writeFile(inst.M(), QStringLiteral("models/v_knife.mdl"), "the player's knife", tree::kBaseTime + 42);
     Backup(inst.P(), inst.M());
-    MarkOriginals(session);
+    offerAndMarkOriginals(session);
     auto *list = main->findChild<QComboBox *>(QStringLiteral("list_vknife"));
     ASSERT_GE(list->count(), 3);
     EXPECT_EQ(list->itemText(1), kOriginalEntry);
@@ -162,7 +162,7 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     // No: nothing changes.
     MessageBox::clearAnswered();
     MessageBox::setNextAnswer(QMessageBox::No);
-    main->m_restore_Click();
+    main->restoreOriginalsFromMenu();
     ASSERT_EQ(MessageBox::answered().size(), 1);
     EXPECT_EQ(MessageBox::answered().first().title, QStringLiteral("Restore original files"));
     EXPECT_TRUE(answeredTexts().first().contains(QStringLiteral("55 slots"))) << answeredTexts().first().toStdString();
@@ -174,7 +174,7 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     MessageBox::clearAnswered();
     MessageBox::setNextAnswer(QMessageBox::Yes);
     MessageBox::setNextAnswer(QMessageBox::Ok);
-    main->m_restore_Click();
+    main->restoreOriginalsFromMenu();
     EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))), QByteArray("the player's knife"));
     EXPECT_EQ(tree::mtimeOf(inst.modModel(QStringLiteral("v_knife.mdl"))), tree::kBaseTime + 42);
     auto *label = main->findChild<QLabel *>(QStringLiteral("cur_vknife"));
@@ -222,7 +222,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
         EXPECT_TRUE(d->isVisible());
         d->findChild<QPushButton *>(QStringLiteral("cmd_cancel"))->click();
     });
-    main->m_saveloadout_Click();
+    main->saveLoadoutFromMenu();
     ASSERT_EQ(answeredTexts().size(), 1);
     EXPECT_TRUE(answeredTexts().first().contains(QStringLiteral("\"Night raid\" exists already")));
     EXPECT_EQ(tree::readFile(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")), saved);
@@ -245,7 +245,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     board.selectText(slot("list_vknife"), kDefaultEntry, Qt::CaseSensitive);
     board.selectText(slot("list_wm4"), kDefaultEntry, Qt::CaseSensitive);
     board.clear();
-    Init_lists(board);
+    offerDefaultEntries(board);
     board.addEntry(slot("list_wm4"), QStringLiteral("Desert"));
     MessageBox::setNextAnswer(QMessageBox::Ok);
     loadoutItems().first()->trigger();
@@ -262,7 +262,7 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
         MessageBox::setNextAnswer(QMessageBox::Yes);
         d->findChild<QPushButton *>(QStringLiteral("cmd_ok"))->click();
     });
-    main->m_deleteloadout_Click();
+    main->deleteLoadoutFromMenu();
     EXPECT_FALSE(tree::exists(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")));
     EXPECT_TRUE(loadoutItems().isEmpty());
 }
