@@ -235,7 +235,7 @@ void BM_FirstRunBackup(benchmark::State &state)
         GapMeter meter;
         BackupResult result;
         ui::runOffWindow(f.program->session, &f.program->main, ui::backupText(),
-                         [&] { result = Backup(f.inst.P(), f.inst.M()); });
+                         [&] { result = backUpAndInstallStandardFiles(f.inst.P(), f.inst.M()); });
         worst.take(meter);
         if (!result.usable())
             state.SkipWithError("the backup failed");

@@ -88,7 +88,7 @@ QString freeBackupPath(const QString &folder, const QString &fileName)
     }
 }
 
-void MakeFolders(const QString &P, const QString &M)
+void makeBackupFolders(const QString &P, const QString &M)
 {
     const QStringList folders = soundFolders();
     fs::makeDir(paths::backupsDir(P));
@@ -100,12 +100,12 @@ void MakeFolders(const QString &P, const QString &M)
         fs::makeDir(paths::modSoundDir(M, D));
 }
 
-InstallOutcome DoCopy(const QString &P, const QString &M, const QString &F, const QString &C)
+InstallOutcome backUpAndInstallStandardModel(const QString &P, const QString &M, const QString &F, const QString &C)
 {
     return copyOne(P, M, F, C).outcome;
 }
 
-InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C)
+InstallOutcome backUpAndInstallStandardSound(const QString &P, const QString &M, const QString &F, const QString &C)
 {
     const QString D = soundFolderForClassFolder(C);
     return backUpAndReplace(paths::modSoundDir(M, D) + F, paths::backupSoundDir(P, D), F,
@@ -113,7 +113,7 @@ InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F,
         .outcome;
 }
 
-void KillFolders(const QString &P)
+void removeEmptyBackupFolders(const QString &P)
 {
     for (const QString &D : soundFolders())
         fs::removeDir(paths::backupSoundDir(P, D));
@@ -184,10 +184,10 @@ QString firstRunReport(const BackupResult &r, const QString &P, const QString &M
     return text;
 }
 
-BackupResult Backup(const QString &P, const QString &M)
+BackupResult backUpAndInstallStandardFiles(const QString &P, const QString &M)
 {
     BackupResult result;
-    MakeFolders(P, M);
+    makeBackupFolders(P, M);
     int files = 0, done = 0;
     for (const BackupGroup &group : backupGroups())
         files += int(group.files.size());
@@ -214,7 +214,7 @@ BackupResult Backup(const QString &P, const QString &M)
                 break;
             }
         }
-    KillFolders(P);
+    removeEmptyBackupFolders(P);
     return result;
 }
 

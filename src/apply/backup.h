@@ -40,18 +40,19 @@ QString listUpToTen(const QStringList &names);
 // For a usable result the first run goes on; otherwise it ends without settings.
 QString firstRunReport(const BackupResult &result, const QString &P, const QString &M);
 
-// The whole backup: MakeFolders, DoCopy for the 67 first-run files in order, KillFolders.
+// The whole backup: the folders, then each of the 67 first-run files in order (backed
+// up, then the standard file installed), then the backup sound folders left empty go.
 // Every standard file is tried, and each one that could not be installed is counted.
-BackupResult Backup(const QString &P, const QString &M);
+BackupResult backUpAndInstallStandardFiles(const QString &P, const QString &M);
 // {P}backups/, {P}backups/sound/ and its sound folders, {M}sound/ and its sound folders;
 // folders that exist already are no error.
-void MakeFolders(const QString &P, const QString &M);
-// Backs up {M}models/{F} and installs {P}{C}/VTM Default/{F}; sound files go to DoCopySound.
-InstallOutcome DoCopy(const QString &P, const QString &M, const QString &F, const QString &C);
+void makeBackupFolders(const QString &P, const QString &M);
+// Backs up {M}models/{F} and installs {P}{C}/VTM Default/{F} (sounds: the next one).
+InstallOutcome backUpAndInstallStandardModel(const QString &P, const QString &M, const QString &F, const QString &C);
 // Backs up {M}sound/{D}/{F} and installs {P}{C}/VTM Default/sound/{F}.
-InstallOutcome DoCopySound(const QString &P, const QString &M, const QString &F, const QString &C);
+InstallOutcome backUpAndInstallStandardSound(const QString &P, const QString &M, const QString &F, const QString &C);
 // Removes the backup sound folders that stayed empty, and {P}backups/sound/ when all did.
-void KillFolders(const QString &P);
+void removeEmptyBackupFolders(const QString &P);
 
 // Where a backup of `fileName` goes in `folder`: folder + fileName when no file of that
 // name (in any letter case) is there, otherwise name.N.ext with the first free N from 2.

@@ -91,7 +91,7 @@ int originalSlots(const Board &board)
     return n;
 }
 
-bool RestoreOriginals(Session &session, RestoreOutcome *outcome)
+bool restoreOriginalFiles(Session &session, RestoreOutcome *outcome)
 {
     RestoreOutcome out;
     out.slotCount = originalSlots(*session.board);

@@ -30,6 +30,6 @@ int originalSlots(const Board &board);
 // Asks first (or says there is nothing to restore); on Yes puts every selector that
 // offers "-- Original --" on it and runs the walk, then reports how many files came
 // from where. Failures are the walk's to report. Returns whether the walk ran.
-bool RestoreOriginals(Session &session, RestoreOutcome *outcome = nullptr);
+bool restoreOriginalFiles(Session &session, RestoreOutcome *outcome = nullptr);
 
 }  // namespace kt

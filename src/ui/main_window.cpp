@@ -167,7 +167,7 @@ void MainWindow::resetAllFromMenu()
 
 void MainWindow::restoreOriginalsFromMenu()
 {
-    offWindow(m_session, this, walkText(), [this] { return RestoreOriginals(m_session); });
+    offWindow(m_session, this, walkText(), [this] { return restoreOriginalFiles(m_session); });
 }
 
 PreviewWindow *MainWindow::previewWindow() const

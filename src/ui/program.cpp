@@ -100,7 +100,7 @@ void Program::makeFirstRunWindow()
                                                BackupResult result;
                                                result.failed = 1;  // unless it ran
                                                runOffWindow(session, m_firstRun.get(), backupText(),
-                                                            [&] { result = Backup(P, M); });
+                                                            [&] { result = backUpAndInstallStandardFiles(P, M); });
                                                return result;
                                            },
                                            [this] { main.close(); }});

@@ -101,7 +101,7 @@ TEST_F(BackupTest, EverythingInstalled)
 {
     installPlayerFiles();
     ASSERT_EQ(files().size(), 67);
-    EXPECT_TRUE(Backup(inst.P(), inst.M()).complete());
+    EXPECT_TRUE(backUpAndInstallStandardFiles(inst.P(), inst.M()).complete());
 
     QStringList expectedBackups;
     for (const FirstRunFile &r : files()) {
@@ -124,7 +124,7 @@ TEST_F(BackupTest, NoSoundsAtAll)
 {
     installPlayerFiles([](const FirstRunFile &r) { return !r.sound; });
     QDir(inst.M() + "sound").removeRecursively();
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_FALSE(QFileInfo::exists(inst.P() + "backups/sound"));
     EXPECT_TRUE(QFileInfo(inst.P() + "backups").isDir());
     for (const FirstRunFile &r : files())
@@ -134,7 +134,7 @@ TEST_F(BackupTest, NoSoundsAtAll)
 TEST_F(BackupTest, MissingSilencedSoundKeepsOnlyFireInItsFolder)
 {
     installPlayerFiles([](const FirstRunFile &r) { return !r.installed.endsWith("sound/mp5/sl_fire.wav"); });
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(tree::allFiles(inst.P() + "backups/sound/mp5"), QStringList({"fire.wav"}));
     expectStandard(find("sound/mp5/sl_fire.wav"));  // installed though there was none
 }
@@ -143,7 +143,7 @@ TEST_F(BackupTest, CapitalTCompanionIsBackedUpAndReplacedThroughTheLowerCaseName
 {
     installPlayerFiles([](const FirstRunFile &r) { return !r.file.endsWith("knifet.mdl"); });
     tree::writeFile(inst.M(), "models/w_knifeT.mdl", "player's T");
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(tree::readFile(inst.P() + "backups/w_knifet.mdl"), "player's T");
     EXPECT_FALSE(QDir(inst.P() + "backups").entryList().contains("w_knifeT.mdl"));
     // One file in the mod folder, the installed one replaced in place.
@@ -157,7 +157,7 @@ TEST_F(BackupTest, MissingModelsFolder)
 {
     installPlayerFiles([](const FirstRunFile &r) { return r.sound; });
     QDir(inst.M() + "models").removeRecursively();
-    const BackupResult result = Backup(inst.P(), inst.M());
+    const BackupResult result = backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(result.failed, 54);  // every model: there is no folder to install it in
     EXPECT_EQ(result.missing, 0);
     EXPECT_FALSE(QFileInfo::exists(inst.M() + "models"));
@@ -176,7 +176,7 @@ TEST_F(BackupTest, ASecondFirstRunKeepsTheEarlierBackups)
     tree::writeFile(inst.P(), "backups/V_KNIFE.2.MDL", "second run");
     tree::writeFile(inst.P(), "backups/sound/beretta/fire.wav", "first fire");
     installPlayerFiles();
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(tree::readFile(inst.P() + "backups/v_knife.mdl"), "first run");
     EXPECT_EQ(tree::readFile(inst.P() + "backups/V_KNIFE.2.MDL"), "second run");
     const FirstRunFile vknife = find("models/v_knife.mdl"), fire = find("sound/beretta/fire.wav");
@@ -196,7 +196,7 @@ TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
     installPlayerFiles();
     const FirstRunFile vknife = find("models/v_knife.mdl"), wknife = find("models/w_knife.mdl");
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the backup of v_knife.mdl
-    const BackupResult result = Backup(inst.P(), inst.M());
+    const BackupResult result = backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(result.missing, 0);
     EXPECT_EQ(tree::readFile(vknife.installed), playerContent(vknife));
@@ -209,7 +209,7 @@ TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
     other.addDefaultSets();
     tree::writeFile(other.M(), "models/v_m4.mdl", "mine");
     tree::writeFile(other.P(), "backups", "a file where the folder should be");
-    Backup(other.P(), other.M());
+    backUpAndInstallStandardFiles(other.P(), other.M());
     EXPECT_EQ(tree::readFile(other.M() + "models/v_m4.mdl"), "mine");
     // Files the player did not have are installed all the same.
     EXPECT_EQ(tree::readFile(other.M() + "models/w_m4.mdl"),
@@ -227,7 +227,7 @@ TEST(BackupWithoutDefaults, CountsTheStandardFilesItCouldNotInstallAndKeepsTheIn
     // One standard file is there: it is installed, the rest are counted.
     tree::writeFile(paths::defaultSetDir(inst.P(), "knife"), "w_knife.mdl", "standard");
 
-    const BackupResult result = Backup(inst.P(), inst.M());
+    const BackupResult result = backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(result.missing, 66);
     EXPECT_EQ(result.failed, 0);
     EXPECT_FALSE(result.complete());
@@ -269,7 +269,7 @@ TEST_P(BackupReport, SaysWhatHappened)
     if (c.fault)
         fs::injectFault(c.faultOp, c.fault);
 
-    const BackupResult r = Backup(inst.P(), inst.M());
+    const BackupResult r = backUpAndInstallStandardFiles(inst.P(), inst.M());
     EXPECT_EQ(r.usable(), c.usable);
     EXPECT_EQ(r.missingFiles, removed);
     const QString text = firstRunReport(r, inst.P(), inst.M());

@@ -356,7 +356,7 @@ protected:
                     continue;
                 originals.insert(rel, handFile(rel, tree::kBaseTime + 300));
             }
-        Backup(inst.P(), inst.M());
+        backUpAndInstallStandardFiles(inst.P(), inst.M());
     }
     // What start-up does with the folders as they are.
     void startUp()
@@ -391,7 +391,7 @@ protected:
 TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
 {
     firstRun();
-    Backup(inst.P(), inst.M());  // a second first run: name.2.ext backups of the defaults
+    backUpAndInstallStandardFiles(inst.P(), inst.M());  // a second first run: name.2.ext backups of the defaults
     QFile::remove(paths::backupsDir(inst.P()) + QStringLiteral("p_m4_nv.mdl"));
     QFile::remove(paths::backupSoundDir(inst.P(), QStringLiteral("m4")) + QStringLiteral("sl_fire.wav"));
     // The player's own HUD pair, replaced by a set's pair: only the net kept it.
@@ -410,7 +410,7 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
     dialogs.shown.clear();
 
     RestoreOutcome out;
-    ASSERT_TRUE(RestoreOriginals(s, &out));
+    ASSERT_TRUE(restoreOriginalFiles(s, &out));
 
     EXPECT_EQ(dialogs.count(QStringLiteral("question")), 1);
     EXPECT_EQ(dialogs.count(QStringLiteral("model")), 0);
@@ -481,7 +481,7 @@ TEST_F(RestoreTest, EachContentKeptOnce)
     };
     qint64 afterFirst = 0;
     for (int round = 0; round < 11; ++round) {
-        ASSERT_TRUE(RestoreOriginals(s));
+        ASSERT_TRUE(restoreOriginalFiles(s));
         applySet(kSet);
         if (round == 0)
             afterFirst = backupBytes();
@@ -519,7 +519,7 @@ TEST_F(RestoreTest, SetsHudPairUnderAnotherModelIsNotKept)
                                 QStringLiteral("models/v_knife.mdl"));
         startUp();
 
-        ASSERT_TRUE(RestoreOriginals(s));
+        ASSERT_TRUE(restoreOriginalFiles(s));
         for (const QString &rel : pair)
             EXPECT_FALSE(tree::exists(inst.M() + rel)) << rel.toStdString();
         EXPECT_EQ(tree::readFile(inst.modModel(QStringLiteral("v_knife.mdl"))),
@@ -552,7 +552,7 @@ TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
 TEST_F(RestoreTest, WithoutABackupNothingHappens)
 {
     startUp();
-    EXPECT_FALSE(RestoreOriginals(s));
+    EXPECT_FALSE(restoreOriginalFiles(s));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("nothing to restore")));
     EXPECT_TRUE(runFolders().isEmpty());
@@ -568,7 +568,7 @@ TEST_F(RestoreTest, MakesMissingFoldersAndReportsFailures)
     const QByteArray mine = handFile(QStringLiteral("models/v_knife.mdl"), tree::kBaseTime + 9);
     fs::injectFault(fs::FaultOp::Copy, ENOSPC);  // the first copy: v_knife.mdl's safety copy
     RestoreOutcome out;
-    ASSERT_TRUE(RestoreOriginals(s, &out));
+    ASSERT_TRUE(restoreOriginalFiles(s, &out));
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_TRUE(dialogs.messages().first().contains(QStringLiteral("models/v_knife.mdl")))
         << dialogs.messages().first().toStdString();

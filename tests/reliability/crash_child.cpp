@@ -46,7 +46,7 @@ int main(int argc, char **argv)
     if (mode == QLatin1String("backup")) {
         std::fputs("go\n", stdout);
         std::fflush(stdout);
-        Backup(P, M);
+        backUpAndInstallStandardFiles(P, M);
         return 0;
     }
 
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     if (reset)
         ran = resetAllToStandard(session);
     else if (restore)
-        ran = RestoreOriginals(session);
+        ran = restoreOriginalFiles(session);
     else
         applyChoices(session);
     if (!ran)

@@ -167,7 +167,7 @@ TEST(FullDisk, BackupKeepsInstalledWhatItCouldNotSave)
     installPlayerFiles(inst.P(), inst.M(), size);
     disk.fill(600 * kKB);
 
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
 
     const int saved = expectNothingLost(inst.P(), inst.M(), size);
     EXPECT_GT(saved, 0);
@@ -190,7 +190,7 @@ TEST(FullDisk, BackupOntoAFullModFolderLeavesThePlayersFiles)
     installPlayerFiles(inst.P(), inst.M(), size);
     disk.fill(0);
 
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
 
     EXPECT_EQ(expectNothingLost(inst.P(), inst.M(), size), 67);
     for (const FirstRunFile &f : firstRunFiles(inst.P(), inst.M()))
@@ -272,7 +272,7 @@ TEST_P(WriteProtected, BackupSavesButDoesNotReplace)
     if (!protect(path, &why))
         GTEST_SKIP() << why.toStdString();
 
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
 
     EXPECT_EQ(expectNothingLost(inst.P(), inst.M(), size), 67);  // every file saved
     if (QFileInfo(path).isFile()) {
@@ -420,7 +420,7 @@ TEST(MissingModFolder, BackupWritesNothingAnywhere)
     inst.addDefaultSets();
     const QString gone = inst.root() + QStringLiteral("moved away/vantor/");
 
-    Backup(inst.P(), gone);
+    backUpAndInstallStandardFiles(inst.P(), gone);
 
     EXPECT_FALSE(tree::exists(inst.root() + QStringLiteral("moved away")));
     EXPECT_EQ(tree::allFiles(paths::backupsDir(inst.P())), QStringList());

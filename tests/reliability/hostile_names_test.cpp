@@ -185,7 +185,7 @@ TEST(HostileNames, ApplyAndBackupUnderHostileFolders)
             tree::writeFile(QString(), F.endsWith(".wav") ? paths::modSoundDir(r.inst.M(), D) + F : r.inst.modModel(F),
                             "player's " + F.toUtf8(), tree::kBaseTime - 7);
         }
-    Backup(r.inst.P(), r.inst.M());
+    backUpAndInstallStandardFiles(r.inst.P(), r.inst.M());
     EXPECT_EQ(tree::readFile(r.inst.P() + "backups/v_knife.mdl"), QByteArray("player's v_knife.mdl"));
     EXPECT_EQ(tree::readFile(r.inst.P() + "backups/sound/sniper/sl_fire.wav"), QByteArray("player's sl_fire.wav"));
     EXPECT_EQ(r.dishonestLabels(), QStringList());  // every slot "VTM Default", and so it is

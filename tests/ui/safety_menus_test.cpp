@@ -150,7 +150,7 @@ TEST_F(SafetyMenusTest, RestoreAsksThenPutsTheOriginalsBack)
     // The player's own knife model, saved by the first run, then Mac-10 installed.
     // Start-up offers "-- Original --" right after the default entry.
     tree::writeFile(inst.M(), QStringLiteral("models/v_knife.mdl"), "the player's knife", tree::kBaseTime + 42);
-    Backup(inst.P(), inst.M());
+    backUpAndInstallStandardFiles(inst.P(), inst.M());
     offerAndMarkOriginals(session);
     auto *list = main->findChild<QComboBox *>(QStringLiteral("list_vknife"));
     ASSERT_GE(list->count(), 3);

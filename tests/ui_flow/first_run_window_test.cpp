@@ -85,7 +85,7 @@ public:
         hooks.backup = [this](const QString &p, const QString &m) {
             events.append("backup|" + p + "|" + m);
             labelAtBackup = label("Label1")->text();
-            return realBackup ? Backup(p, m) : backupGives;
+            return realBackup ? backUpAndInstallStandardFiles(p, m) : backupGives;
         };
         hooks.closeMain = [this] {
             events.append("close");
