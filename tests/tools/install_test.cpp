@@ -19,6 +19,8 @@ using kt::test::runTool;
 namespace {
 
 const QString kBuild = QStringLiteral(KITRACK_BUILD_DIR);
+// Folders whose contents depend on the build machine's libraries: listed, not walked.
+const QStringList kBundleFolders = {"lib", "plugins", "licences"};
 
 QStringList entries(const QString &folder)
 {
@@ -30,7 +32,9 @@ QStringList entries(const QString &folder)
 // What the unpacked folder must hold, relative, folders with a trailing separator.
 QStringList expectedTree()
 {
-    QStringList out = {"kitrack", "kitrack-add", "kitrack-defaults", "readme.txt"};
+    QStringList out = {"kitrack", "kitrack-add", "kitrack-defaults", "readme.txt", "qt.conf"};
+    // What the programs load beyond the base system (their contents: portable_test.cpp).
+    out.append({"lib/", "plugins/", "licences/"});
     // The desktop files: icon, desktop file, AppStream metadata.
     out.append("desktop/");
     for (const char *file : {".svg", ".desktop", ".metainfo.xml"})
@@ -55,7 +59,7 @@ QStringList treeOf(const QString &root)
         for (const QString &name : entries(base + rel)) {
             const QFileInfo info(base + rel + name);
             out.append(rel + name + (info.isDir() ? "/" : ""));
-            if (info.isDir())
+            if (info.isDir() && !(rel.isEmpty() && kBundleFolders.contains(name)))
                 walk(rel + name + "/");
         }
     };
