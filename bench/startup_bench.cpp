@@ -18,6 +18,7 @@
 //
 // --processes=N starts N processes for the process figures (default 5; 0 leaves them out).
 
+#include "audio/wave_player.h"
 #include "catalogue/catalogue.h"
 #include "library.h"
 #include "platform/delay.h"
@@ -25,7 +26,6 @@
 #include "state/board.h"
 #include "ui/picture_store.h"
 #include "ui/program.h"
-#include "ui/wave_player.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -242,7 +242,7 @@ int childMain(int argc, char **argv, const QString &ownFolder)
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ui::PictureStore::programIcon());
-    ui::WavePlayer player;
+    audio::WavePlayer player;
     setSoundPlayer(&player);
     setDelayScale(0);
     const qint64 appMs = clock.elapsed();

@@ -3,13 +3,13 @@
 // the add dialog on the archives once the main window shows.
 
 #include "app/single_instance.h"
+#include "audio/wave_player.h"
 #include "library/reader_process.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
 #include "ui/message_box.h"
 #include "ui/program.h"
-#include "ui/wave_player.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,7 +36,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    kt::ui::WavePlayer player;
+    kt::audio::WavePlayer player;
     kt::setSoundPlayer(&player);
 
     int code = 0;

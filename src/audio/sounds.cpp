@@ -1,11 +1,8 @@
 #include "sounds.h"
 
-#include "apply/keeper.h"
-#include "catalogue/catalogue.h"
-#include "catalogue/paths.h"
 #include "platform/sound.h"
 
-namespace kt::ui {
+namespace kt::audio {
 
 void PlayResourceSound(const QString &name)
 {
@@ -14,12 +11,4 @@ void PlayResourceSound(const QString &name)
     soundPlayer().playMemory(readWaveResource(name));
 }
 
-QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText)
-{
-    if (selectorText == kOriginalEntry)
-        return originalCopy(programFolder, QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file);
-    const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
-    return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
-}
-
-}  // namespace kt::ui
+}  // namespace kt::audio

@@ -21,7 +21,6 @@
 #include "platform/shellexec.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "sounds.h"
 
 #include <QApplication>
 #include <QCloseEvent>

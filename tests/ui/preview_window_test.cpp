@@ -12,7 +12,6 @@
 #include "ui/main_window.h"
 #include "ui/model_view.h"
 #include "ui/preview_window.h"
-#include "ui/sounds.h"
 #include "ui/wave_view.h"
 
 #include <QAbstractItemView>
