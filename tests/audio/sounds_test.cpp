@@ -1,8 +1,9 @@
 // The interface sounds as they are embedded, the decoder on junk and on many channels,
-// and the player where there is nothing to play.
+// the waveform's peaks, and the player where there is nothing to play.
 
 #include "audio/sounds.h"
 #include "audio/sound_stream.h"
+#include "audio/wave_peaks.h"
 #include "audio/wave_player.h"
 #include "platform/sound.h"
 #include "support/stand_ins.h"
@@ -152,6 +153,49 @@ TEST(InterfaceSounds, MoreChannelsAreMixedToStereo)
     const double left = k * (0.4 + k * 0.3 + k * 0.1), right = k * (-0.2 + k * 0.3 + k * 0.05);
     EXPECT_NEAR(d.samples[1000], left * 32767, 2);
     EXPECT_NEAR(d.samples[1001], right * 32767, 2);
+}
+
+TEST(WavePeaks, FollowTheSoundAcrossTheColumnsAndSayWhyWhenThereAreNone)
+{
+    // Half a second of a loud tone, then half a second of silence.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tone.wav"));
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    std::vector<float> samples(22050, 0.0f);
+    for (int i = 0; i < 11025; ++i)
+        samples[size_t(i)] = 0.8f * float(std::sin(2 * M_PI * 440 * i / 22050.0));
+    ASSERT_EQ(sf_writef_float(f, samples.data(), 22050), 22050);
+    sf_close(f);
+
+    // Found by a name in another letter case, as the game's files are.
+    const WavePeaks w = readWavePeaks(dir.filePath(QStringLiteral("TONE.WAV")), 10);
+    ASSERT_TRUE(w.error.isEmpty()) << w.error.toStdString();
+    EXPECT_DOUBLE_EQ(w.seconds, 1.0);
+    ASSERT_EQ(w.high.size(), 10);
+    ASSERT_EQ(w.low.size(), 10);
+    for (int c = 0; c < 10; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(w.high[c], c < 5 ? 0.8f : 0.0f, 0.01f);
+        EXPECT_NEAR(w.low[c], c < 5 ? -0.8f : 0.0f, 0.01f);
+    }
+
+    tree::writeFile(dir.path() + '/', QStringLiteral("junk.wav"), QByteArray(5000, 'x'));
+    const struct {
+        QString file, error;
+    } failures[] = {
+        {QStringLiteral("none.wav"), QStringLiteral(" is missing")},
+        {QStringLiteral("junk.wav"), QStringLiteral(" is no sound that can be read")},
+    };
+    for (const auto &failure : failures) {
+        const WavePeaks none = readWavePeaks(dir.filePath(failure.file), 10);
+        EXPECT_TRUE(none.error.startsWith(dir.filePath(failure.file) + failure.error)) << none.error.toStdString();
+        EXPECT_TRUE(none.high.isEmpty());
+    }
 }
 
 // The recording player in place of the real one.
