@@ -1,19 +1,16 @@
-#include "ui/model_view.h"
+#include "render/model_renderer.h"
 
 #include <QMatrix4x4>
-#include <QMouseEvent>
-#include <QOffscreenSurface>
 #include <QOpenGLBuffer>
-#include <QOpenGLContext>
-#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLTexture>
-#include <QPainter>
-#include <QWheelEvent>
+#include <QtMath>
 
 #include <cmath>
+#include <vector>
 
-namespace kt::ui {
+namespace kt::render {
 
 namespace {
 
@@ -56,7 +53,25 @@ void main()
 
 }  // namespace
 
-struct ModelScene::Part {
+ViewAngles ViewAngles::turnedBy(int dx, int dy) const
+{
+    ViewAngles v = *this;
+    v.yaw = std::fmod(v.yaw + dx * 0.6f, 360.0f);
+    v.pitch = qBound(-89.0f, v.pitch + dy * 0.6f, 89.0f);
+    return v;
+}
+
+ViewAngles ViewAngles::zoomedBy(int wheelDelta) const
+{
+    ViewAngles v = *this;
+    v.zoom = qBound(0.25f, v.zoom * std::pow(1.0015f, float(wheelDelta)), 8.0f);
+    return v;
+}
+
+namespace {
+
+// One batch of the model: its vertices in a buffer, and how its texture is drawn.
+struct Part {
     QOpenGLBuffer buffer{QOpenGLBuffer::VertexBuffer};
     int texture = -1;
     int vertexCount = 0;
@@ -65,39 +80,51 @@ struct ModelScene::Part {
     bool additive = false;
 };
 
-ModelScene::ModelScene() = default;
+}  // namespace
 
-ModelScene::~ModelScene() = default;
+struct ModelRenderer::Gl : QOpenGLFunctions {
+    bool initialized = false;
+    bool uploaded = false;
+    std::unique_ptr<QOpenGLShaderProgram> program;
+    std::vector<std::unique_ptr<QOpenGLTexture>> textures;
+    std::vector<Part> parts;
 
-void ModelScene::setModel(std::shared_ptr<const model::Model> model)
+    void upload(const model::Model *model);
+};
+
+ModelRenderer::ModelRenderer() : m_gl(std::make_unique<Gl>()) {}
+
+ModelRenderer::~ModelRenderer() = default;
+
+void ModelRenderer::setModel(std::shared_ptr<const model::Model> model)
 {
     if (model == m_model)
         return;
     m_model = std::move(model);
-    m_uploaded = false;
+    m_gl->uploaded = false;
 }
 
-void ModelScene::release()
+void ModelRenderer::release()
 {
-    for (Part &p : m_parts)
+    for (Part &p : m_gl->parts)
         p.buffer.destroy();
-    m_parts.clear();
-    m_textures.clear();
-    m_program.reset();
-    m_initialized = false;
-    m_uploaded = false;
+    m_gl->parts.clear();
+    m_gl->textures.clear();
+    m_gl->program.reset();
+    m_gl->initialized = false;
+    m_gl->uploaded = false;
 }
 
-void ModelScene::upload()
+void ModelRenderer::Gl::upload(const model::Model *model)
 {
-    for (Part &p : m_parts)
+    for (Part &p : parts)
         p.buffer.destroy();
-    m_parts.clear();
-    m_textures.clear();
-    m_uploaded = true;
-    if (!m_model)
+    parts.clear();
+    textures.clear();
+    uploaded = true;
+    if (!model)
         return;
-    for (const model::Texture &t : m_model->textures) {
+    for (const model::Texture &t : model->textures) {
         auto tex = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
         tex->setSize(t.width, t.height);
         tex->setFormat(QOpenGLTexture::RGBA8_UNorm);
@@ -107,15 +134,15 @@ void ModelScene::upload()
         tex->generateMipMaps();
         tex->setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
         tex->setWrapMode(QOpenGLTexture::Repeat);
-        m_textures.push_back(std::move(tex));
+        textures.push_back(std::move(tex));
     }
-    m_parts.reserve(m_model->batches.size());
-    for (const model::Batch &b : m_model->batches) {
-        Part &p = m_parts.emplace_back();
+    parts.reserve(model->batches.size());
+    for (const model::Batch &b : model->batches) {
+        Part &p = parts.emplace_back();
         p.texture = b.texture;
         p.vertexCount = int(b.vertices.size() / 8);
         if (b.texture >= 0) {
-            const model::Texture &t = m_model->textures[b.texture];
+            const model::Texture &t = model->textures[b.texture];
             p.chrome = t.chrome();
             p.masked = t.masked();
             p.additive = t.flags & model::kAdditive;
@@ -127,26 +154,27 @@ void ModelScene::upload()
     }
 }
 
-void ModelScene::draw(QSize size, const ViewAngles &view)
+void ModelRenderer::draw(QSize size, const ViewAngles &view)
 {
-    if (!m_initialized) {
-        initializeOpenGLFunctions();
-        m_program = std::make_unique<QOpenGLShaderProgram>();
-        m_program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
-        m_program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
-        m_program->bindAttributeLocation("position", 0);
-        m_program->bindAttributeLocation("normal", 1);
-        m_program->bindAttributeLocation("uv", 2);
-        m_program->link();
-        m_initialized = true;
+    Gl &gl = *m_gl;
+    if (!gl.initialized) {
+        gl.initializeOpenGLFunctions();
+        gl.program = std::make_unique<QOpenGLShaderProgram>();
+        gl.program->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader);
+        gl.program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader);
+        gl.program->bindAttributeLocation("position", 0);
+        gl.program->bindAttributeLocation("normal", 1);
+        gl.program->bindAttributeLocation("uv", 2);
+        gl.program->link();
+        gl.initialized = true;
     }
-    if (!m_uploaded)
-        upload();
+    if (!gl.uploaded)
+        gl.upload(m_model.get());
 
-    glViewport(0, 0, size.width(), size.height());
-    glClearColor(kPreviewBackground.redF(), kPreviewBackground.greenF(), kPreviewBackground.blueF(), 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (!m_model || m_parts.empty() || !m_program->isLinked() || size.isEmpty())
+    gl.glViewport(0, 0, size.width(), size.height());
+    gl.glClearColor(kPreviewBackground.redF(), kPreviewBackground.greenF(), kPreviewBackground.blueF(), 1.0f);
+    gl.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!m_model || gl.parts.empty() || !gl.program->isLinked() || size.isEmpty())
         return;
 
     // Framing: the bounds' centre at the origin, the whole bounding sphere in sight.
@@ -168,216 +196,48 @@ void ModelScene::draw(QSize size, const ViewAngles &view)
     modelView.rotate(-90, 1, 0, 0);  // the game's z points up
     modelView.translate(-centre);
 
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    glFrontFace(m_model->clockwise ? GL_CW : GL_CCW);
-    m_program->bind();
-    m_program->setUniformValue("mvp", projection * modelView);
-    m_program->setUniformValue("normalMatrix", modelView.normalMatrix());
-    m_program->setUniformValue("tex", 0);
-    m_program->enableAttributeArray(0);
-    m_program->enableAttributeArray(1);
-    m_program->enableAttributeArray(2);
+    QOpenGLShaderProgram &program = *gl.program;
+    gl.glEnable(GL_DEPTH_TEST);
+    gl.glEnable(GL_CULL_FACE);
+    gl.glCullFace(GL_BACK);
+    gl.glFrontFace(m_model->clockwise ? GL_CW : GL_CCW);
+    program.bind();
+    program.setUniformValue("mvp", projection * modelView);
+    program.setUniformValue("normalMatrix", modelView.normalMatrix());
+    program.setUniformValue("tex", 0);
+    program.enableAttributeArray(0);
+    program.enableAttributeArray(1);
+    program.enableAttributeArray(2);
     // Solid surfaces first, then those added to what lies behind them.
     for (bool additivePass : {false, true}) {
         if (additivePass) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-            glDepthMask(GL_FALSE);
+            gl.glEnable(GL_BLEND);
+            gl.glBlendFunc(GL_ONE, GL_ONE);
+            gl.glDepthMask(GL_FALSE);
         }
-        for (Part &p : m_parts) {
+        for (Part &p : gl.parts) {
             if (p.additive != additivePass)
                 continue;
-            const bool textured = p.texture >= 0 && p.texture < int(m_textures.size());
+            const bool textured = p.texture >= 0 && p.texture < int(gl.textures.size());
             if (textured)
-                m_textures[p.texture]->bind(0);
-            m_program->setUniformValue("textured", textured);
-            m_program->setUniformValue("chrome", p.chrome);
-            m_program->setUniformValue("masked", p.masked);
+                gl.textures[p.texture]->bind(0);
+            program.setUniformValue("textured", textured);
+            program.setUniformValue("chrome", p.chrome);
+            program.setUniformValue("masked", p.masked);
             p.buffer.bind();
-            m_program->setAttributeBuffer(0, GL_FLOAT, 0, 3, 8 * sizeof(float));
-            m_program->setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, 8 * sizeof(float));
-            m_program->setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, 8 * sizeof(float));
-            glDrawArrays(GL_TRIANGLES, 0, p.vertexCount);
+            program.setAttributeBuffer(0, GL_FLOAT, 0, 3, 8 * sizeof(float));
+            program.setAttributeBuffer(1, GL_FLOAT, 3 * sizeof(float), 3, 8 * sizeof(float));
+            program.setAttributeBuffer(2, GL_FLOAT, 6 * sizeof(float), 2, 8 * sizeof(float));
+            gl.glDrawArrays(GL_TRIANGLES, 0, p.vertexCount);
             p.buffer.release();
         }
     }
-    glDisable(GL_BLEND);
-    glDepthMask(GL_TRUE);
-    m_program->disableAttributeArray(0);
-    m_program->disableAttributeArray(1);
-    m_program->disableAttributeArray(2);
-    m_program->release();
+    gl.glDisable(GL_BLEND);
+    gl.glDepthMask(GL_TRUE);
+    program.disableAttributeArray(0);
+    program.disableAttributeArray(1);
+    program.disableAttributeArray(2);
+    program.release();
 }
 
-// ---------------------------------------------------------------- drawing offscreen
-
-namespace {
-
-// The program's one context for model pictures, made on first use and kept for the
-// run (it is not deleted: it would outlive the platform's own connection at exit).
-struct Canvas {
-    QOpenGLContext *context = nullptr;
-    QOffscreenSurface *surface = nullptr;
-};
-
-Canvas *canvas()
-{
-    static Canvas *c = [] {
-        auto *made = new Canvas;
-        auto *context = new QOpenGLContext;
-        if (!context->create()) {
-            delete context;
-            return made;
-        }
-        made->surface = new QOffscreenSurface;
-        made->surface->setFormat(context->format());
-        made->surface->create();
-        made->context = context;
-        return made;
-    }();
-    return c;
-}
-
-bool makeCanvasCurrent()
-{
-    Canvas *c = canvas();
-    return c->context && c->context->makeCurrent(c->surface);
-}
-
-// Draws into `fbo`, made or remade for the size; the picture is read back.
-QImage drawScene(ModelScene &scene, std::unique_ptr<QOpenGLFramebufferObject> &fbo, QSize size, const ViewAngles &view)
-{
-    if (size.isEmpty() || !makeCanvasCurrent())
-        return {};
-    if (!fbo || fbo->size() != size)
-        fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
-    fbo->bind();
-    scene.draw(size, view);
-    QImage image = fbo->toImage();
-    fbo->release();
-    return image;
-}
-
-}  // namespace
-
-bool openGLAvailable()
-{
-    return canvas()->context != nullptr;
-}
-
-QImage renderModelImage(const std::shared_ptr<const model::Model> &model, QSize size, const ViewAngles &view)
-{
-    ModelScene scene;
-    scene.setModel(model);
-    std::unique_ptr<QOpenGLFramebufferObject> fbo;
-    QImage image = drawScene(scene, fbo, size, view);
-    if (makeCanvasCurrent()) {
-        scene.release();
-        fbo.reset();
-    }
-    return image;
-}
-
-// ---------------------------------------------------------------- the widget
-
-ModelView::ModelView(QWidget *parent) : QWidget(parent)
-{
-    setMinimumSize(160, 160);
-    setCursor(Qt::OpenHandCursor);
-    setToolTip(QStringLiteral("Drag to turn, wheel to zoom, double-click to reset"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
-}
-
-ModelView::~ModelView()
-{
-    if (makeCanvasCurrent()) {
-        m_scene.release();
-        m_fbo.reset();
-    }
-}
-
-void ModelView::changed()
-{
-    m_dirty = true;
-    update();
-}
-
-void ModelView::setModel(std::shared_ptr<const model::Model> model)
-{
-    if (model == m_scene.model())
-        return;
-    m_scene.setModel(std::move(model));
-    changed();
-}
-
-void ModelView::setView(const ViewAngles &view)
-{
-    if (view == m_view)
-        return;
-    m_view = view;
-    changed();
-}
-
-void ModelView::changeView(const ViewAngles &view)
-{
-    if (view == m_view)
-        return;
-    m_view = view;
-    changed();
-    emit viewChanged(m_view);
-}
-
-QImage ModelView::picture()
-{
-    const QSize pixels = size() * devicePixelRatioF();
-    if (m_dirty || m_picture.size() != pixels) {
-        m_picture = drawScene(m_scene, m_fbo, pixels, m_view);
-        m_picture.setDevicePixelRatio(devicePixelRatioF());
-        m_dirty = false;
-    }
-    return m_picture;
-}
-
-void ModelView::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const QImage image = picture();
-    if (image.isNull())
-        p.fillRect(rect(), kPreviewBackground);
-    else
-        p.drawImage(QPoint(0, 0), image);
-}
-
-void ModelView::mousePressEvent(QMouseEvent *event)
-{
-    m_lastPos = event->position().toPoint();
-}
-
-void ModelView::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!(event->buttons() & Qt::LeftButton))
-        return;
-    const QPoint pos = event->position().toPoint();
-    const QPoint d = pos - m_lastPos;
-    m_lastPos = pos;
-    ViewAngles v = m_view;
-    v.yaw = std::fmod(v.yaw + d.x() * 0.6f, 360.0f);
-    v.pitch = qBound(-89.0f, v.pitch + d.y() * 0.6f, 89.0f);
-    changeView(v);
-}
-
-void ModelView::mouseDoubleClickEvent(QMouseEvent *)
-{
-    changeView(ViewAngles{});
-}
-
-void ModelView::wheelEvent(QWheelEvent *event)
-{
-    ViewAngles v = m_view;
-    v.zoom = qBound(0.25f, v.zoom * std::pow(1.0015f, float(event->angleDelta().y())), 8.0f);
-    changeView(v);
-}
-
-}  // namespace kt::ui
+}  // namespace kt::render

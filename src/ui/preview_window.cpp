@@ -135,7 +135,7 @@ void PreviewHalf::showMessage(const QString &caption, const QString &text)
 
 void PreviewHalf::showModel(const QString &path, const QString &caption, const QString &remark)
 {
-    if (!openGLAvailable()) {
+    if (!render::openGLAvailable()) {
         showMessage(caption, QStringLiteral("3D pictures need OpenGL, which this system does not offer. Install the "
                                             "graphics drivers (Mesa) to see models here."));
         return;

@@ -24,6 +24,7 @@
 
 using namespace kt;
 using namespace kt::ui;
+using namespace kt::render;
 using namespace kt::test;
 
 namespace {
