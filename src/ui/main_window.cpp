@@ -6,7 +6,6 @@
 #include "startup/detection.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
-#include "desktop_entry.h"
 #include "fit.h"
 #include "look.h"
 #include "main_controls.h"
@@ -27,7 +26,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QComboBox>
 #include <QFrame>
@@ -204,9 +202,9 @@ void MainWindow::m_help_Click()
 void MainWindow::m_desktop_Click(bool add)
 {
     QString error;
-    const bool done = add ? installDesktopEntry(m_session.P(), &error) : removeDesktopEntry(m_session.P(), &error);
+    const bool done = !setMenuEntry || setMenuEntry(m_session.P(), add, &error);
     if (auto *item = findChild<QAction *>(QStringLiteral("m_desktop")))
-        item->setChecked(QFileInfo::exists(desktopEntryPath(m_session.P())));
+        item->setChecked(hasMenuEntry && hasMenuEntry(m_session.P()));
     if (!done)
         m_session.dialogs->showMessage(QStringLiteral("Error"), error, MessageIcon::Critical);
 }
