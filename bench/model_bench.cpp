@@ -4,6 +4,7 @@
 // the preview holds after ten models were seen. Drawn offscreen by Mesa's software
 // renderer through an X server (a private Xvfb when DISPLAY is unset).
 #include "model/model_file.h"
+#include "render/offscreen.h"
 #include "support/model_writer.h"
 #include "support/x_server.h"
 #include "ui/model_view.h"
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
     {
         QApplication app(argc, argv);
         g_baseline = residentBytes();
-        if (!ui::openGLAvailable()) {
+        if (!render::openGLAvailable()) {
             std::fprintf(stderr, "no OpenGL on this display\n");
             rc = 1;
         } else {

@@ -7,6 +7,7 @@
 // the window's thread while previews start with the audio server stopped (SIGSTOP).
 //
 //   ninja -C build sound_bench && ./build/bench/sound_bench
+#include "audio/wave_player.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/sound.h"
@@ -15,7 +16,6 @@
 #include "support/audio_server.h"
 #include "support/tree.h"
 #include "ui/main_window.h"
-#include "ui/wave_player.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,7 +97,7 @@ struct Preview {
     {
         QEventLoop loop;
         bool handed = false;
-        const auto c = QObject::connect(&player, &ui::WavePlayer::samplesHanded, [&] {
+        const auto c = QObject::connect(&player, &audio::WavePlayer::samplesHanded, [&] {
             handed = true;
             loop.quit();
         });
@@ -117,7 +117,7 @@ struct Preview {
     tree::Installation inst;
     Board board;
     Session session;
-    ui::WavePlayer player;
+    audio::WavePlayer player;
     std::unique_ptr<ui::MainWindow> window;
     QPushButton *button = nullptr;
     bool ok = false;

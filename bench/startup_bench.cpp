@@ -18,14 +18,14 @@
 //
 // --processes=N starts N processes for the process figures (default 5; 0 leaves them out).
 
+#include "app/program.h"
+#include "audio/wave_player.h"
 #include "catalogue/catalogue.h"
 #include "library.h"
 #include "platform/delay.h"
 #include "platform/sound.h"
 #include "state/board.h"
 #include "ui/picture_store.h"
-#include "ui/program.h"
-#include "ui/wave_player.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -85,7 +85,7 @@ QString ownFolderOf(const bench::Library &lib) { return lib.inst.P().chopped(1);
 
 // Starts the program on `ownFolder` and returns once the main window is shown and its
 // knife selectors (the tab that shows first) have been painted.
-bool startUp(ui::Program &program)
+bool startUp(app::Program &program)
 {
     PaintWatch watch;
     QComboBox *first = program.main.findChild<QComboBox *>(allSlots()[0].selectorName());
@@ -100,7 +100,7 @@ bool startUp(ui::Program &program)
 
 // Every selector shows its slot's entries and selection, every label its caption.
 // Returns the number of entries shown, or -1 when something differs.
-qint64 checkShown(ui::Program &program)
+qint64 checkShown(app::Program &program)
 {
     qint64 shown = 0;
     for (const Slot &slot : allSlots()) {
@@ -134,7 +134,7 @@ void BM_StartupToMainWindow(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer clock;
         clock.start();
-        auto program = std::make_unique<ui::Program>(own);
+        auto program = std::make_unique<app::Program>(own);
         if (!startUp(*program)) {
             state.SkipWithError("the main window did not come up");
             break;
@@ -242,11 +242,11 @@ int childMain(int argc, char **argv, const QString &ownFolder)
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ui::PictureStore::programIcon());
-    ui::WavePlayer player;
+    audio::WavePlayer player;
     setSoundPlayer(&player);
     setDelayScale(0);
     const qint64 appMs = clock.elapsed();
-    ui::Program program(ownFolder);
+    app::Program program(ownFolder);
     const qint64 builtMs = clock.elapsed();
     const bool up = startUp(program);
     const qint64 shownMs = clock.elapsed();

@@ -14,6 +14,7 @@
 //   build/bench/window_bench
 //   KITRACK_BENCH_MB=50 KITRACK_BENCH_ADD_MB=50 build/bench/window_bench   # a quick run
 
+#include "app/program.h"
 #include "apply/backup.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
@@ -24,7 +25,6 @@
 #include "ui/add_dialog.h"
 #include "ui/busy.h"
 #include "ui/message_box.h"
-#include "ui/program.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,7 +117,7 @@ private:
 
 struct Fixture {
     tree::Installation inst;
-    std::unique_ptr<ui::Program> program;
+    std::unique_ptr<app::Program> program;
     qint64 size = megabytesFrom("KITRACK_BENCH_MB", 400);
 
     Fixture()
@@ -128,7 +128,7 @@ struct Fixture {
         inst.writeSettings(inst.M());
         QString own = inst.P();
         own.chop(1);
-        program = std::make_unique<ui::Program>(own);
+        program = std::make_unique<app::Program>(own);
         program->start();
         if (!QTest::qWaitFor([&] { return program->main.isVisible(); }, 20000))
             std::abort();

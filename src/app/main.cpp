@@ -2,14 +2,14 @@
 // `kitrack ARCHIVE...` (an archive opened with the program from a file manager) opens
 // the add dialog on the archives once the main window shows.
 
+#include "app/program.h"
 #include "app/single_instance.h"
+#include "audio/wave_player.h"
 #include "library/reader_process.h"
 #include "platform/files.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
 #include "ui/message_box.h"
-#include "ui/program.h"
-#include "ui/wave_player.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -36,12 +36,12 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    kt::ui::WavePlayer player;
+    kt::audio::WavePlayer player;
     kt::setSoundPlayer(&player);
 
     int code = 0;
     {
-        kt::ui::Program program(ownFolder, true);  // the splash first
+        kt::app::Program program(ownFolder, true);  // the splash first
         single.setWindow(&program.main);
         QObject::connect(&single, &kt::app::SingleInstance::argumentsReceived, &program.main,
                          &kt::ui::MainWindow::openAddDialogFor);

@@ -9,7 +9,7 @@
 #include "main_controls.h"
 #include "picture_store.h"
 #include "platform/sound.h"
-#include "sounds.h"
+#include "audio/sounds.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -22,6 +22,7 @@
 namespace kt::ui {
 
 using namespace main_parts;
+using namespace audio;
 
 void MainWindow::buildTabs(QWidget *client)
 {

@@ -4,7 +4,6 @@
 #include "main_window.h"
 
 #include "busy.h"
-#include "desktop_entry.h"
 #include "loadout_dialog.h"
 #include "look.h"
 #include "main_controls.h"
@@ -13,7 +12,6 @@
 #include "state/loadout_share.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 
@@ -56,8 +54,8 @@ void MainWindow::buildMenus()
     desktop->setCheckable(true);
     connect(desktop, &QAction::triggered, this, &MainWindow::setApplicationsMenuEntry);
     connect(menu, &QMenu::aboutToShow, this, [this, desktop] {
-        desktop->setEnabled(!m_session.P().isEmpty());
-        desktop->setChecked(!m_session.P().isEmpty() && QFileInfo::exists(desktopEntryPath(m_session.P())));
+        desktop->setEnabled(!m_session.P().isEmpty() && setMenuEntry);
+        desktop->setChecked(!m_session.P().isEmpty() && hasMenuEntry && hasMenuEntry(m_session.P()));
     });
     menu->addSeparator();
     QAction *exit = menu->addAction(QStringLiteral("E&xit"));

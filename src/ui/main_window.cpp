@@ -6,7 +6,6 @@
 #include "startup/detection.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
-#include "desktop_entry.h"
 #include "fit.h"
 #include "look.h"
 #include "main_controls.h"
@@ -21,14 +20,12 @@
 #include "platform/shellexec.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
-#include "sounds.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QComboBox>
 #include <QFrame>
@@ -205,9 +202,9 @@ void MainWindow::showReadme()
 void MainWindow::setApplicationsMenuEntry(bool add)
 {
     QString error;
-    const bool done = add ? installDesktopEntry(m_session.P(), &error) : removeDesktopEntry(m_session.P(), &error);
+    const bool done = !setMenuEntry || setMenuEntry(m_session.P(), add, &error);
     if (auto *item = findChild<QAction *>(QStringLiteral("m_desktop")))
-        item->setChecked(QFileInfo::exists(desktopEntryPath(m_session.P())));
+        item->setChecked(hasMenuEntry && hasMenuEntry(m_session.P()));
     if (!done)
         m_session.dialogs->showMessage(QStringLiteral("Error"), error, MessageIcon::Critical);
 }

@@ -38,6 +38,11 @@ public:
     std::function<bool()> applyWalk;       // the walk over every slot; true when nothing failed
     std::function<void()> showExitWindow;  // the exit window, modal
     std::function<void(const QStringList &paths)> addSets;  // archives or folders to add
+    // The entry of the program folder `P` in the desktop's applications menu: whether it
+    // is there, and adding or removing it (false with the reason in `error`). Without
+    // them the menu item is off.
+    std::function<bool(const QString &P)> hasMenuEntry;
+    std::function<bool(const QString &P, bool add, QString *error)> setMenuEntry;
 
     // Windows the close step closes, in this order after the about box: picture
     // store, model dialog, start-up window, first-run window, then the options window.

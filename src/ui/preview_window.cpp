@@ -1,10 +1,10 @@
 #include "ui/preview_window.h"
 #include "ui/look.h"
 
+#include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "model/model_file.h"
-#include "ui/sounds.h"
 #include "ui/wave_view.h"
 
 #include <QAbstractButton>
@@ -30,6 +30,14 @@ QString chosenFolder(const QString &P, const Slot &slot, const QString &entry)
 }
 
 }  // namespace
+
+QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText)
+{
+    if (selectorText == kOriginalEntry)
+        return originalCopy(programFolder, QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file);
+    const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
+    return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
+}
 
 // ---------------------------------------------------------------- one half
 
@@ -127,7 +135,7 @@ void PreviewHalf::showMessage(const QString &caption, const QString &text)
 
 void PreviewHalf::showModel(const QString &path, const QString &caption, const QString &remark)
 {
-    if (!openGLAvailable()) {
+    if (!render::openGLAvailable()) {
         showMessage(caption, QStringLiteral("3D pictures need OpenGL, which this system does not offer. Install the "
                                             "graphics drivers (Mesa) to see models here."));
         return;

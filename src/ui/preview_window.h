@@ -18,9 +18,18 @@ class QComboBox;
 class QLabel;
 class QStackedWidget;
 
+namespace kt {
+struct Slot;
+}
+
 namespace kt::ui {
 
 class WaveView;
+
+// The file a preview plays for a sound slot whose selector shows `selectorText`: the
+// model set's sound file, the default set's for the default entry, or the first-run
+// backup's copy for "-- Original --". The main window's preview buttons play it too.
+QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText);
 
 // One half: a caption, and a model, a waveform or a message in words.
 class PreviewHalf : public QWidget {

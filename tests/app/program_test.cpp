@@ -4,11 +4,11 @@
 #include "support/window_test.h"
 #include "support/first_run_road.h"
 #include "support/game_stand_in.h"
+#include "app/program.h"
 #include "settings/settings.h"
 #include "support/tree.h"
 #include "ui/exit_window.h"
 #include "ui/first_run_window.h"
-#include "ui/program.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -46,11 +46,11 @@ protected:
     }
 
     // Starts a program on the tree and waits for its main window.
-    std::unique_ptr<ui::Program> startProgram()
+    std::unique_ptr<app::Program> startProgram()
     {
         QString own = inst.P();
         own.chop(1);
-        auto p = std::make_unique<ui::Program>(own);
+        auto p = std::make_unique<app::Program>(own);
         p->start();
         EXPECT_TRUE(waitFor([&] { return p->main.isVisible(); }));
         return p;
@@ -149,7 +149,7 @@ TEST_F(ProgramRoad, WithoutSettingsTheFirstRunWindowTakesOver)
     QFile::remove(inst.P() + "kitrack.ini");
     QString own = inst.P();
     own.chop(1);
-    ui::Program program(own);
+    app::Program program(own);
     program.start();
     ASSERT_TRUE(waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); }));
     EXPECT_TRUE(program.session.firstRun);
@@ -309,7 +309,7 @@ TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNo
     makeFirstRun(inst);
     QFile::remove(inst.P() + "knife/VTM Default/v_knife.mdl");
     {
-        ui::Program program(ownFolder(inst));
+        app::Program program(ownFolder(inst));
         ui::FirstRunWindow *w = toFirstRunConfirm(program, inst);
         ASSERT_TRUE(w);
         ui::MessageBox::setNextAnswer(QMessageBox::Ok);

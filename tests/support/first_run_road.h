@@ -4,8 +4,8 @@
 
 #include "support/tree.h"
 #include "support/window_test.h"
+#include "app/program.h"
 #include "ui/first_run_window.h"
-#include "ui/program.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +30,7 @@ inline QString ownFolder(const tree::Installation &inst)
 
 // Starts `program`, agrees and chooses the installation's mod folder; the window is
 // then at its confirm step. Null, with a failure recorded, when it never got there.
-inline ui::FirstRunWindow *toFirstRunConfirm(ui::Program &program, const tree::Installation &inst)
+inline ui::FirstRunWindow *toFirstRunConfirm(app::Program &program, const tree::Installation &inst)
 {
     program.start();
     if (!waitFor([&] { return program.firstRunWindow() && program.firstRunWindow()->isVisible(); })) {

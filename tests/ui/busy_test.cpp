@@ -6,11 +6,11 @@
 #include "support/first_run_road.h"
 #include "support/proc_stat.h"
 #include "support/tree.h"
+#include "app/program.h"
 #include "ui/busy.h"
 #include "settings/settings.h"
 #include "ui/exit_window.h"
 #include "ui/first_run_window.h"
-#include "ui/program.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -31,7 +31,7 @@ protected:
         inst.makePlayed();
         QString own = inst.P();
         own.chop(1);
-        program = std::make_unique<ui::Program>(own);
+        program = std::make_unique<app::Program>(own);
         program->start();
         ASSERT_TRUE(waitFor([&] { return program->main.isVisible(); }));
         selector = program->main.findChild<QComboBox *>("list_vm4");
@@ -61,7 +61,7 @@ protected:
     QWidget *progressWindow() const { return program->main.findChild<QWidget *>("busyprogress"); }
 
     tree::Installation inst;
-    std::unique_ptr<ui::Program> program;
+    std::unique_ptr<app::Program> program;
     QComboBox *selector = nullptr;
 };
 
@@ -163,7 +163,7 @@ TEST_F(BusyFirstRun, TheFirstRunWindowAnswersAndShowsProgressWhileTheBackupCopie
 {
     inst.makePlayed();
     makeFirstRun(inst);
-    ui::Program program(ownFolder(inst));
+    app::Program program(ownFolder(inst));
     ui::FirstRunWindow *w = toFirstRunConfirm(program, inst);
     ASSERT_TRUE(w);
 

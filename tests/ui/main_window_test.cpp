@@ -1,5 +1,6 @@
 #include "support/window_test.h"
 
+#include "audio/sounds.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "settings/settings.h"
@@ -11,7 +12,6 @@
 #include "ui/options_window.h"
 #include "ui/picture_store.h"
 #include "ui/readme_window.h"
-#include "ui/sounds.h"
 #include "ui/window_dialogs.h"
 
 #include <QAbstractItemView>
@@ -253,7 +253,7 @@ TEST_F(MainWindowTest, TabClickShowsTheClassAndKeepsTabPictures)
 TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
 {
     main->show();
-    const QByteArray click = readWaveResource(kSwitchSound);
+    const QByteArray click = readWaveResource(audio::kSwitchSound);
     ASSERT_FALSE(click.isEmpty());
 
     QLabel *knife = tab("knife");

@@ -12,7 +12,6 @@
 #include "ui/main_window.h"
 #include "ui/model_view.h"
 #include "ui/preview_window.h"
-#include "ui/sounds.h"
 #include "ui/wave_view.h"
 
 #include <QAbstractItemView>
@@ -25,6 +24,7 @@
 
 using namespace kt;
 using namespace kt::ui;
+using namespace kt::render;
 using namespace kt::test;
 
 namespace {

@@ -1,12 +1,12 @@
 #include "support/window_test.h"
 
+#include "app/program.h"
 #include "catalogue/paths.h"
 #include "state/session.h"
 #include "support/scripted_dialogs.h"
 #include "support/tree.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
-#include "ui/program.h"
 #include "ui/splash_window.h"
 
 #include <QCheckBox>
@@ -176,7 +176,7 @@ TEST_F(SplashTest, ShownFirstItWaitsForTheStartThenShowsTheMainWindow)
     inst.writeSettings(inst.M());
     QString own = inst.P();
     own.chop(1);
-    Program program(own, true);
+    app::Program program(own, true);
     EXPECT_TRUE(program.splash.isVisible());
     ASSERT_TRUE(program.splash.windowHandle());
     EXPECT_TRUE(program.splash.windowHandle()->isExposed());

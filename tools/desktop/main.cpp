@@ -1,7 +1,7 @@
 // kitrack-icongen FOLDER: writes the program's icon as PNG pictures of the usual sizes
 // into FOLDER, named org.vtmkitrack.Kitrack-<size>.png. Runs at build time.
 
-#include "ui/desktop_entry.h"
+#include "app/desktop_entry.h"
 #include "ui/picture_store.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         return 1;
     }
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, kt::ui::kAppId).arg(size);
+        const QString path = QStringLiteral("%1/%2-%3.png").arg(folder, kt::app::kAppId).arg(size);
         if (!kt::ui::PictureStore::iconPicture(size).save(path, "PNG")) {
             std::fprintf(stderr, "kitrack-icongen: cannot write %s\n", qPrintable(path));
             return 1;

@@ -3,7 +3,6 @@
 // samples as the player's worker asks for them, so a sound of any size starts at once
 // and holds no more than a small buffer in memory. Everything libsndfile reads plays.
 
-#include <QAudioFormat>
 #include <QIODevice>
 
 #include <memory>
@@ -11,7 +10,27 @@
 
 struct sf_private_tag;
 
-namespace kt::ui {
+namespace kt::audio {
+
+// Signed 16-bit samples at a rate, in one or two channels: what a stream hands out and
+// what the audio server is asked to play.
+class PcmFormat {
+public:
+    PcmFormat() = default;
+    PcmFormat(int sampleRate, int channelCount) : m_rate(sampleRate), m_channels(channelCount) {}
+    int sampleRate() const { return m_rate; }
+    int channelCount() const { return m_channels; }
+    int bytesPerFrame() const { return 2 * m_channels; }
+    // The bytes of the whole frames that last `microseconds`; none for an empty format.
+    qint32 bytesForDuration(qint64 microseconds) const
+    {
+        return m_rate > 0 && m_channels > 0 ? bytesPerFrame() * qint32(microseconds * m_rate / 1000000) : 0;
+    }
+
+private:
+    int m_rate = 0;
+    int m_channels = 0;
+};
 
 class SoundStream : public QIODevice {
     Q_OBJECT
@@ -24,7 +43,7 @@ public:
     // Signed 16-bit, the source's rate, one or two channels. More are mixed to two: the
     // front left and right kept, centre and surrounds folded in at -3 dB beside them, LFE
     // left out, the whole 3 dB down, and a limiter where a loud mix would still clip.
-    QAudioFormat format() const { return m_format; }
+    PcmFormat format() const { return m_format; }
     // The number of sample frames the source says it holds (a cut-off file holds fewer).
     qint64 frames() const { return m_frames; }
     // True once the decoder has given its last sample; it is closed then.
@@ -51,8 +70,8 @@ private:
     float m_gain = 1.0f;                     // what keeps a loud mix from clipping
     float m_recover = 0.0f;                  // how fast that gain returns to 1, per frame
     qint64 m_frames = 0;
-    QAudioFormat m_format;
+    PcmFormat m_format;
     std::vector<float> m_decoded;
 };
 
-}  // namespace kt::ui
+}  // namespace kt::audio

@@ -15,7 +15,7 @@
 #include <memory>
 #include <thread>
 
-namespace kt::ui {
+namespace kt::audio {
 
 struct PlayerMailbox;  // what the window and the worker share (wave_player.cpp)
 
@@ -43,4 +43,4 @@ private:
     std::thread m_worker;
 };
 
-}  // namespace kt::ui
+}  // namespace kt::audio

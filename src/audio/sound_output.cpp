@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-namespace kt::ui {
+namespace kt::audio {
 
 namespace {
 
@@ -88,7 +88,7 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
             return Played::Failed;
     }
 
-    const QAudioFormat format = stream.format();
+    const PcmFormat format = stream.format();
     pa_sample_spec sampleFormat{};
     sampleFormat.format = PA_SAMPLE_S16NE;
     sampleFormat.rate = uint32_t(format.sampleRate());
@@ -188,4 +188,4 @@ Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks)
     return result;
 }
 
-}  // namespace kt::ui
+}  // namespace kt::audio

@@ -4,11 +4,11 @@
 
 #include "support/window_test.h"
 
+#include "app/desktop_entry.h"
+#include "app/program.h"
 #include "state/session.h"
 #include "support/tree.h"
-#include "ui/desktop_entry.h"
 #include "ui/main_window.h"
-#include "ui/window_dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,7 @@
 #include <QProcess>
 
 using namespace kt;
+using namespace kt::app;
 using namespace kt::ui;
 using kt::test::waitFor;
 
@@ -126,14 +127,12 @@ TEST_F(DesktopTest, EntryStartsThisFoldersProgramWhateverItsPathHolds)
 
 TEST_F(DesktopTest, MenuItemAddsAndRemovesTheEntryAndSaysWhyWhenItCannot)
 {
-    Board board;
-    WindowDialogs dialogs;
-    Session session;
-    session.programFolder = inst.P();
-    session.board = &board;
-    session.dialogs = &dialogs;
-    MainWindow main(session);
-    dialogs.setParentWindow(&main);
+    // The program's own window, as the program wires it.
+    QString own = inst.P();
+    own.chop(1);
+    Program program(own);
+    program.session.programFolder = inst.P();
+    MainWindow &main = program.main;
     auto *item = main.findChild<QAction *>("m_desktop");
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(QString(item->text()).remove('&'), "Add to applications menu");

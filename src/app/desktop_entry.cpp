@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace kt::ui {
+namespace kt::app {
 
 namespace {
 
@@ -140,4 +140,4 @@ bool removeDesktopEntry(const QString &P, QString *error)
     return false;
 }
 
-}  // namespace kt::ui
+}  // namespace kt::app

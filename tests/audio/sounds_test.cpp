@@ -1,26 +1,27 @@
-#include "support/window_test.h"
+// The interface sounds as they are embedded, the decoder on junk and on many channels,
+// the waveform's peaks, and the player where there is nothing to play.
 
-#include "catalogue/catalogue.h"
+#include "audio/sounds.h"
+#include "audio/sound_stream.h"
+#include "audio/wave_peaks.h"
+#include "audio/wave_player.h"
+#include "platform/sound.h"
+#include "support/stand_ins.h"
 #include "support/tree.h"
-#include "ui/look.h"
-#include "ui/picture_store.h"
-#include "ui/sounds.h"
-#include "ui/sound_stream.h"
-#include "ui/wave_player.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include <cmath>
 
 #include <sndfile.h>
 
+#include <gtest/gtest.h>
+
 using namespace kt;
-using namespace kt::ui;
-using kt::test::WindowTest;
+using namespace kt::audio;
 
 namespace {
 
@@ -154,7 +155,56 @@ TEST(InterfaceSounds, MoreChannelsAreMixedToStereo)
     EXPECT_NEAR(d.samples[1001], right * 32767, 2);
 }
 
-class SoundsTest : public WindowTest {};
+TEST(WavePeaks, FollowTheSoundAcrossTheColumnsAndSayWhyWhenThereAreNone)
+{
+    // Half a second of a loud tone, then half a second of silence.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tone.wav"));
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    ASSERT_TRUE(f);
+    std::vector<float> samples(22050, 0.0f);
+    for (int i = 0; i < 11025; ++i)
+        samples[size_t(i)] = 0.8f * float(std::sin(2 * M_PI * 440 * i / 22050.0));
+    ASSERT_EQ(sf_writef_float(f, samples.data(), 22050), 22050);
+    sf_close(f);
+
+    // Found by a name in another letter case, as the game's files are.
+    const WavePeaks w = readWavePeaks(dir.filePath(QStringLiteral("TONE.WAV")), 10);
+    ASSERT_TRUE(w.error.isEmpty()) << w.error.toStdString();
+    EXPECT_DOUBLE_EQ(w.seconds, 1.0);
+    ASSERT_EQ(w.high.size(), 10);
+    ASSERT_EQ(w.low.size(), 10);
+    for (int c = 0; c < 10; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(w.high[c], c < 5 ? 0.8f : 0.0f, 0.01f);
+        EXPECT_NEAR(w.low[c], c < 5 ? -0.8f : 0.0f, 0.01f);
+    }
+
+    tree::writeFile(dir.path() + '/', QStringLiteral("junk.wav"), QByteArray(5000, 'x'));
+    const struct {
+        QString file, error;
+    } failures[] = {
+        {QStringLiteral("none.wav"), QStringLiteral(" is missing")},
+        {QStringLiteral("junk.wav"), QStringLiteral(" is no sound that can be read")},
+    };
+    for (const auto &failure : failures) {
+        const WavePeaks none = readWavePeaks(dir.filePath(failure.file), 10);
+        EXPECT_TRUE(none.error.startsWith(dir.filePath(failure.file) + failure.error)) << none.error.toStdString();
+        EXPECT_TRUE(none.high.isEmpty());
+    }
+}
+
+// The recording player in place of the real one.
+class SoundsTest : public ::testing::Test {
+protected:
+    void SetUp() override { setSoundPlayer(&sound); }
+    void TearDown() override { setSoundPlayer(nullptr); }
+    test::RecordingSound sound;
+};
 
 TEST_F(SoundsTest, PlayEmbeddedSoundPlaysTheWholeImage)
 {
@@ -179,44 +229,6 @@ TEST_F(SoundsTest, RealPlayerCopesWithoutAudioOrFiles)
     real.stop();
     real.stop();
     EXPECT_LT(clock.elapsed(), 5000) << "a call waited for the sound";
-}
-
-QImage imageOf(const QString &name) { return PictureStore::picture(name).toImage(); }
-
-int orangePixels(const QImage &img)
-{
-    int n = 0;
-    for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) {
-            const QColor c = img.pixelColor(x, y);
-            n += c.alpha() > 100 && c.red() > 200 && c.green() > 90 && c.green() < 190 && c.blue() < 80;
-        }
-    return n;
-}
-
-TEST(PictureStore, HoldsEveryPictureAtItsSize)
-{
-    PictureStore store;
-    EXPECT_EQ(store.objectName(), "container");
-    EXPECT_EQ(store.windowTitle(), "Graphics Container Form (non visible)");
-    EXPECT_EQ(PictureStore::names().size(), 45);
-    const QSize tab(tw(1920), tw(1260)), headline(tw(5760), tw(480)), side(tw(2790), tw(7230));
-    for (const WeaponClass &c : classes()) {
-        EXPECT_EQ(PictureStore::picture("n_" + c.tabKey).size(), tab);
-        EXPECT_EQ(PictureStore::picture("a_" + c.tabKey).size(), tab);
-        EXPECT_EQ(PictureStore::picture("hl_" + c.tabKey).size(), headline);
-        EXPECT_EQ(PictureStore::picture("l33t_" + c.tabKey).size(), side);
-        // The lit tab glows orange; the normal one has next to none.
-        EXPECT_GT(orangePixels(imageOf("a_" + c.tabKey)), 4 * orangePixels(imageOf("n_" + c.tabKey)) + 200)
-            << c.tabKey.toStdString();
-        EXPECT_NE(imageOf("n_" + c.tabKey), imageOf("n_" + classes()[(c.index + 1) % 10].tabKey));
-    }
-    for (const QString &name : PictureStore::names())
-        EXPECT_FALSE(PictureStore::picture(name).isNull()) << name.toStdString();
-    EXPECT_TRUE(PictureStore::picture("n_nothing").isNull());
-    EXPECT_TRUE(PictureStore::picture("nothing").isNull());
-    // The same picture object every time: the main window compares by it.
-    EXPECT_EQ(PictureStore::picture("a_m4").cacheKey(), PictureStore::picture("a_m4").cacheKey());
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 
 #include "support/audio_server.h"
 
+#include "audio/sounds.h"
+#include "audio/sound_stream.h"
+#include "audio/wave_player.h"
 #include "platform/sound.h"
-#include "ui/sounds.h"
-#include "ui/sound_stream.h"
-#include "ui/wave_player.h"
 
 #include <QBuffer>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,7 +26,7 @@
 #include <gtest/gtest.h>
 
 using namespace kt;
-using namespace kt::ui;
+using namespace kt::audio;
 using kt::test::AudioServer;
 using kt::test::heardIn;
 
@@ -427,7 +427,6 @@ TEST_F(RealAudioTest, TheServerStallsDiesAndComesBack)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     // The server comes first: Qt finds its audio server when it first looks for one.
     AudioServer server;
     bool listing = false;
@@ -435,7 +434,7 @@ int main(int argc, char **argv)
         listing |= qstrcmp(argv[i], "--gtest_list_tests") == 0;
     if (!listing && server.start(&g_serverProblem))
         g_server = &server;
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

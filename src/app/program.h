@@ -17,8 +17,10 @@
 #include <memory>
 
 namespace kt::ui {
-
 class FirstRunWindow;
+}
+
+namespace kt::app {
 
 class Program {
 public:
@@ -34,21 +36,21 @@ public:
     void start();
 
     Board board;
-    WindowDialogs dialogs;
+    ui::WindowDialogs dialogs;
     Session session;
-    PictureStore pictureStore;  // never shown
-    SplashWindow splash;
+    ui::PictureStore pictureStore;  // never shown
+    ui::SplashWindow splash;
 
 private:
     bool m_splashFirst;  // made before the main window, so it can be shown first
 
 public:
-    MainWindow main;
-    ModelDialog modelDialog;
-    ExitWindow exitWindow;
+    ui::MainWindow main;
+    ui::ModelDialog modelDialog;
+    ui::ExitWindow exitWindow;
 
     // Made when start-up hands over to the first run; nullptr before.
-    FirstRunWindow *firstRunWindow() const { return m_firstRun.get(); }
+    ui::FirstRunWindow *firstRunWindow() const { return m_firstRun.get(); }
 
 private:
     void showFirstRunWindow();
@@ -56,7 +58,7 @@ private:
     void chooseModFolderAgain();
     void openExitWindow();
 
-    std::unique_ptr<FirstRunWindow> m_firstRun;
+    std::unique_ptr<ui::FirstRunWindow> m_firstRun;
 };
 
-}  // namespace kt::ui
+}  // namespace kt::app

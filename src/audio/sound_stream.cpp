@@ -6,7 +6,7 @@
 #include <cmath>
 #include <iterator>
 
-namespace kt::ui {
+namespace kt::audio {
 
 namespace {
 
@@ -114,9 +114,7 @@ std::unique_ptr<SoundStream> SoundStream::open(std::unique_ptr<QIODevice> source
     s->m_file = file;
     s->m_channels = info.channels;
     s->m_frames = info.frames;
-    s->m_format.setSampleFormat(QAudioFormat::Int16);
-    s->m_format.setSampleRate(info.samplerate);
-    s->m_format.setChannelCount(info.channels >= 2 ? 2 : 1);
+    s->m_format = PcmFormat(info.samplerate, info.channels >= 2 ? 2 : 1);
     if (info.channels > 2) {
         std::vector<int> map(size_t(info.channels), SF_CHANNEL_MAP_INVALID);
         if (!sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int)))) {
@@ -206,4 +204,4 @@ qint64 SoundStream::readData(char *data, qint64 maxSize)
     return written;
 }
 
-}  // namespace kt::ui
+}  // namespace kt::audio

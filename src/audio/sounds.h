@@ -1,15 +1,10 @@
 #pragma once
-// The program's sounds: the three interface sounds embedded in the program and the
-// fire sound previews of the main window.
+// The three interface sounds, embedded in the program (assets/wavegen.cpp makes them at
+// build time), and their playback through the program's sound player.
 
-#include <QByteArray>
 #include <QString>
 
-namespace kt {
-struct Slot;
-}
-
-namespace kt::ui {
+namespace kt::audio {
 
 // Names of the embedded interface sounds.
 inline const QString kSwitchSound = QStringLiteral("SWITCH_ID_STRING");
@@ -20,8 +15,4 @@ inline const QString kBangSound = QStringLiteral("BANG_ID_STRING");
 // sound still playing stops. Nothing is reported when it cannot be played.
 void playEmbeddedSound(const QString &name);
 
-// The file a preview button plays for a sound slot whose selector shows `selectorText`:
-// the model set's sound file, or the default set's for the default entry.
-QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText);
-
-}  // namespace kt::ui
+}  // namespace kt::audio

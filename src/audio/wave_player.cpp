@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace kt::ui {
+namespace kt::audio {
 
 // A note for the worker: the sound to play next, or none.
 struct PlayRequest {
@@ -171,4 +171,4 @@ void WavePlayer::playMemory(const QByteArray &wave) { m_mailbox->post({PlayReque
 
 void WavePlayer::stop() { m_mailbox->post({PlayRequest::Stop, {}, {}}); }
 
-}  // namespace kt::ui
+}  // namespace kt::audio

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace kt::ui {
+namespace kt::app {
 
 // The program's application id; the shipped desktop file and metadata carry it.
 inline const QString kAppId = QStringLiteral("org.vtmkitrack.Kitrack");
@@ -30,4 +30,4 @@ QString desktopEntryText(const QString &P, QString *error = nullptr);
 bool installDesktopEntry(const QString &P, QString *error);
 bool removeDesktopEntry(const QString &P, QString *error);
 
-}  // namespace kt::ui
+}  // namespace kt::app

@@ -1,5 +1,6 @@
 #include "program.h"
 
+#include "app/desktop_entry.h"
 #include "apply/apply.h"
 #include "apply/backup.h"
 #include "apply/mod_folder.h"
@@ -12,9 +13,12 @@
 #include "ui/busy.h"
 #include "ui/first_run_window.h"
 
+#include <QFileInfo>
 #include <QPushButton>
 
-namespace kt::ui {
+namespace kt::app {
+
+using namespace ui;
 
 namespace {
 Session makeSession(Board *board, Dialogs *dialogs)
@@ -74,6 +78,11 @@ Program::Program(const QString &ownFolder, bool splashFirst)
     splash.startupDone = [this] { checkModFolder(session); };
     session.chooseModFolder = [this] { chooseModFolderAgain(); };
     main.addSets = [this](const QStringList &paths) { addSetsFromPaths(&main, session, paths); };
+    // The program folder's entry in the desktop's applications menu.
+    main.hasMenuEntry = [](const QString &P) { return QFileInfo::exists(desktopEntryPath(P)); };
+    main.setMenuEntry = [](const QString &P, bool add, QString *error) {
+        return add ? installDesktopEntry(P, error) : removeDesktopEntry(P, error);
+    };
     // Staging folders of an add that was killed on the way go at the next start.
     library::sweepLeftovers(withTrailingSep(ownFolder));
     // So do the hidden temporary files of safety copies that were cut short.
@@ -130,4 +139,4 @@ void Program::showFirstRunWindow()
     m_firstRun->activateWindow();
 }
 
-}  // namespace kt::ui
+}  // namespace kt::app

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-namespace kt::ui {
+namespace kt::audio {
 
 class SoundStream;
 
@@ -28,4 +28,4 @@ struct SoundOutputHooks {
 
 Played playToServer(SoundStream &stream, const SoundOutputHooks &hooks);
 
-}  // namespace kt::ui
+}  // namespace kt::audio

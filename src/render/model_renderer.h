@@ -1,0 +1,59 @@
+#pragma once
+// The render room draws studio models with OpenGL: the shaders, the model's buffers and
+// textures, the scene, and the offscreen context and framebuffers that turn a drawing
+// into a picture. It uses QtGui, QtOpenGL and the model room, never a widget: windows
+// show what it draws, and it can draw where no window is.
+//
+// `ModelRenderer` draws one model into the current OpenGL context, textured, lit, back
+// faces culled, framed by the model's bounds; `OffscreenRenderer` (offscreen.h) draws
+// into a framebuffer of the program's own context and hands the picture back.
+
+#include "model/studio_model.h"
+
+#include <QColor>
+#include <QSize>
+
+#include <memory>
+
+namespace kt::render {
+
+// How the model is turned and how near it is; the default is a three-quarter view.
+struct ViewAngles {
+    float yaw = 30.0f;    // degrees about the upright axis
+    float pitch = 15.0f;  // degrees, looking down on the model
+    float zoom = 1.0f;    // 1 frames the whole model
+    bool operator==(const ViewAngles &) const = default;
+
+    // Turned by a drag of `dx`, `dy` pixels: across turns about the upright axis, up and
+    // down tilts, short of looking straight down or up.
+    ViewAngles turnedBy(int dx, int dy) const;
+    // Nearer or farther by a wheel turn of `wheelDelta` (eighths of a degree), within
+    // a quarter and eight times the framing distance.
+    ViewAngles zoomedBy(int wheelDelta) const;
+};
+
+// The colour around the model.
+inline const QColor kPreviewBackground(48, 52, 60);
+
+class ModelRenderer {
+public:
+    ModelRenderer();
+    ~ModelRenderer();
+    ModelRenderer(const ModelRenderer &) = delete;
+    ModelRenderer &operator=(const ModelRenderer &) = delete;
+
+    // The model to draw; its buffers are made at the next draw. Null draws nothing.
+    void setModel(std::shared_ptr<const model::Model> model);
+    const std::shared_ptr<const model::Model> &model() const { return m_model; }
+    // Draws into the bound framebuffer of the current context, `size` in pixels.
+    void draw(QSize size, const ViewAngles &view);
+    // Frees the buffers and textures; the context they were made in must be current.
+    void release();
+
+private:
+    struct Gl;  // what lives in the context: functions, shaders, buffers, textures
+    std::shared_ptr<const model::Model> m_model;
+    std::unique_ptr<Gl> m_gl;
+};
+
+}  // namespace kt::render

@@ -1,0 +1,80 @@
+#include "render/offscreen.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+namespace kt::render {
+
+namespace {
+
+// The program's one context for model pictures, made on first use and kept for the
+// run (it is not deleted: it would outlive the platform's own connection at exit).
+struct Canvas {
+    QOpenGLContext *context = nullptr;
+    QOffscreenSurface *surface = nullptr;
+};
+
+Canvas *canvas()
+{
+    static Canvas *c = [] {
+        auto *made = new Canvas;
+        auto *context = new QOpenGLContext;
+        if (!context->create()) {
+            delete context;
+            return made;
+        }
+        made->surface = new QOffscreenSurface;
+        made->surface->setFormat(context->format());
+        made->surface->create();
+        made->context = context;
+        return made;
+    }();
+    return c;
+}
+
+bool makeCanvasCurrent()
+{
+    Canvas *c = canvas();
+    return c->context && c->context->makeCurrent(c->surface);
+}
+
+}  // namespace
+
+bool openGLAvailable()
+{
+    return canvas()->context != nullptr;
+}
+
+OffscreenRenderer::OffscreenRenderer() = default;
+
+OffscreenRenderer::~OffscreenRenderer()
+{
+    if (makeCanvasCurrent()) {
+        m_renderer.release();
+        m_fbo.reset();
+    }
+}
+
+QImage OffscreenRenderer::picture(QSize size, const ViewAngles &view)
+{
+    // Drawn into the framebuffer, made or remade for the size; the picture is read back.
+    if (size.isEmpty() || !makeCanvasCurrent())
+        return {};
+    if (!m_fbo || m_fbo->size() != size)
+        m_fbo = std::make_unique<QOpenGLFramebufferObject>(size, QOpenGLFramebufferObject::CombinedDepthStencil);
+    m_fbo->bind();
+    m_renderer.draw(size, view);
+    QImage image = m_fbo->toImage();
+    m_fbo->release();
+    return image;
+}
+
+QImage renderModelImage(const std::shared_ptr<const model::Model> &model, QSize size, const ViewAngles &view)
+{
+    OffscreenRenderer renderer;
+    renderer.setModel(model);
+    return renderer.picture(size, view);
+}
+
+}  // namespace kt::render
