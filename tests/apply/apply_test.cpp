@@ -638,6 +638,57 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
     }
 }
 
+// A set may keep any model's textures in <model>t.mdl, in any letter case: it goes in
+// with its model under the lower-case name, what it replaces is kept first, "-- Original
+// --" brings the player's own back, and a failed copy marks the slot.
+TEST_F(ApplyTest, TextureCompanionsTravelWithEveryModel)
+{
+    inst.addSet("m4", kSet, {"v_m4.mdl", "V_M4T.MDL", "p_m4.mdl", "p_m4t.mdl"});
+    inst.addSet("knife", kSet, {"p_knife_nv.mdl", "p_knife_nvT.mdl", "v_knife.mdl", "v_knifet.mdl"});
+    tree::writeFile(inst.M(), "models/v_m4t.mdl", "the player's own textures", tree::kBaseTime - 500);
+    tree::writeFile(inst.P(), "backups/v_m4.mdl", "the player's own view model", tree::kBaseTime - 500);
+    for (const char *sel : {"list_vm4", "list_pm4", "list_pnvknife"})
+        choose(sel, kSet);
+
+    applyChoices(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    expectSame(model("v_m4t.mdl"), setFile("m4", kSet, "V_M4T.MDL"));
+    expectSame(model("p_m4t.mdl"), setFile("m4", kSet, "p_m4t.mdl"));
+    expectSame(model("p_knife_nvt.mdl"), setFile("knife", kSet, "p_knife_nvT.mdl"));
+    // One file under the game's name in the mod folder; the set keeps its own spelling.
+    const QStringList installed = QDir(inst.M() + "models").entryList({"*t.mdl"}, QDir::Files);
+    EXPECT_TRUE(installed.contains("v_m4t.mdl"));
+    EXPECT_FALSE(installed.contains("V_M4T.MDL"));
+    EXPECT_TRUE(QFile::exists(setFile("m4", kSet, "V_M4T.MDL")));
+    for (const char *sel : {"list_vm4", "list_pm4", "list_pnvknife"})
+        expectLabel(sel, kSet, LabelColour::Blue);
+    // The player's textures were kept before they were replaced, and come back with the model.
+    QStringList kept;
+    for (const QString &f : tree::allFiles(inst.P() + "backups/replaced"))
+        if (f.endsWith("/models/v_m4t.mdl"))
+            kept.append(f);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/replaced/" + kept.first()), "the player's own textures");
+
+    choose("list_vm4", kOriginalEntry);
+    applyChoices(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(tree::readFile(model("v_m4.mdl")), "the player's own view model");
+    EXPECT_EQ(tree::readFile(model("v_m4t.mdl")), "the player's own textures");
+    EXPECT_EQ(tree::mtimeOf(model("v_m4t.mdl")), tree::kBaseTime - 500);
+    expectLabel("list_vm4", kOriginalCaption, LabelColour::Blue);
+
+    // The model goes in, its companion fails (the knife's slots come first in the walk):
+    // a mixture of two sets, which the next Apply installs again whole.
+    choose("list_vknife", kSet);
+    fs::injectFault(fs::FaultOp::Copy, EIO, 1);
+    applyChoices(s);
+    ASSERT_EQ(walkFailures(dialogs), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains("(models/v_knifet.mdl)")) << dialogs.messages().first().toStdString();
+    expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
+    expectLabel("list_vknife", kUnknownCaption, LabelColour::Red);
+}
+
 // Escape or the close box is no answer: the player's model stays, with everything of its
 // slot, and the walk goes on with the next slot.
 TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)

@@ -126,8 +126,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"flat_zip", "Desert M4.zip", "zip",
                    {file("v_m4.mdl", bytes("v")), file("w_m4T.mdl", bytes("wt"), 1650000100),
+                    file("V_M4T.MDL", bytes("vt")), file("p_m4_nvt.mdl", bytes("nvt")),
                     file("fire.wav", bytes("s")), file("readme.txt", "read me")},
-                   {"m4/Desert M4/v_m4.mdl", "m4/Desert M4/w_m4t.mdl", "m4/Desert M4/sound/fire.wav"}},
+                   {"m4/Desert M4/v_m4.mdl", "m4/Desert M4/w_m4t.mdl", "m4/Desert M4/v_m4t.mdl",
+                    "m4/Desert M4/p_m4_nvt.mdl", "m4/Desert M4/sound/fire.wav"}},
         LayoutCase{"nested_mixed_case_targz", "Chrome.tar.gz", "tar.gz",
                    {file("Chrome/models/V_Beretta.MDL", bytes("vb")), file("Chrome/models/v_AKIMBOB.mdl", bytes("va")),
                     file("Chrome/Sprites/WEAPON_BERETTA.TXT", bytes("hud")),
