@@ -57,10 +57,9 @@ const Slot *labelSlotOfModel(const QString &gameFile)
             continue;
         if (slot.file.compare(gameFile, Qt::CaseInsensitive) == 0)
             return &slot;
-        if (slot.code == SlotCode::W)
-            for (const Companion &c : slot.cls->companions)
-                if (c.name.compare(gameFile, Qt::CaseInsensitive) == 0)
-                    return &slot;
+        for (const Companion &c : slot.companions)
+            if (c.name.compare(gameFile, Qt::CaseInsensitive) == 0)
+                return &slot;
     }
     return nullptr;
 }
@@ -252,16 +251,16 @@ QList<FileStep> soundFileSteps(const PlanInput &in, const QString &setText, cons
 
 namespace {
 
-// The world slot's companions that the entry carries under the game's names, with the
-// renames that bring a capital-T form to the game's lower-case name first, the keeps of
-// what they replace, and their copies. A slot changes whole or not at all: every file
-// it replaces is kept before the first is replaced.
+// The slot's companions that the entry carries under the game's names (a texture
+// companion in any letter case), with the renames that bring a world companion's
+// capital-T form to the game's lower-case name first, the keeps of what they replace,
+// and their copies. A slot changes whole or not at all: every file it replaces is kept
+// before the first is replaced.
 void planCompanions(const PlanInput &in, const Slot &slot, const QString &setText, QList<FileStep> &renames,
                     QList<FileStep> &keeps, QList<FileStep> &copies)
 {
-    const WeaponClass &cls = *slot.cls;
-    const QString C = cls.classFolder;
-    for (const Companion &c : cls.companions) {
+    const QString C = slot.cls->classFolder;
+    for (const Companion &c : slot.companions) {
         const QString modRel = QStringLiteral("models/") + c.name;
         QString source;
         QString onlyIf;
@@ -276,7 +275,10 @@ void planCompanions(const PlanInput &in, const Slot &slot, const QString &setTex
             const QString stored = in.facts->storedName(source);
             if (stored.isEmpty())
                 continue;
-            if (stored != c.name) {
+            if (stored != c.name && c.anyLetterCase) {
+                // Copied from the name it has to the game's lower-case name.
+                source = folder + stored;
+            } else if (stored != c.name) {
                 // Only a capital-T form is brought to the game's name; any other spelling
                 // is no file under the game's name.
                 if (c.capitalTForm.isEmpty())
@@ -288,9 +290,7 @@ void planCompanions(const PlanInput &in, const Slot &slot, const QString &setTex
                 onlyIf = source;
             }
         }
-        addKeep(in, keeps, modRel,
-                libraryCandidates(in.P, *in.board, C, c.name, entrySource(in, setText, C, c.name, modRel), &slot),
-                onlyIf);
+        addKeep(in, keeps, modRel, libraryCandidates(in.P, *in.board, C, c.name, source, &slot), onlyIf);
         FileStep copy = install(in, source, modRel, setText);
         copy.companion = true;
         copy.onlyIfNamedExactly = onlyIf;
@@ -325,8 +325,7 @@ SlotPlan planModelSlot(const PlanInput &in, const Slot &slot)
     }
     plan.action = SlotPlan::Action::Install;
     QList<FileStep> renames, keeps, copies;
-    if (slot.code == SlotCode::W)
-        planCompanions(in, slot, plan.entry, renames, keeps, copies);
+    planCompanions(in, slot, plan.entry, renames, keeps, copies);
     plan.steps = renames + keeps + modelFileSteps(in, plan.entry, slot.file) + copies;
     return plan;
 }

@@ -119,6 +119,13 @@ struct Data {
             for (const WeaponClass &c : classes)
                 if (c.slotIndexes.contains(s.index))
                     s.cls = &c;
+            // The world model's companions are the class's own (the world companions are
+            // models' textures and a second model, none with a companion of its own);
+            // any other model may keep its textures beside it.
+            if (s.code == SlotCode::W)
+                s.companions = s.cls->companions;
+            else if (!s.isSound())
+                s.companions = {Companion{textureCompanionName(s.file), QString(), true}};
             slotBySelector.insert(s.selectorName(), s.index);
             slotByLabel.insert(s.labelName(), s.index);
         }
@@ -152,6 +159,18 @@ const Data &data()
 }
 
 }  // namespace
+
+bool Companion::isStoredAs(const QString &stored) const
+{
+    return stored == name || (!capitalTForm.isEmpty() && stored == capitalTForm) ||
+           (anyLetterCase && stored.compare(name, Qt::CaseInsensitive) == 0);
+}
+
+QString textureCompanionName(const QString &modelFile)
+{
+    const qsizetype dot = modelFile.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? modelFile + QLatin1Char('t') : modelFile.left(dot) + QLatin1Char('t') + modelFile.mid(dot);
+}
 
 QString slotCodeText(SlotCode code)
 {

@@ -19,22 +19,38 @@ QString slotCaption(SlotCode code);
 
 struct WeaponClass;
 
+// A file that goes into models/ with a model and belongs to its slot.
+struct Companion {
+    QString name;           // lower-case name the game loads: w_knifet.mdl, v_m4t.mdl
+    QString capitalTForm;   // the form a set may carry: w_knifeT.mdl; empty when none
+    // A set's file of this name in any letter case is the companion (a texture
+    // companion of a view or player model). Otherwise only the name itself counts, and
+    // the capital-T form once it is renamed to it.
+    bool anyLetterCase = false;
+
+    // Whether a set's file stored as `stored` is this companion.
+    bool isStoredAs(const QString &stored) const;
+};
+
+// The texture companion of a model: the name with a "t" before ".mdl" (v_m4.mdl ->
+// v_m4t.mdl), where a model may keep its textures.
+QString textureCompanionName(const QString &modelFile);
+
 // One model or sound position of a class.
 struct Slot {
     const WeaponClass *cls = nullptr;
     SlotCode code = SlotCode::V;
     QString file;         // game file name: v_knife.mdl, fire.wav, ...
     int index = -1;       // position in walk order, 0..54
+    // Files installed, kept, restored and detected with the model, in install order:
+    // the world model's from its class (companions below), every other model's its
+    // texture companion; none for a sound.
+    QList<Companion> companions;
 
     bool isSound() const { return isSoundSlot(code); }
     QString selectorName() const;  // list_{slot}{class code}
     QString labelName() const;     // cur_{slot}{class code}
     QString previewButtonName() const;  // cmd_{slot}{class code}, sound slots only
-};
-
-struct Companion {
-    QString name;           // lower-case name the game loads: w_knifet.mdl
-    QString capitalTForm;   // the form a set may carry: w_knifeT.mdl; empty when none
 };
 
 struct WeaponClass {
@@ -49,7 +65,7 @@ struct WeaponClass {
     QString soundFolder;        // beretta, ithaca, sniper, ...; empty when none
     QString spriteDescription;  // weapon_knife.txt
     QString spriteFile;         // w_knife.spr
-    QList<Companion> companions;   // world-model companions, in install order
+    QList<Companion> companions;   // world-model companions, in install order (also in the first-run backup)
     QStringList backupSounds;      // sound files saved and replaced at first run
     QList<int> slotIndexes;        // this class's slots in walk order
 

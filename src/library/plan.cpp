@@ -32,8 +32,13 @@ const QHash<QString, GameFile> &gameFiles()
         for (const WeaponClass &c : classes()) {
             for (const Slot *s : c.modelSlots())
                 add(s->file, FileRole::Model, &c, slotCaption(s->code));
-            for (const Companion &comp : c.companions)
-                add(comp.name, FileRole::Companion, &c, QStringLiteral("World model companion"));
+            // "World model companion", "View model companion", "Silencer companion", ...
+            for (const Slot *s : c.modelSlots()) {
+                QString caption = slotCaption(s->code) + QStringLiteral(" companion");
+                caption.replace(QLatin1String(" Model "), QLatin1String(" model "));
+                for (const Companion &comp : s->companions)
+                    add(comp.name, FileRole::Companion, &c, caption);
+            }
             add(c.spriteDescription, FileRole::Sprite, &c, QStringLiteral("HUD sprite"));
             add(c.spriteFile, FileRole::Sprite, &c, QStringLiteral("HUD sprite"));
         }

@@ -118,8 +118,10 @@ void redetectLabels(Session &s)
         for (const QString &entry : s.board->entries(slot.index)) {
             if (entry == kDefaultEntry || entry == kOriginalEntry)
                 continue;
-            const auto own = scan::presentFacts(paths::setDir(s.P(), C, entry) + inSet, slot.file);
-            if (own && scan::sameLengthAndTime(*own, *now))
+            const QString setDir = paths::setDir(s.P(), C, entry);
+            const auto own = scan::presentFacts(setDir + inSet, slot.file);
+            if (own && scan::sameLengthAndTime(*own, *now) &&
+                scan::companionsInstalled(slot, setDir, paths::modModelsDir(s.M())))
                 s.board->setLabel(slot.index, entry, LabelColour::Blue);
         }
     }

@@ -46,6 +46,10 @@ void matchClass(Session &s, const WeaponClass &cls, const QString &setName, cons
         const auto installed = scan::presentFacts(modelsDir + slot.file, slot.file);
         if (!installed || !scan::sameLengthAndTime(*own, *installed))
             continue;
+        // A model with another set's companions (or none where the set has them) is a
+        // mixture, which no set names.
+        if (!scan::companionsInstalled(slot, setDir, modelsDir))
+            continue;
         s.board->setLabel(slot.index, setName, LabelColour::Blue);
     }
 }
@@ -98,6 +102,10 @@ void offerModelSet(Session &s, const QString &classFolder, const QString &setNam
                     s.library.add(slot.file, found[i]->length, found[i]->modifiedSeconds, setDir + slot.file);
                 s.board->addEntry(slot.index, setName);
                 offered = true;
+                // Its companions are library files too, which the safety net need not keep.
+                for (const Companion &c : slot.companions)
+                    if (const auto comp = scan::presentFacts(setDir + c.name, c.name); comp && comp->readable)
+                        s.library.add(c.name, comp->length, comp->modifiedSeconds, setDir + comp->storedName);
             }
         }
         // Matching looks at every model slot of the class, so once per class after the

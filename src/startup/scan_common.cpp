@@ -42,6 +42,19 @@ bool sameLengthAndTime(const fs::FileFacts &a, const fs::FileFacts &b)
     return a.readable && b.readable && a.length == b.length && a.modifiedSeconds == b.modifiedSeconds;
 }
 
+bool companionsInstalled(const Slot &slot, const QString &setDir, const QString &modelsDir)
+{
+    for (const Companion &c : slot.companions) {
+        const auto own = presentFacts(setDir + c.name, c.name);
+        if (!own || !c.isStoredAs(own->storedName))
+            continue;
+        const auto installed = presentFacts(modelsDir + c.name, c.name);
+        if (!installed || !sameLengthAndTime(*own, *installed))
+            return false;
+    }
+    return true;
+}
+
 QStringList subfolders(const QString &folder, bool skipDefaultSet)
 {
     const QString base = withTrailingSep(folder);

@@ -10,6 +10,7 @@
 #include <optional>
 
 namespace kt {
+struct Slot;
 struct WeaponClass;
 }
 
@@ -36,6 +37,12 @@ void sortNames(QStringList &names);
 std::optional<fs::FileFacts> presentFacts(const QString &path, const QString &file);
 // Both readable, of the same length and the same modification time to the second.
 bool sameLengthAndTime(const fs::FileFacts &a, const fs::FileFacts &b);
+
+// Whether every companion of the model slot that the set folder `setDir` carries (as
+// Apply takes it: a world companion under its name or capital-T form, a texture
+// companion in any letter case) is installed in `modelsDir` with the same length and
+// time. A companion the set lacks asks nothing of the mod folder.
+bool companionsInstalled(const Slot &slot, const QString &setDir, const QString &modelsDir);
 
 // Same modification time to the second; false when either cannot be read.
 bool sameTime(const QString &a, const QString &b);

@@ -188,6 +188,7 @@ TEST_F(ApplyPlanTest, StepsOfAChosenSlot)
          [&](MemoryFacts &f) {
              f.file(P + "knife/mac-10/w_knife.mdl");
              f.file(P + "knife/mac-10/w_knifeT.mdl");
+             f.file(P + "knife/mac-10/w_knifett.mdl");  // a companion has no companion
              f.file(M + "models/w_knifet.mdl");
          },
          {"lower knife/mac-10/w_knifeT.mdl", "keep models/w_knifet.mdl if named", "keep models/w_knife.mdl",
@@ -202,6 +203,35 @@ TEST_F(ApplyPlanTest, StepsOfAChosenSlot)
          },
          {"keep models/w_beretta.mdl", "install models/w_beretta.mdl <- beretta/mac-10/w_beretta.mdl",
           "install models/w_berettaemptyt.mdl <- beretta/mac-10/w_berettaemptyt.mdl"}},
+        {"a view model's texture companion, in any letter case in the set, is kept first and goes in after the model "
+         "and its HUD pair under the game's lower-case name",
+         "list_vm4", mac, true,
+         [&](MemoryFacts &f) {
+             f.file(P + "m4/mac-10/v_m4.mdl");
+             f.file(P + "m4/mac-10/V_M4T.MDL");
+             f.file(P + "m4/mac-10/sprites/w_m4.spr");
+             f.file(P + "m4/mac-10/sprites/weapon_m4.txt");
+             f.file(M + "models/v_m4t.mdl");
+         },
+         {"keep models/v_m4t.mdl", "keep models/v_m4.mdl", "install models/v_m4.mdl <- m4/mac-10/v_m4.mdl",
+          "pair sprites/weapon_m4.txt sprites/w_m4.spr <- m4/mac-10/sprites",
+          "install models/v_m4t.mdl <- m4/mac-10/V_M4T.MDL"}},
+        {"a nightvision model's companion; the akimbo's comes from the beretta folder", "list_pnvab", mac, true,
+         [&](MemoryFacts &f) {
+             f.file(P + "beretta/mac-10/p_akimbob_nv.mdl");
+             f.file(P + "beretta/mac-10/p_akimbob_nvT.mdl");
+         },
+         {"keep models/p_akimbob_nv.mdl", "install models/p_akimbob_nv.mdl <- beretta/mac-10/p_akimbob_nv.mdl",
+          "install models/p_akimbob_nvt.mdl <- beretta/mac-10/p_akimbob_nvT.mdl"}},
+        {"a silencer model's original companion comes back from where the safety net kept it", "list_psmsg90",
+         kOriginalEntry, true,
+         [&](MemoryFacts &f) {
+             f.original("models/p_msg90_silencer.mdl", P + "backups/p_msg90_silencer.mdl");
+             f.original("models/p_msg90_silencert.mdl",
+                        P + "backups/replaced/2026-01-02 10.00.00/models/p_msg90_silencert.mdl");
+         },
+         {"keep models/p_msg90_silencer.mdl", "install models/p_msg90_silencer.mdl <- backups/p_msg90_silencer.mdl",
+          "install models/p_msg90_silencert.mdl <- backups/replaced/2026-01-02 10.00.00/models/p_msg90_silencert.mdl"}},
         {"the akimbo view model reads the beretta folder and the akimbo pair", "list_vab", "-- vtm default --", true,
          [&](MemoryFacts &f) {
              f.file(P + "beretta/VTM Default/sprites/w_akimbob.spr");

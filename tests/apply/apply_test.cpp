@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -201,58 +203,111 @@ TEST_F(ApplyTest, InstallersReadFromTheRightFolders)
     EXPECT_EQ(tree::readFile(knifeSet + "w_knifet.mdl"), tree::readFile(model("w_knifet.mdl")));
 }
 
-TEST_F(ApplyTest, UnknownModelSavedThenOverwritten)
+// The model dialog's Save for installed models of unknown origin, one row a player's
+// road through it: the names typed in turn (an empty list: Overwrite at once; the list
+// running out: Overwrite), what the installed file was, a copy that fails, and what is
+// told, saved and installed afterwards.
+struct UnknownSave {
+    const char *name;
+    const char *selector;
+    const char *gameFile;
+    const char *className;
+    QByteArray installed;          // empty: the file is gone before the dialog
+    bool chooseSet = false;        // the selector names kSet (w_m4.mdl), else the default
+    QList<QStringList> names;      // per dialog
+    int copyFaults = 0;            // the first save's copy fails (EIO), this many walks
+    QStringList told;              // start of each message, in order ({P} for the program folder)
+    QString savedAt;               // {P}-relative folder holding the saved model alone; empty: none
+    QStringList newFolders;        // folders of {P} the walk made, the safety net's backups/ aside
+};
+
+void PrintTo(const UnknownSave &c, std::ostream *os) { *os << c.name; }
+
+class UnknownModelSave : public ApplyTest, public ::testing::WithParamInterface<UnknownSave> {};
+
+TEST_P(UnknownModelSave, TellsSavesAndInstalls)
 {
-    tree::writeFile(inst.M(), "models/p_knife.mdl", "hand-made knife");
-    label("list_pknife", kUnknownCaption, LabelColour::Red);
-    dialogs.modelNames = {{"Unknown Knife"}};
+    const UnknownSave &c = GetParam();
+    inst.addSet("m4", kSet, {"w_m4.mdl"});
+    QDir(inst.P()).mkdir("taken");
+    if (c.installed.isEmpty())
+        QFile::remove(model(c.gameFile));
+    else
+        tree::writeFile(inst.M(), QStringLiteral("models/") + c.gameFile, c.installed);
+    label(c.selector, kUnknownCaption, LabelColour::Red);
+    if (c.chooseSet)
+        choose(c.selector, kSet);
+    dialogs.modelNames = c.names;
+    const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (c.copyFaults)
+        fs::injectFault(fs::FaultOp::Copy, EIO);
 
     applyChoices(s);
     ASSERT_EQ(dialogs.count("model"), 1);
     const auto &d = dialogs.shown[0];
-    EXPECT_EQ(d.text, "You're about to overwrite/remove an Unknown model.\r\n\r\nWeapon class: Knife\r\n"
-                      "Filename: p_knife.mdl\r\n\r\nIf you want to save it, fill out a name/description below. "
-                      "If you want to overwrite the model, press Overwrite.");
-    EXPECT_EQ(d.proposedName, "Unknown Knife");
-    EXPECT_EQ(d.gameFile, "p_knife.mdl");
-    EXPECT_EQ(tree::readFile(inst.P() + "Unknown Knife/p_knife.mdl"), "hand-made knife");
-    expectSame(model("p_knife.mdl"), defaultFile("knife", "p_knife.mdl"));
-    expectLabel("list_pknife", kDefaultCaption, LabelColour::Green);
-    EXPECT_EQ(dialogs.count("message"), 0);
+    EXPECT_EQ(d.text, unknownModelMessage(c.gameFile, c.className));
+    EXPECT_EQ(d.proposedName, proposedUnknownName(c.className));
+    EXPECT_EQ(d.gameFile, c.gameFile);
+    // Told at once, while the dialog is open, as errors with the system's reason.
+    ASSERT_EQ(dialogs.messages().size(), c.told.size()) << dialogs.messages().join("\n").toStdString();
+    for (int i = 0; i < c.told.size(); ++i) {
+        const QString said = dialogs.messages()[i];
+        EXPECT_TRUE(said.startsWith(QString(c.told[i]).replace("{P}", inst.P()))) << said.toStdString();
+        if (c.copyFaults)
+            EXPECT_TRUE(said.contains(fs::errorMessage(EIO))) << said.toStdString();
+    }
+    for (const auto &m : dialogs.shown)
+        if (m.kind == "message") {
+            EXPECT_EQ(m.title, "Error");
+            EXPECT_EQ(m.icon, MessageIcon::Critical);
+        }
+    if (!c.savedAt.isEmpty()) {
+        EXPECT_EQ(tree::allFiles(inst.P() + c.savedAt), QStringList{c.gameFile});  // no companion saved
+        EXPECT_EQ(tree::readFile(inst.P() + c.savedAt + "/" + c.gameFile), c.installed);
+    }
+    QStringList made = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    made.removeIf([&](const QString &f) { return before.contains(f) || f == "backups"; });
+    EXPECT_EQ(made, c.newFolders);
+    // The walk went on: the choice is installed and labelled.
+    if (c.chooseSet) {
+        expectSame(model(c.gameFile), setFile("m4", kSet, c.gameFile));
+        expectLabel(c.selector, kSet, LabelColour::Blue);
+    } else {
+        expectSame(model(c.gameFile), defaultFile(slotBySelectorName(c.selector)->cls->classFolder, c.gameFile));
+        expectLabel(c.selector, kDefaultCaption, LabelColour::Green);
+    }
 }
 
-TEST_F(ApplyTest, UnknownModelOverwrittenOrSavedUnderASecondName)
-{
-    inst.addSet("m4", kSet, {"w_m4.mdl"});
-    tree::writeFile(inst.M(), "models/w_m4.mdl", "hand-made m4");
-    tree::writeFile(inst.M(), "models/v_m4.mdl", "hand-made view");
-    label("list_wm4", kUnknownCaption, LabelColour::Red);
-    label("list_vm4", kUnknownCaption, LabelColour::Red);
-    choose("list_wm4", kSet);
-    QDir(inst.P()).mkdir("taken");
-    // v_m4: Overwrite. w_m4: a taken name, an empty name, then a good one.
-    dialogs.modelNames = {{}, {"taken", "", "mine"}};
-    const QStringList before = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+INSTANTIATE_TEST_SUITE_P(
+    Roads, UnknownModelSave,
+    ::testing::Values(
+        UnknownSave{"saved_then_overwritten", "list_pknife", "p_knife.mdl", "Knife", "hand-made knife", false,
+                    {{"Unknown Knife"}}, 0, {}, "Unknown Knife", {"Unknown Knife"}},
+        UnknownSave{"overwrite_saves_nothing", "list_vm4", "v_m4.mdl", "M4", "hand-made view", false, {{}}, 0, {},
+                    {}, {}},
+        // A good name whose folder exists gets the reason; only an empty name is invalid.
+        UnknownSave{"a_taken_name_an_empty_one_then_a_good_one", "list_wm4", "w_m4.mdl", "M4", "hand-made m4", true,
+                    {{"taken", "", "mine"}}, 0,
+                    {"The folder {P}taken cannot be made: it exists already.", kInvalidDirectoryMessage}, "mine", {"mine"}},
+        // The second Save under the same name goes through before the walk goes on.
+        UnknownSave{"a_copy_that_fails_keeps_the_dialog_open", "list_pknife", "p_knife.mdl", "Knife",
+                    "hand-made knife", false, {{"keep", "keep"}}, 1, {"The model could not be saved."}, "keep", {"keep"}},
+        // With only one try the player's file is not overwritten behind their back: the
+        // dialog stayed open and they chose Overwrite (the script's end); the empty folder goes.
+        UnknownSave{"one_failed_try_then_overwrite", "list_pknife", "p_knife.mdl", "Knife", "second", false,
+                    {{"again"}}, 1, {"The model could not be saved."}, {}, {}},
+        // Nothing left to save: the dialog closes and the walk goes on; the folder made stays.
+        UnknownSave{"a_missing_model_closes_the_dialog", "list_pnvm4", "p_m4_nv.mdl", "M4", {}, false,
+                    {{"gone", "never tried"}}, 0, {"The model could not be saved. The file "}, {}, {"gone"}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
-    applyChoices(s);
-    EXPECT_EQ(dialogs.count("model"), 2);
-    // A good name whose folder exists gets the reason; only an empty name is invalid.
-    ASSERT_EQ(dialogs.messages().size(), 2);
-    EXPECT_TRUE(dialogs.messages()[0].startsWith("The folder " + inst.P() + "taken cannot be made: it exists already."))
-        << dialogs.messages()[0].toStdString();
-    EXPECT_EQ(dialogs.messages()[1], kInvalidDirectoryMessage);
-    EXPECT_EQ(dialogs.shown[2].title, "Error");
-    EXPECT_EQ(dialogs.shown[2].icon, MessageIcon::Critical);
-    QStringList after = QDir(inst.P()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    after.removeAll("mine");
-    after.removeAll("backups");  // the safety net's copies of both hand-made models
-    EXPECT_EQ(after, before);  // nothing saved for the overwritten view model
-    EXPECT_EQ(tree::readFile(inst.P() + "mine/w_m4.mdl"), "hand-made m4");
-    EXPECT_EQ(tree::allFiles(inst.P() + "mine"), QStringList({"w_m4.mdl"}));  // no companion saved
-    expectSame(model("v_m4.mdl"), defaultFile("m4", "v_m4.mdl"));
-    expectSame(model("w_m4.mdl"), setFile("m4", kSet, "w_m4.mdl"));
-    expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
-    expectLabel("list_wm4", kSet, LabelColour::Blue);
+TEST_F(ApplyTest, TheUnknownModelMessage)
+{
+    EXPECT_EQ(unknownModelMessage("p_knife.mdl", "Knife"),
+              "You're about to overwrite/remove an Unknown model.\r\n\r\nWeapon class: Knife\r\n"
+              "Filename: p_knife.mdl\r\n\r\nIf you want to save it, fill out a name/description below. "
+              "If you want to overwrite the model, press Overwrite.");
+    EXPECT_EQ(proposedUnknownName("Knife"), "Unknown Knife");
 }
 
 TEST_F(ApplyTest, SeveralUnknownsInWalkOrderBeforeAnythingIsCopied)
@@ -638,6 +693,57 @@ TEST_F(ApplyTest, AFailedCompanionMarksTheWorldSlotUnknown)
     }
 }
 
+// A set may keep any model's textures in <model>t.mdl, in any letter case: it goes in
+// with its model under the lower-case name, what it replaces is kept first, "-- Original
+// --" brings the player's own back, and a failed copy marks the slot.
+TEST_F(ApplyTest, TextureCompanionsTravelWithEveryModel)
+{
+    inst.addSet("m4", kSet, {"v_m4.mdl", "V_M4T.MDL", "p_m4.mdl", "p_m4t.mdl"});
+    inst.addSet("knife", kSet, {"p_knife_nv.mdl", "p_knife_nvT.mdl", "v_knife.mdl", "v_knifet.mdl"});
+    tree::writeFile(inst.M(), "models/v_m4t.mdl", "the player's own textures", tree::kBaseTime - 500);
+    tree::writeFile(inst.P(), "backups/v_m4.mdl", "the player's own view model", tree::kBaseTime - 500);
+    for (const char *sel : {"list_vm4", "list_pm4", "list_pnvknife"})
+        choose(sel, kSet);
+
+    applyChoices(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    expectSame(model("v_m4t.mdl"), setFile("m4", kSet, "V_M4T.MDL"));
+    expectSame(model("p_m4t.mdl"), setFile("m4", kSet, "p_m4t.mdl"));
+    expectSame(model("p_knife_nvt.mdl"), setFile("knife", kSet, "p_knife_nvT.mdl"));
+    // One file under the game's name in the mod folder; the set keeps its own spelling.
+    const QStringList installed = QDir(inst.M() + "models").entryList({"*t.mdl"}, QDir::Files);
+    EXPECT_TRUE(installed.contains("v_m4t.mdl"));
+    EXPECT_FALSE(installed.contains("V_M4T.MDL"));
+    EXPECT_TRUE(QFile::exists(setFile("m4", kSet, "V_M4T.MDL")));
+    for (const char *sel : {"list_vm4", "list_pm4", "list_pnvknife"})
+        expectLabel(sel, kSet, LabelColour::Blue);
+    // The player's textures were kept before they were replaced, and come back with the model.
+    QStringList kept;
+    for (const QString &f : tree::allFiles(inst.P() + "backups/replaced"))
+        if (f.endsWith("/models/v_m4t.mdl"))
+            kept.append(f);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/replaced/" + kept.first()), "the player's own textures");
+
+    choose("list_vm4", kOriginalEntry);
+    applyChoices(s);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(tree::readFile(model("v_m4.mdl")), "the player's own view model");
+    EXPECT_EQ(tree::readFile(model("v_m4t.mdl")), "the player's own textures");
+    EXPECT_EQ(tree::mtimeOf(model("v_m4t.mdl")), tree::kBaseTime - 500);
+    expectLabel("list_vm4", kOriginalCaption, LabelColour::Blue);
+
+    // The model goes in, its companion fails (the knife's slots come first in the walk):
+    // a mixture of two sets, which the next Apply installs again whole.
+    choose("list_vknife", kSet);
+    fs::injectFault(fs::FaultOp::Copy, EIO, 1);
+    applyChoices(s);
+    ASSERT_EQ(walkFailures(dialogs), 1);
+    EXPECT_TRUE(dialogs.messages().first().contains("(models/v_knifet.mdl)")) << dialogs.messages().first().toStdString();
+    expectSame(model("v_knife.mdl"), setFile("knife", kSet, "v_knife.mdl"));
+    expectLabel("list_vknife", kUnknownCaption, LabelColour::Red);
+}
+
 // Escape or the close box is no answer: the player's model stays, with everything of its
 // slot, and the walk goes on with the next slot.
 TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
@@ -682,51 +788,6 @@ TEST_F(ApplyTest, DismissedModelDialogKeepsTheSlotAndTheWalkGoesOn)
         expectSame(model("v_m4.mdl"), defaultFile("m4", "v_m4.mdl"));
         expectLabel("list_vm4", kDefaultCaption, LabelColour::Green);
     }
-}
-
-TEST_F(ApplyTest, SavingAnUnknownModelThatCannotBeCopiedKeepsTheDialogOpen)
-{
-    tree::writeFile(inst.M(), "models/p_knife.mdl", "hand-made knife");
-    label("list_pknife", kUnknownCaption, LabelColour::Red);
-    dialogs.modelNames = {{"keep", "keep"}};
-    fs::injectFault(fs::FaultOp::Copy, EIO);  // the first save's copy
-
-    applyChoices(s);
-    // Told at once, while the dialog is open, with the system's reason.
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
-    EXPECT_TRUE(dialogs.messages().first().contains(fs::errorMessage(EIO))) << dialogs.messages().first().toStdString();
-    EXPECT_EQ(dialogs.count("model"), 1);
-    // The second Save under the same name went through before the walk went on.
-    EXPECT_EQ(tree::readFile(inst.P() + "keep/p_knife.mdl"), "hand-made knife");
-    expectSame(model("p_knife.mdl"), defaultFile("knife", "p_knife.mdl"));
-
-    // With only one try the player's file is not overwritten behind their back: the
-    // dialog stayed open and they chose Overwrite (the script's end).
-    tree::writeFile(inst.M(), "models/p_knife.mdl", "second");
-    label("list_pknife", kUnknownCaption, LabelColour::Red);
-    dialogs.shown.clear();
-    dialogs.modelNames = {{"again"}};
-    fs::injectFault(fs::FaultOp::Copy, EIO);
-    applyChoices(s);
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved."));
-    EXPECT_FALSE(QFileInfo::exists(inst.P() + "again"));
-}
-
-TEST_F(ApplyTest, SavingAMissingUnknownModelClosesTheDialog)
-{
-    QFile::remove(model("p_m4_nv.mdl"));
-    label("list_pnvm4", kUnknownCaption, LabelColour::Red);
-    dialogs.modelNames = {{"gone", "never tried"}};
-    applyChoices(s);
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_TRUE(dialogs.messages().first().startsWith("The model could not be saved. The file "))
-        << dialogs.messages().first().toStdString();
-    EXPECT_TRUE(QFileInfo(inst.P() + "gone").isDir());  // the folder made stays
-    EXPECT_FALSE(QFileInfo::exists(inst.P() + "never tried"));
-    expectSame(model("p_m4_nv.mdl"), defaultFile("m4", "p_m4_nv.mdl"));
-    expectLabel("list_pnvm4", kDefaultCaption, LabelColour::Green);
 }
 
 TEST_F(ApplyTest, ResetAll)

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -421,6 +422,41 @@ TEST_F(RealAudioTest, TheServerStallsDiesAndComesBack)
     early.playFile(path);
     to = waitHeardEnd(from);
     EXPECT_NEAR(heardIn(g_server->recorded(), from, to).length(), 0.4, 0.04) << "a server started late";
+}
+
+// A server that stalls in the middle of a sound, after its first samples were heard:
+// the sound is given up within its length plus the playback deadline (the stream's
+// whole length and twice the 3 s answer time), and the player is free for the next one.
+TEST_F(RealAudioTest, AServerThatStallsMidSoundIsGivenUpWithinTheDeadline)
+{
+    constexpr double kLength = 1.5;
+    constexpr double kDeadline = 2 * 3.0;
+    const QString path = tone(QStringLiteral("mid.wav"), kLength, {"-r", "44100", "-c", "1", "-b", "16"});
+    QSignalSpy done(&player, &WavePlayer::finished);
+    QElapsedTimer clock;
+    const qint64 from = g_server->mark();
+    clock.start();
+    player.playFile(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heardIn(g_server->recorded(), from, g_server->mark()).start >= 0; },
+                                5000));
+    ASSERT_TRUE(done.isEmpty());
+    g_server->stopRecording();
+    g_server->pause();
+    // Given a second more than the deadline for starting and scheduling; a player that
+    // waits for ever is let go by the server going on.
+    const bool givenUp = QTest::qWaitFor([&] { return !done.isEmpty(); }, int((kLength + kDeadline + 1.0) * 1000));
+    const qint64 took = clock.elapsed();
+    g_server->resume();
+    EXPECT_TRUE(givenUp) << "still playing after " << took << " ms";
+    EXPECT_LT(took, qint64((kLength + kDeadline + 1.0) * 1000));
+    QTest::qWaitFor([&] { return !done.isEmpty(); }, 10000);
+
+    QString why;
+    ASSERT_TRUE(g_server->startRecording(&why)) << why.toStdString();
+    const qint64 again = g_server->mark();
+    player.playFile(path);
+    const qint64 to = waitHeardEnd(again);
+    EXPECT_NEAR(heardIn(g_server->recorded(), again, to).length(), kLength, 0.05) << "the next sound";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace kt;
@@ -93,6 +95,50 @@ TEST(Catalogue, CompanionsWithCapitalT)
         EXPECT_TRUE(c->companions[0].capitalTForm.endsWith("T.mdl")) << code;
     }
     EXPECT_TRUE(classByCode("ab")->companions.isEmpty());
+}
+
+// Every model slot lists the files that travel with its model: the world slot its class's
+// companions (as above, and no texture companion of a companion: no w_knifett.mdl), every
+// other model its texture companion in any letter case. Each name belongs to one slot.
+TEST(Catalogue, EveryModelSlotHasItsCompanions)
+{
+    QStringList names;
+    for (const Slot &slot : allSlots()) {
+        const std::string sel = slot.selectorName().toStdString();
+        if (slot.isSound()) {
+            EXPECT_TRUE(slot.companions.isEmpty()) << sel;
+            continue;
+        }
+        names.append(slot.file);
+        if (slot.code == SlotCode::W) {
+            EXPECT_EQ(slot.companions.size(), slot.cls->companions.size()) << sel;
+            for (int i = 0; i < slot.companions.size(); ++i) {
+                EXPECT_EQ(slot.companions[i].name, slot.cls->companions[i].name) << sel;
+                EXPECT_FALSE(slot.companions[i].anyLetterCase) << sel;
+            }
+        } else {
+            ASSERT_EQ(slot.companions.size(), 1) << sel;
+            EXPECT_TRUE(slot.companions[0].anyLetterCase) << sel;
+            EXPECT_TRUE(slot.companions[0].capitalTForm.isEmpty()) << sel;
+            EXPECT_EQ(slot.companions[0].name, slot.file.chopped(4) + "t.mdl") << sel;
+        }
+        for (const Companion &c : slot.companions) {
+            names.append(c.name);
+            EXPECT_FALSE(c.name.endsWith("tt.mdl")) << sel;
+            EXPECT_EQ(modelBaseName(c.name), modelBaseName(slot.file)) << sel;
+        }
+    }
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()).size(), names.size());
+    EXPECT_EQ(textureCompanionName("v_m4.mdl"), "v_m4t.mdl");
+    EXPECT_EQ(textureCompanionName("p_knife_nv.mdl"), "p_knife_nvt.mdl");
+    const Slot *pnv = slotBySelectorName("list_pnvknife");
+    EXPECT_EQ(pnv->companions[0].name, "p_knife_nvt.mdl");
+    for (const char *stored : {"p_knife_nvt.mdl", "P_KNIFE_NVT.MDL", "p_knife_nvT.mdl"})
+        EXPECT_TRUE(pnv->companions[0].isStoredAs(stored)) << stored;
+    const Companion &knifeT = slotBySelectorName("list_wknife")->companions[0];
+    EXPECT_TRUE(knifeT.isStoredAs("w_knifet.mdl"));
+    EXPECT_TRUE(knifeT.isStoredAs("w_knifeT.mdl"));
+    EXPECT_FALSE(knifeT.isStoredAs("W_KNIFET.MDL"));
 }
 
 TEST(Catalogue, BaseNamesAndReverseMaps)

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/resource.h>
 #include <ostream>
 
 
@@ -126,8 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"flat_zip", "Desert M4.zip", "zip",
                    {file("v_m4.mdl", bytes("v")), file("w_m4T.mdl", bytes("wt"), 1650000100),
+                    file("V_M4T.MDL", bytes("vt")), file("p_m4_nvt.mdl", bytes("nvt")),
                     file("fire.wav", bytes("s")), file("readme.txt", "read me")},
-                   {"m4/Desert M4/v_m4.mdl", "m4/Desert M4/w_m4t.mdl", "m4/Desert M4/sound/fire.wav"}},
+                   {"m4/Desert M4/v_m4.mdl", "m4/Desert M4/w_m4t.mdl", "m4/Desert M4/v_m4t.mdl",
+                    "m4/Desert M4/p_m4_nvt.mdl", "m4/Desert M4/sound/fire.wav"}},
         LayoutCase{"nested_mixed_case_targz", "Chrome.tar.gz", "tar.gz",
                    {file("Chrome/models/V_Beretta.MDL", bytes("vb")), file("Chrome/models/v_AKIMBOB.mdl", bytes("va")),
                     file("Chrome/Sprites/WEAPON_BERETTA.TXT", bytes("hud")),
@@ -171,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
                     file("Pack/sound/m4/fire.wav", bytes("f"))},
                    {"m4/Pack - Gold/v_m4.mdl", "m4/Pack - Gold/sound/fire.wav", "m4/Pack - Silver/v_m4.mdl",
                     "m4/Pack - Silver/sound/fire.wav"}},
+        // A variant folder inside another: each is a set of its own, a file belonging to
+        // the nearest variant folder that holds it.
+        LayoutCase{"nested_variants_zip", "Pack.zip", "zip",
+                   {file("Pack/Gold/v_m4.mdl", bytes("gold")), file("Pack/Gold/Dark/v_m4.mdl", bytes("dark")),
+                    file("Pack/Gold/Dark/p_m4.mdl", bytes("dark p"))},
+                   {"m4/Pack/v_m4.mdl", "m4/Pack - Dark/v_m4.mdl", "m4/Pack - Dark/p_m4.mdl"}},
         LayoutCase{"models_beside_sound_tarbz2", "mp5 set.tar.bz2", "tar.bz2",
                    {file("stuff/v_hkmp5.mdl", bytes("v")), file("stuff/sound/fire.wav", bytes("f"))},
                    {"mp5/mp5 set/v_hkmp5.mdl", "mp5/mp5 set/sound/fire.wav"}}),
@@ -412,24 +421,67 @@ TEST_F(Library, AZeroFileOfTwoGibibytesIsRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(tree::allFiles(P + "m4").isEmpty());
 }
 
-TEST_F(Library, LimitsHoldAgainstTheBytesReallyRead)
+// The add's limits on a file's size, the bytes unpacked and the entries, each at the
+// limit (added whole) and one above it (refused, nothing written), in an archive read
+// once (tar) and in one read in two passes (zip). Small limits stand in for 1 GiB,
+// 4 GiB and 100,000.
+TEST_F(Library, SizeAndEntryLimitsAtTheLimitAndOneAbove)
 {
-    // The archive states a small size; the reader counts what it unpacks as well.
-    writeArchive(downloads + "big.tar", "tar", {file("v_m4.mdl", QByteArray(5000, 'x'))});
-    Limits tiny;
-    tiny.maxFileBytes = 4096;
-    Inspection in = inspect(P, downloads + "big.tar", {}, tiny);
-    EXPECT_FALSE(in.ok());
-    EXPECT_TRUE(in.error.contains("too large")) << in.error.toStdString();
-
-    QList<ArchiveItem> many;
-    for (int i = 0; i < 12; ++i)
-        many.append(file(QString("f%1.txt").arg(i), "x"));
-    writeArchive(downloads + "many.tar", "tar", many);
-    Limits few;
-    few.maxEntries = 10;
-    Inspection crowded = inspect(P, downloads + "many.tar", {}, few);
-    EXPECT_TRUE(crowded.error.contains("100,000 entries")) << crowded.error.toStdString();
+    struct Case {
+        const char *name;
+        qint64 fileBytes, totalBytes;
+        int entries;
+        QList<ArchiveItem> items;
+        const char *refusal;  // empty: added
+    };
+    auto others = [](int n) {
+        QList<ArchiveItem> out;
+        for (int i = 0; i < n; ++i)
+            out.append(file(QString("f%1.txt").arg(i), "x"));
+        return out;
+    };
+    const Case cases[] = {
+        {"a file at the size limit", 4096, 1 << 20, 100, {file("v_m4.mdl", QByteArray(4096, 'v'))}, ""},
+        {"a file a byte above it", 4096, 1 << 20, 100, {file("v_m4.mdl", QByteArray(4097, 'v'))}, "is too large"},
+        {"the bytes unpacked at the limit", 1 << 20, 8192, 100,
+         {file("v_m4.mdl", QByteArray(4096, 'v')), file("readme.txt", QByteArray(4096, 'r'))}, ""},
+        {"a byte above it", 1 << 20, 8192, 100,
+         {file("v_m4.mdl", QByteArray(4096, 'v')), file("readme.txt", QByteArray(4097, 'r'))}, "is too large"},
+        {"entries at the limit", 1 << 20, 1 << 20, 10, others(9) << file("v_m4.mdl", bytes("v")), ""},
+        {"one entry above it", 1 << 20, 1 << 20, 10, others(10) << file("v_m4.mdl", bytes("v")), "entries"},
+    };
+    for (const char *format : {"tar", "zip"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(format) + ": " + c.name);
+            const QString archive = downloads + "limits." + format;
+            writeArchive(archive, format, c.items);
+            Limits limits;
+            limits.maxFileBytes = c.fileBytes;
+            limits.maxTotalBytes = c.totalBytes;
+            limits.maxEntries = c.entries;
+            Inspection in = inspect(P, archive, {}, limits);
+            AddResult r;
+            if (in.ok()) {
+                QList<NewSet> sets = groupSets(in.plan);
+                nameSets(sets, "Limits");
+                r = addSets(P, in, sets);
+            } else {
+                r.error = in.error;
+            }
+            in = Inspection{};
+            if (*c.refusal == 0) {
+                EXPECT_TRUE(r.ok()) << r.error.toStdString();
+                EXPECT_EQ(library(), QStringList{"m4/Limits/v_m4.mdl"});
+                for (const ArchiveItem &item : c.items)
+                    if (item.path == "v_m4.mdl")
+                        EXPECT_EQ(tree::readFile(P + "m4/Limits/v_m4.mdl"), item.content);
+            } else {
+                EXPECT_TRUE(r.error.contains(c.refusal) && r.error.contains("limits.")) << r.error.toStdString();
+                EXPECT_TRUE(library().isEmpty());
+            }
+            fs::removeTree(P + "m4/Limits");
+        }
+    }
 }
 
 TEST_F(Library, PasswordDamageAndStrangeFilesGiveMessagesNamingTheArchive)
@@ -700,14 +752,42 @@ TEST_F(Library, AnArchiveInsideTheArchiveIsReadOneLevelDeep)
 
 // ------------------------------------------------------------------ the reader process
 
-TEST_F(Library, AReaderThatCrashesHangsOrEatsMemoryMakesTheArchiveCouldNotBeRead)
+// A reader that eats memory is ended by its memory limit, not by the silence timer nor
+// the processor time: the silence limit is long, processor time only a backstop, and
+// the readers' peak memory (this test's children: no other child here eats memory)
+// stays below the limit.
+TEST_F(Library, TheMemoryLimitEndsAReaderThatEatsMemory)
+{
+    writeArchive(downloads + "hog.zip", "zip", {file("v_m4.mdl", bytes("v"))});
+    ReaderLimits limits;
+    limits.memoryBytes = qint64(384) << 20;
+    limits.cpuSeconds = 4;
+    limits.silentSeconds = 600;
+    setReaderLimits(limits);
+    setReaderFault("hog");
+    const AddResult r = add(downloads + "hog.zip");
+    setReaderFault({});
+    setReaderLimits({});
+    rusage children{};
+    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &children), 0);
+    const qint64 peak = qint64(children.ru_maxrss) * 1024;
+    EXPECT_TRUE(r.error.contains("\"hog.zip\" could not be read")) << r.error.toStdString();
+    // Out of memory, the reader aborts; the timers would say "took longer" or "no sign".
+    EXPECT_TRUE(r.error.contains("signal") || r.error.contains("run out of memory")) << r.error.toStdString();
+    EXPECT_FALSE(r.error.contains("took longer") || r.error.contains("no sign of progress")) << r.error.toStdString();
+    EXPECT_GT(peak, qint64(64) << 20) << "the reader never ate memory";
+    EXPECT_LT(peak, limits.memoryBytes) << "peak " << (peak >> 20) << " MiB";
+    EXPECT_TRUE(library().isEmpty());
+}
+
+TEST_F(Library, AReaderThatCrashesOrHangsMakesTheArchiveCouldNotBeRead)
 {
     writeArchive(downloads + "odd.zip", "zip", {file("v_m4.mdl", bytes("v"))});
     ReaderLimits limits;
     limits.memoryBytes = qint64(512) << 20;
     limits.silentSeconds = 2;
     setReaderLimits(limits);
-    for (const char *fault : {"hog", "hang", "crash"}) {
+    for (const char *fault : {"hang", "crash"}) {
         setReaderFault(fault);
         const AddResult r = add(downloads + "odd.zip");
         EXPECT_TRUE(r.error.contains("\"odd.zip\" could not be read")) << fault << ": " << r.error.toStdString();

@@ -329,6 +329,30 @@ TEST(ModelScan, LabelMatchingModelsKeysAndTimes)
     EXPECT_EQ(f.board.caption(f.slot("cur_phc")), kDefaultCaption);
 }
 
+// A set names a model slot only when the companions it carries are installed too: a
+// model with another set's textures (or none) is a mixture. The companion counts in any
+// letter case in the set, as Apply takes it; a set without one asks nothing of it. The
+// start-up scan and the detection after a restore agree.
+TEST(ModelScan, ASetNamesTheSlotOnlyWithItsCompanionsInstalled)
+{
+    for (const bool redetect : {false, true}) {
+        SCOPED_TRACE(redetect ? "redetectLabels" : "scanAndDetect");
+        ScanFixture f;
+        f.inst.addSet("m4", "gold", {"v_m4.mdl", "V_M4T.mdl", "p_m4.mdl", "p_m4t.mdl", "w_m4.mdl"});
+        for (const char *file : {"v_m4.mdl", "p_m4.mdl", "w_m4.mdl"})
+            f.inst.installFromSet("m4", "gold", file, QStringLiteral("models/") + file);
+        f.inst.installFromSet("m4", "gold", "V_M4T.mdl", "models/v_m4t.mdl");
+        writeSized(f.inst.M(), "models/p_m4t.mdl", 77);  // another set's textures
+        scanAll(f.session);
+        if (redetect)
+            redetectLabels(f.session);
+        EXPECT_EQ(f.board.caption(f.slot("cur_vm4")), "gold");
+        EXPECT_EQ(f.board.caption(f.slot("cur_wm4")), "gold");  // the set has no w_m4t.mdl
+        EXPECT_NE(f.board.caption(f.slot("cur_pm4")), "gold");
+        EXPECT_EQ(f.board.selectedText(f.slot("cur_pm4")), D);
+    }
+}
+
 TEST(Detection, NothingInstalledMakesEveryLabelUnknown)
 {
     ScanFixture f;

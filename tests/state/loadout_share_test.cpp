@@ -27,8 +27,13 @@ QStringList wholeSet(const QString &classFolder)
 {
     QStringList files;
     for (const WeaponClass *c : classesByFolder(classFolder)) {
-        for (const Slot *s : c->modelSlots())
+        for (const Slot *s : c->modelSlots()) {
             files.append(s->file);
+            // Every model's textures beside it, some with the capital T many models come with.
+            for (const Companion &comp : s->companions)
+                if (comp.anyLetterCase)
+                    files.append(s->code == SlotCode::V ? comp.name.chopped(5) + "T.mdl" : comp.name);
+        }
         for (const Companion &comp : c->companions)
             files.append(comp.capitalTForm.isEmpty() ? comp.name : comp.capitalTForm);
         for (const Slot *s : c->soundSlots())
