@@ -332,10 +332,12 @@ WalkResult applyChoices(Session &session)
         result.refused = true;
         return result;
     }
-    // Temporary files of copies cut short by a crash go first, also in folders where
-    // every slot is already as chosen and nothing is copied this time.
+    // Temporary files of copies cut short (a crash, a copy whose temporary file the file
+    // system would not let go) go first, at every walk, also in folders where every slot
+    // is already as chosen and nothing is copied this time.
     fs::sweepStaleTempsBelow(paths::modModelsDir(session.M()));
     fs::sweepStaleTempsBelow(paths::modSpritesDir(session.M()));
+    fs::sweepStaleTempsIn(paths::modSoundRoot(session.M()));
     for (const WeaponClass &cls : classes())
         fs::sweepStaleTempsBelow(paths::modSoundDir(session.M(), cls.soundFolder));
     {
