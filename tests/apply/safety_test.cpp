@@ -549,6 +549,22 @@ TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
               fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("v_knife.mdl")));
 }
 
+// A reference line leads to a file below backups/ that is gone since (the player
+// tidied up): it names no original, and the next kept copy is the one put back.
+TEST_F(RestoreTest, AReferenceToAFileThatIsGoneIsPassedOver)
+{
+    const QString older = replacedRoot() + QStringLiteral("2026-01-01 10.00.00/");
+    const QString newer = replacedRoot() + QStringLiteral("2026-01-02 10.00.00/");
+    tree::writeFile(older, kReferencesFileName, "models/p_knife.mdl\told/v_knife.mdl\n");
+    tree::writeFile(newer, QStringLiteral("models/p_knife.mdl"), "kept bytes");
+    EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),
+              fs::resolve(newer + QStringLiteral("models/p_knife.mdl")));
+    // Once the file is there, the reference names it (the older run comes first).
+    tree::writeFile(paths::backupsDir(inst.P()), QStringLiteral("old/v_knife.mdl"), "referenced bytes");
+    EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),
+              fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("old/v_knife.mdl")));
+}
+
 TEST_F(RestoreTest, WithoutABackupNothingHappens)
 {
     startUp();
