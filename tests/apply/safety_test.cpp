@@ -565,6 +565,31 @@ TEST_F(RestoreTest, AReferenceToAFileThatIsGoneIsPassedOver)
               fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("old/v_knife.mdl")));
 }
 
+// A file the first run did not back up (a HUD sprite) comes back as the net first kept
+// it: what the player had before the program first replaced it, not what a later Apply
+// found there. The expectation is the test's own bytes, not a look-up of the program's.
+TEST_F(RestoreTest, TheOldestKeptCopyGoesBack)
+{
+    firstRun();
+    inst.addSet(QStringLiteral("knife"), kSet,
+                {QStringLiteral("v_knife.mdl"), QStringLiteral("sprites/w_knife.spr"),
+                 QStringLiteral("sprites/weapon_knife.txt")});
+    startUp();
+    const QString spr = inst.M() + QStringLiteral("sprites/w_knife.spr");
+    tree::writeFile(inst.M(), QStringLiteral("sprites/w_knife.spr"), "the player's first", tree::kBaseTime + 10);
+    choose("list_vknife", kSet);
+    applyChoices(s);
+    ASSERT_NE(tree::readFile(spr), QByteArray("the player's first"));
+    tree::writeFile(inst.M(), QStringLiteral("sprites/w_knife.spr"), "the player's second", tree::kBaseTime + 20);
+    choose("list_vknife", kDefaultEntry);
+    applyChoices(s);
+    ASSERT_EQ(runFolders().size(), 2);
+
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    EXPECT_EQ(tree::readFile(spr), QByteArray("the player's first"));
+    EXPECT_EQ(tree::mtimeOf(spr), tree::kBaseTime + 10);
+}
+
 TEST_F(RestoreTest, WithoutABackupNothingHappens)
 {
     startUp();
