@@ -49,6 +49,33 @@ void removeUnlessProtected(Session &session, const QString &rel)
         fs::remove(path);
 }
 
+// A file of a slot that is to go: removed unless the player write-protected it. A file
+// that stays (protected, or the removal failed) or whose folder is gone (the mod folder
+// moved away meanwhile) is a failure of the slot, filed in the summary; a missing file
+// in its folder is no matter. Returns whether the file is gone.
+bool removeSlotFile(Session &session, const QString &rel)
+{
+    const QString path = session.M() + rel;
+    const QString folder = path.left(path.lastIndexOf(kSep) + 1);
+    if (!fs::isDir(folder)) {
+        reportFailure(session, rel, QStringLiteral("The folder %1 does not exist.").arg(folder), ENOENT);
+        return false;
+    }
+    if (fs::storedName(path, fs::Filter::Normal).isEmpty())
+        return true;
+    if (fs::isWriteProtected(path)) {
+        reportFailure(session, rel, QStringLiteral("The file %1 is write-protected.").arg(path), EPERM);
+        return false;
+    }
+    if (fs::remove(path))
+        return true;
+    const int err = errno;
+    if (fs::storedName(path, fs::Filter::Normal).isEmpty())
+        return true;
+    reportFailure(session, rel, QStringLiteral("Cannot remove %1: %2").arg(path, fs::errorMessage(err)), err);
+    return false;
+}
+
 // Makes {M}sound/ and {M}sound/{D}/ where they are missing.
 void makeSoundFolders(Session &session, const QString &soundFolder)
 {
@@ -82,8 +109,8 @@ bool install(Session &session, const FileStep &step)
 // file in one step, so the game never finds the weapon without its sprites, even when
 // the program is stopped between the two; when only half of it got there, the weapon
 // keeps no sprites (a file the player write-protected is left alone, as the copies
-// leave it) and the first failure is reported.
-void installHudPair(Session &session, const FileStep &step)
+// leave it) and the first failure is reported. Returns whether the pair went in.
+bool installHudPair(Session &session, const FileStep &step)
 {
     std::optional<std::pair<QString, fs::CopyResult>> failure;
     for (const auto &[source, target] : {std::pair{step.source, step.target}, std::pair{step.source2, step.target2}}) {
@@ -92,33 +119,34 @@ void installHudPair(Session &session, const FileStep &step)
             failure = std::pair{target, r};
     }
     if (!failure)
-        return;
+        return true;
     for (const QString &target : {step.target, step.target2})
         removeUnlessProtected(session, target);
     reportCopyFailure(session, failure->first, failure->second);
+    return false;
 }
 
 // An original goes back. It is looked up now, not when the plan was made: a file of the
 // player's own that no set holds has just been kept by the safety net, and is its own
 // original. A file the net never kept is one the library holds, which the program put
-// there: it goes.
-void putBackOriginal(Session &session, const FileStep &step)
+// there: it goes. Returns whether the file is as it was before the first run.
+bool putBackOriginal(Session &session, const FileStep &step)
 {
     const QString kept = originalCopy(session.P(), step.target);
-    if (kept.isEmpty()) {
-        removeUnlessProtected(session, step.target);
-        return;
-    }
+    if (kept.isEmpty())
+        return removeSlotFile(session, step.target);
     const fs::CopyResult r = fs::copy(kept, session.M() + step.target, kInstallCopy);
     if (r.ok())
         countOriginal(session, step.target);
     else
         reportCopyFailure(session, step.target, r);
+    return r.ok();
 }
 
 struct StepsOutcome {
     bool failed = false;           // the slot's own file was not kept or not installed
     bool companionFailed = false;  // the slot's file went in, a companion did not
+    bool partFailed = false;       // a HUD file was not replaced, put back or removed
 };
 
 // Carries out one slot's steps in order; stops at the first failure of the slot's own file.
@@ -150,14 +178,16 @@ StepsOutcome runSteps(Session &session, const QList<FileStep> &steps, int *files
                 out.companionFailed = out.companionFailed || step.companion;
             }
             break;
+        // A HUD file that was not replaced, put back or removed is a failure of the slot,
+        // filed in the summary; the model that went in keeps its label.
         case FileStep::Kind::InstallHudPair:
-            installHudPair(session, step);
+            out.partFailed = !installHudPair(session, step) || out.partFailed;
             break;
         case FileStep::Kind::PutBackOriginal:
-            putBackOriginal(session, step);
+            out.partFailed = !putBackOriginal(session, step) || out.partFailed;
             break;
         case FileStep::Kind::Remove:
-            removeUnlessProtected(session, step.target);
+            out.partFailed = !removeSlotFile(session, step.target) || out.partFailed;
             break;
         }
         *filesDone += step.files;
@@ -332,10 +362,12 @@ WalkResult applyChoices(Session &session)
         result.refused = true;
         return result;
     }
-    // Temporary files of copies cut short by a crash go first, also in folders where
-    // every slot is already as chosen and nothing is copied this time.
+    // Temporary files of copies cut short (a crash, a copy whose temporary file the file
+    // system would not let go) go first, at every walk, also in folders where every slot
+    // is already as chosen and nothing is copied this time.
     fs::sweepStaleTempsBelow(paths::modModelsDir(session.M()));
     fs::sweepStaleTempsBelow(paths::modSpritesDir(session.M()));
+    fs::sweepStaleTempsIn(paths::modSoundRoot(session.M()));
     for (const WeaponClass &cls : classes())
         fs::sweepStaleTempsBelow(paths::modSoundDir(session.M(), cls.soundFolder));
     {

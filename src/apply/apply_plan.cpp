@@ -14,6 +14,12 @@ qint64 DiskFacts::length(const QString &path) const
     return facts ? facts->length : 0;
 }
 
+qint64 DiskFacts::modifiedSeconds(const QString &path) const
+{
+    const auto facts = fs::fileFacts(path);
+    return facts ? facts->modifiedSeconds : 0;
+}
+
 QStringList DiskFacts::folders(const QString &folder) const
 {
     QStringList out;
@@ -298,6 +304,46 @@ void planCompanions(const PlanInput &in, const Slot &slot, const QString &setTex
     }
 }
 
+// True when the set's file `source` is not what {M}`modRel` holds: the installed file is
+// missing or differs in length or time. Copies keep the source's time, so a file the
+// walk installed from the set has both. A set file that is gone counts as no change:
+// there is nothing to copy.
+bool differsFromSet(const PlanInput &in, const QString &source, const QString &modRel)
+{
+    if (in.facts->storedName(source).isEmpty())
+        return false;
+    const QString target = in.M + modRel;
+    return in.facts->storedName(target).isEmpty() || in.facts->length(target) != in.facts->length(source) ||
+           in.facts->modifiedSeconds(target) != in.facts->modifiedSeconds(source);
+}
+
+// A model slot whose label names the set `setText` still needs that set's files when one
+// of them was changed since it went in: the model, a world model's companions, a view
+// model's HUD pair (with the sprite switch on, where the set has one).
+bool modelSlotChanged(const PlanInput &in, const Slot &slot, const QString &setText)
+{
+    const WeaponClass &cls = *slot.cls;
+    const QString folder = paths::setDir(in.P, cls.classFolder, setText);
+    if (differsFromSet(in, folder + slot.file, QStringLiteral("models/") + slot.file))
+        return true;
+    if (slot.code == SlotCode::W)
+        for (const Companion &c : cls.companions)
+            if (differsFromSet(in, folder + c.name, QStringLiteral("models/") + c.name))
+                return true;
+    if (in.spritesOn && slot.code == SlotCode::V) {
+        const QString sprites = paths::setSpritesDir(in.P, cls.classFolder, setText);
+        if (!in.facts->storedName(sprites + cls.spriteFile).isEmpty() &&
+            !in.facts->storedName(sprites + cls.spriteDescription).isEmpty())
+            for (const QString &name : {cls.spriteDescription, cls.spriteFile})
+                if (differsFromSet(in, sprites + name, QStringLiteral("sprites/") + name))
+                    return true;
+    }
+    return false;
+}
+
+// True for an entry that names a set of the library (not the default, not the originals).
+bool namesASet(const QString &setText) { return setText != kOriginalEntry && !isDefaultEntryIgnoringCase(setText); }
+
 Label labelAfterInstalling(const QString &text)
 {
     if (text == kDefaultEntry)
@@ -319,7 +365,11 @@ SlotPlan planModelSlot(const PlanInput &in, const Slot &slot)
     }
     plan.after = labelAfterInstalling(plan.entry);
     const QString caption = board.caption(slot.index);
-    if (standardAlreadyInstalled(caption, plan.entry) || captionOfEntry(plan.entry) == caption) {
+    // A label that names the chosen set leaves the slot, unless a file of the set was
+    // changed since the walk installed it.
+    if (standardAlreadyInstalled(caption, plan.entry) ||
+        (captionOfEntry(plan.entry) == caption &&
+         !(namesASet(plan.entry) && modelSlotChanged(in, slot, plan.entry)))) {
         plan.relabel = plan.entry == kDefaultEntry;
         return plan;
     }
@@ -338,7 +388,11 @@ SlotPlan planSoundSlot(const PlanInput &in, const Slot &slot)
     plan.after = labelAfterInstalling(plan.entry);
     // No guard for the default here: "-- VTM Default --" never equals the caption
     // "VTM Default", so the default sound is copied again on every Apply.
-    if (captionOfEntry(plan.entry) == in.board->caption(slot.index)) {
+    if (captionOfEntry(plan.entry) == in.board->caption(slot.index) &&
+        !(namesASet(plan.entry) &&
+          differsFromSet(in, paths::setDir(in.P, classFolderForSoundFolder(slot.cls->soundFolder), plan.entry) +
+                                 QStringLiteral("sound/") + slot.file,
+                         QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file))) {
         plan.relabel = plan.entry == kDefaultEntry;
         return plan;
     }

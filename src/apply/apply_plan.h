@@ -26,6 +26,8 @@ public:
     virtual QString storedName(const QString &path) const = 0;
     // Its length; 0 when there is none.
     virtual qint64 length(const QString &path) const = 0;
+    // Its modification time in seconds since the epoch; 0 when there is none.
+    virtual qint64 modifiedSeconds(const QString &path) const = 0;
     // The folders inside `folder` (the sets of a class folder).
     virtual QStringList folders(const QString &folder) const = 0;
     // The oldest kept copy of {M}`modRel` below {P}backups/; empty when none.
@@ -38,6 +40,7 @@ public:
     explicit DiskFacts(const QString &P) : m_P(P) {}
     QString storedName(const QString &path) const override;
     qint64 length(const QString &path) const override;
+    qint64 modifiedSeconds(const QString &path) const override;
     QStringList folders(const QString &folder) const override;
     QString originalCopy(const QString &modRel) const override;
 

@@ -123,20 +123,22 @@ QString tempNameIn(const QString &folder)
            QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')) + kTempSuffix;
 }
 
-// Removes the temporary files that interrupted copies left in `folder`. Runs once per
-// folder in a process, before its first copy into that folder: a copy of this process
-// never leaves one behind unless the process dies.
-void sweepStaleTemps(const QString &folder)
+// Removes the temporary files that interrupted copies left in `folder`. Before a copy
+// it runs once per folder in a process (`everyTime` false): the copies of a running
+// process leave none behind unless it dies or the file system refuses the removal (a
+// read-only remount), and what they do leave the walks' own sweeps take, which look
+// every time (`everyTime` true). A folder that could not be read counts as not swept.
+void sweepStaleTemps(const QString &folder, bool everyTime = false)
 {
     static QSet<QString> swept;
     const QString key = folderKey(folder);
-    if (swept.contains(key))
+    if (!everyTime && swept.contains(key))
         return;
-    swept.insert(key);
     const QByteArray f = enc(key);
     DIR *d = ::opendir(f.constData());
     if (!d)
         return;
+    swept.insert(key);
     QList<QByteArray> candidates;
     while (dirent *e = ::readdir(d)) {
         const QByteArray name(e->d_name);
@@ -376,12 +378,19 @@ WriteResult writeWholeFile(const QString &path, const QByteArray &content, bool 
     return {};
 }
 
+void sweepStaleTempsIn(const QString &folder)
+{
+    const QString f = withTrailingSep(resolve(folder));
+    if (isDir(f))
+        sweepStaleTemps(f, true);
+}
+
 void sweepStaleTempsBelow(const QString &folder)
 {
     const QString f = withTrailingSep(resolve(folder));
     if (!isDir(f))
         return;
-    sweepStaleTemps(f);
+    sweepStaleTemps(f, true);
     for (const Item &item : listItems(f, Filter::Directory))
         if (item.folder)
             sweepStaleTempsBelow(f + item.name + kSep);

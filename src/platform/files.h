@@ -98,9 +98,13 @@ CopyResult copy(const QString &source, const QString &target, CopyOptions option
 // either cannot be read. Reads both at most once, stopping at the first difference.
 bool sameContents(const QString &a, const QString &b);
 
-// Removes the hidden temporary files that copies cut short (a killed program) left in
-// `folder` and every folder below it; a temporary file a running copy holds stays.
+// Removes the hidden temporary files that copies cut short (a killed program, a copy
+// whose removal of its temporary file the file system refused) left in `folder` and
+// every folder below it, each time it is called; a temporary file a running copy holds
+// stays.
 void sweepStaleTempsBelow(const QString &folder);
+// The same for `folder` alone.
+void sweepStaleTempsIn(const QString &folder);
 
 // A file that copies refuse to replace: all its write bits clear, or marked immutable
 // or append-only (chattr +i, +a), which stops even the administrator.

@@ -112,8 +112,14 @@ LoadResult parseIniLines(const QStringList &lines, const Settings &initial)
         return r;
     // A mod folder that points nowhere counts as damage: an empty value or a relative
     // path would send every copy into whatever folder the program was started from.
-    // "~" at its start stands for the home folder.
+    // "~" at its start stands for the home folder. Blanks around the value are no part of
+    // the folder (a hand-edited "[path=/g/vantor/   ]" names /g/vantor/); the settings
+    // text keeps them as written.
     QString modFolder = *path;
+    while (!modFolder.isEmpty() && (modFolder.front() == QLatin1Char(' ') || modFolder.front() == QLatin1Char('\t')))
+        modFolder.remove(0, 1);
+    while (!modFolder.isEmpty() && (modFolder.back() == QLatin1Char(' ') || modFolder.back() == QLatin1Char('\t')))
+        modFolder.chop(1);
     if (modFolder == QLatin1String("~") || modFolder.startsWith(QLatin1String("~/")))
         modFolder = QDir::homePath() + modFolder.mid(1);
     if (modFolder.isEmpty() || !QDir::isAbsolutePath(modFolder))

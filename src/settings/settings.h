@@ -45,8 +45,9 @@ struct LoadResult {
 
 // Reads the settings from the lines of kitrack.ini: Loaded or Corrupt. A mod folder
 // without its trailing separator (a hand-edited file) gets one, so every path formed
-// from it stays inside the folder. A leading "~" is the home folder; an empty mod folder
-// or one that is not an absolute path is Corrupt.
+// from it stays inside the folder. Blanks (spaces, tabs) around the value are dropped
+// from the folder used; the settings text keeps them. A leading "~" is the home folder;
+// an empty mod folder or one that is not an absolute path is Corrupt.
 LoadResult parseIniLines(const QStringList &lines, const Settings &initial = {});
 
 // Reads {P}kitrack.ini. The file counts as present only when a listing gives exactly

@@ -243,6 +243,37 @@ TEST_F(ProgramRoad, ApplyWithFailuresShowsOneSummaryAndNoExitWindow)
     main.close();
 }
 
+// Reset all ends as Apply does: a failure gives the one summary box and the player stays
+// in the main window; the exit window does not open.
+TEST_F(ProgramRoad, ResetAllWithAFailureShowsTheSummaryAndNoExitWindow)
+{
+    auto program = startProgram();
+    ui::MainWindow &main = program->main;
+    Immutable lock;
+    if (!lock.set(inst.M() + "sound/m4/fire.wav"))
+        GTEST_SKIP() << "chattr +i is not possible here";
+    bool exitWindowOpened = false;
+    whenVisible(&program->exitWindow, [&] {
+        exitWindowOpened = true;
+        click(&program->exitWindow, "cmdreturn");
+    });
+
+    ui::MessageBox::setNextAnswer(QMessageBox::Yes);  // the question
+    ui::MessageBox::setNextAnswer(QMessageBox::Ok);   // the summary
+    main.findChild<QAction *>("m_reset")->trigger();
+
+    EXPECT_FALSE(exitWindowOpened);
+    EXPECT_FALSE(program->exitWindow.isVisible());
+    EXPECT_TRUE(main.isVisible());
+    ASSERT_EQ(ui::MessageBox::answered().size(), 2);
+    EXPECT_EQ(ui::MessageBox::answered()[0].title, "Warning!");
+    const ui::ShownBox box = ui::MessageBox::answered()[1];
+    EXPECT_EQ(box.title, "Error");
+    EXPECT_TRUE(box.text.startsWith("1 change could not be made.")) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains("(sound/m4/fire.wav)")) << box.text.toStdString();
+    main.close();
+}
+
 // A mod folder that vanished: one message at start-up, the same one for Apply and Reset
 // all (nothing copied, nothing made), and Yes leads to the folder step; the chosen folder
 // is written to kitrack.ini and Apply works there.

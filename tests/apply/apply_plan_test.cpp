@@ -22,7 +22,10 @@ const QString M = QStringLiteral("/home/player/.wine/drive_c/Program Files/Game/
 // Files by path, found without regard to letter case as the file layer finds them.
 class MemoryFacts : public PlanFacts {
 public:
-    void file(const QString &path, qint64 length = 1000) { m_files.insert(path.toLower(), {path, length}); }
+    void file(const QString &path, qint64 length = 1000, qint64 time = 1700000000)
+    {
+        m_files.insert(path.toLower(), {path, length, time});
+    }
     void original(const QString &modRel, const QString &kept, qint64 length = 1000)
     {
         m_originals.insert(modRel, kept);
@@ -35,6 +38,7 @@ public:
         return it == m_files.end() ? QString() : it->path.mid(it->path.lastIndexOf('/') + 1);
     }
     qint64 length(const QString &path) const override { return m_files.value(path.toLower()).length; }
+    qint64 modifiedSeconds(const QString &path) const override { return m_files.value(path.toLower()).time; }
     QStringList folders(const QString &folder) const override
     {
         QStringList out;
@@ -52,6 +56,7 @@ private:
     struct Entry {
         QString path;
         qint64 length = 0;
+        qint64 time = 0;
     };
     QHash<QString, Entry> m_files;
     QMap<QString, QString> m_originals;
@@ -290,6 +295,64 @@ TEST_F(ApplyPlanTest, LabelsDecideWhatIsLeft)
     const ApplyPlan next = planApply(in);
     EXPECT_EQ(next.slotPlans[slot("list_sm4")].action, SlotPlan::Action::Leave);
     EXPECT_EQ(next.slotPlans[slot("list_smp5")].action, SlotPlan::Action::Install);
+}
+
+// A label that names the chosen set leaves the slot only while the mod folder holds the
+// set's files as the walk installed them (copies keep the source's time): a file of the
+// set changed since, in length or in time, is copied again.
+TEST_F(ApplyPlanTest, ALabelNamingTheSetLeavesTheSlotUnlessASetFileChanged)
+{
+    struct Case {
+        const char *name;
+        const char *selector;
+        bool spritesOn;
+        std::function<void(MemoryFacts &)> change;
+        SlotPlan::Action expected;
+    };
+    const Case cases[] = {
+        {"as installed", "list_vm4", true, [](MemoryFacts &) {}, SlotPlan::Action::Leave},
+        {"the set's model of another length", "list_vm4", true,
+         [](MemoryFacts &f) { f.file(P + "m4/Gold/v_m4.mdl", 2000); }, SlotPlan::Action::Install},
+        {"the set's model of another time", "list_pm4", true,
+         [](MemoryFacts &f) { f.file(P + "m4/Gold/p_m4.mdl", 1000, 1700000001); }, SlotPlan::Action::Install},
+        {"the installed model gone", "list_vm4", true, [](MemoryFacts &f) { f.remove(M + "models/v_m4.mdl"); },
+         SlotPlan::Action::Install},
+        {"a companion of the set changed", "list_wknife", true,
+         [](MemoryFacts &f) { f.file(P + "knife/Gold/w_knifeT.mdl", 1000, 1600000000); }, SlotPlan::Action::Install},
+        {"a HUD file of the set changed", "list_vm4", true,
+         [](MemoryFacts &f) { f.file(P + "m4/Gold/sprites/w_m4.spr", 999); }, SlotPlan::Action::Install},
+        {"a HUD file changed with the sprite switch off", "list_vm4", false,
+         [](MemoryFacts &f) { f.file(P + "m4/Gold/sprites/w_m4.spr", 999); }, SlotPlan::Action::Leave},
+        {"the set's sound changed", "list_sm4", true,
+         [](MemoryFacts &f) { f.file(P + "m4/Gold/sound/fire.wav", 1000, 1); }, SlotPlan::Action::Install},
+        {"the set's model gone: nothing to copy", "list_vm4", true,
+         [](MemoryFacts &f) { f.remove(P + "m4/Gold/v_m4.mdl"); }, SlotPlan::Action::Leave},
+    };
+    // Gold installed as the walk installs it: every file with the set file's length and time.
+    for (const QString &rel : {QString("v_m4.mdl"), QString("p_m4.mdl"), QString("sprites/w_m4.spr"),
+                               QString("sprites/weapon_m4.txt")}) {
+        facts.file(P + "m4/Gold/" + rel);
+        facts.file(M + (rel.startsWith("sprites") ? rel : "models/" + rel));
+    }
+    facts.file(P + "m4/Gold/sound/fire.wav");
+    for (const QString &rel : {QString("w_knife.mdl"), QString("w_knifeT.mdl")}) {
+        facts.file(P + "knife/Gold/" + rel);
+        facts.file(M + "models/" + rel.toLower());
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const MemoryFacts saved = facts;
+        c.change(facts);
+        in.spritesOn = c.spritesOn;
+        choose(c.selector, "Gold");
+        board.setLabel(slot(c.selector), "Gold", LabelColour::Blue);
+        const SlotPlan plan = planApply(in).slotPlans[slot(c.selector)];
+        EXPECT_EQ(plan.action, c.expected);
+        EXPECT_EQ(plan.after, (Label{"Gold", LabelColour::Blue}));
+        board.selectText(slot(c.selector), kDefaultEntry, Qt::CaseSensitive);
+        board.setLabel(slot(c.selector), kDefaultCaption, LabelColour::Green);
+        facts = saved;
+    }
 }
 
 TEST_F(ApplyPlanTest, FilesAndBytesOfTheWholePlan)

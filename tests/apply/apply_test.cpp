@@ -502,7 +502,8 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
     } cases[] = {
         {"no write bits, the set has the pair", false, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, 1},
         {"immutable, the set has the pair", true, {"sprites/w_knife.spr", "sprites/weapon_knife.txt"}, 1},
-        {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, 0},
+        // The pair is to go, and half of it stays: a failure of the slot as well.
+        {"no write bits, the set has half the pair", false, {"sprites/w_knife.spr"}, 1},
     };
     int n = 0;
     QStringList skipped;
@@ -539,6 +540,32 @@ TEST_F(ApplyTest, WriteProtectedSpritesAreNeverDeleted)
     if (!skipped.isEmpty())
         GTEST_SKIP() << "the other cases ran; chattr +i is not available here for: "
                      << skipped.join(QStringLiteral("; ")).toStdString();
+}
+
+// A slot's files are one outcome: the HUD pair that was to go and stayed behind (its
+// folder moved away after the plan was made) is a failure in the summary, not silence.
+TEST_F(ApplyTest, AHudPairThatCouldNotGoIsAFailureOfTheSlot)
+{
+    s.settings.sprites = SpriteSwitch::On;
+    inst.addSet("knife", "bare", {"v_knife.mdl"});
+    tree::writeFile(inst.M(), "sprites/w_knife.spr", "spr");
+    tree::writeFile(inst.M(), "sprites/weapon_knife.txt", "txt");
+    choose("list_vknife", "bare");
+    const DiskFacts facts(inst.P());
+    const ApplyPlan plan = planApply(planInputOf(s, facts));
+    ASSERT_TRUE(QDir().rename(inst.M() + "sprites", inst.M() + "sprites moved"));
+    WalkResult result;
+    {
+        WalkScope scope(s, result);
+        carryOut(s, plan);
+    }
+    ASSERT_EQ(result.failures.size(), 2);
+    for (const SlotFailure &f : result.failures) {
+        EXPECT_EQ(f.slotName, "View Model");
+        EXPECT_TRUE(f.reason.contains("does not exist")) << f.reason.toStdString();
+    }
+    EXPECT_FALSE(result.ok());
+    expectSame(model("v_knife.mdl"), setFile("knife", "bare", "v_knife.mdl"));
 }
 
 TEST_F(ApplyTest, SoundFoldersAreMadeWhenMissing)

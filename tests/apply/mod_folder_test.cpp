@@ -79,21 +79,38 @@ TEST_P(ModFolderCases, NameTheProblemAndTheAdvice)
 INSTANTIATE_TEST_SUITE_P(ModFolder, ModFolderCases, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
+// The mod folder, or one of the folders the program writes into, bound read-only: the
+// check refuses it up front (at start-up and before any walk), naming the folder.
 TEST(ModFolder, ReadOnlyBindMountCannotBeWrittenTo)
 {
-    tree::PlayerRoot temp;
-    const QString M = usable(temp.path());
-    const QByteArray path = QFile::encodeName(QDir::cleanPath(M));
-    if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
-        GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
-    const bool ro = ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-    const ModFolderProblem p = modFolderProblem(M);
-    ::umount2(path.constData(), MNT_DETACH);
-    if (!ro)
-        GTEST_SKIP() << "cannot remount read-only here";
-    EXPECT_EQ(p.what, QStringLiteral("The folder cannot be written to: ") + fs::errorMessage(EROFS));
-    EXPECT_EQ(p.code, EROFS);
-    EXPECT_TRUE(modFolderMessage(M, p).contains(QStringLiteral("read-only file system")));
+    const struct {
+        const char *sub;
+        const char *what;
+    } rows[] = {
+        {"", "The folder"},
+        {"models", "Its folder models"},
+        {"sound", "Its folder sound"},
+        {"sprites", "Its folder sprites"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.sub);
+        tree::PlayerRoot temp;
+        const QString M = usable(temp.path());
+        tree::makeDirs(M, "sound/m4");
+        tree::makeDirs(M, "sprites");
+        const QByteArray path = QFile::encodeName(QDir::cleanPath(M + row.sub));
+        if (::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0)
+            GTEST_SKIP() << "cannot bind-mount here: " << std::strerror(errno);
+        const bool ro = ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        const ModFolderProblem p = modFolderProblem(M);
+        ::umount2(path.constData(), MNT_DETACH);
+        if (!ro)
+            GTEST_SKIP() << "cannot remount read-only here";
+        EXPECT_EQ(p.what, QString::fromLatin1(row.what) + QStringLiteral(" cannot be written to: ") +
+                              fs::errorMessage(EROFS));
+        EXPECT_EQ(p.code, EROFS);
+        EXPECT_TRUE(modFolderMessage(M, p).contains(QStringLiteral("read-only file system")));
+    }
 }
 
 TEST(ModFolder, AnotherUsersPrivateFolderCannotBeRead)

@@ -549,6 +549,47 @@ TEST_F(RestoreTest, ReferenceInsteadOfASecondCopy)
               fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("v_knife.mdl")));
 }
 
+// A reference line leads to a file below backups/ that is gone since (the player
+// tidied up): it names no original, and the next kept copy is the one put back.
+TEST_F(RestoreTest, AReferenceToAFileThatIsGoneIsPassedOver)
+{
+    const QString older = replacedRoot() + QStringLiteral("2026-01-01 10.00.00/");
+    const QString newer = replacedRoot() + QStringLiteral("2026-01-02 10.00.00/");
+    tree::writeFile(older, kReferencesFileName, "models/p_knife.mdl\told/v_knife.mdl\n");
+    tree::writeFile(newer, QStringLiteral("models/p_knife.mdl"), "kept bytes");
+    EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),
+              fs::resolve(newer + QStringLiteral("models/p_knife.mdl")));
+    // Once the file is there, the reference names it (the older run comes first).
+    tree::writeFile(paths::backupsDir(inst.P()), QStringLiteral("old/v_knife.mdl"), "referenced bytes");
+    EXPECT_EQ(originalCopy(inst.P(), QStringLiteral("models/p_knife.mdl")),
+              fs::resolve(paths::backupsDir(inst.P()) + QStringLiteral("old/v_knife.mdl")));
+}
+
+// A file the first run did not back up (a HUD sprite) comes back as the net first kept
+// it: what the player had before the program first replaced it, not what a later Apply
+// found there. The expectation is the test's own bytes, not a look-up of the program's.
+TEST_F(RestoreTest, TheOldestKeptCopyGoesBack)
+{
+    firstRun();
+    inst.addSet(QStringLiteral("knife"), kSet,
+                {QStringLiteral("v_knife.mdl"), QStringLiteral("sprites/w_knife.spr"),
+                 QStringLiteral("sprites/weapon_knife.txt")});
+    startUp();
+    const QString spr = inst.M() + QStringLiteral("sprites/w_knife.spr");
+    tree::writeFile(inst.M(), QStringLiteral("sprites/w_knife.spr"), "the player's first", tree::kBaseTime + 10);
+    choose("list_vknife", kSet);
+    applyChoices(s);
+    ASSERT_NE(tree::readFile(spr), QByteArray("the player's first"));
+    tree::writeFile(inst.M(), QStringLiteral("sprites/w_knife.spr"), "the player's second", tree::kBaseTime + 20);
+    choose("list_vknife", kDefaultEntry);
+    applyChoices(s);
+    ASSERT_EQ(runFolders().size(), 2);
+
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    EXPECT_EQ(tree::readFile(spr), QByteArray("the player's first"));
+    EXPECT_EQ(tree::mtimeOf(spr), tree::kBaseTime + 10);
+}
+
 TEST_F(RestoreTest, WithoutABackupNothingHappens)
 {
     startUp();

@@ -100,6 +100,36 @@ const QHash<QString, QString> &installedOfBackup()
     return map;
 }
 
+// The oldest copy of {M}`rel` that the safety net kept, worked out here from the files
+// below {P}backups/replaced/ alone (the program's own look-up is what is under test): run
+// folders oldest first, by their time and then the number a second run of one second
+// adds; in each the copy itself, or its references.txt line when that names a file that
+// is there. Empty when none.
+QString oldestKept(const QString &P, const QString &rel)
+{
+    const QString replaced = P + QStringLiteral("backups/replaced/");
+    QStringList runs = QDir(replaced).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    auto number = [](const QString &run) { return run.size() > 20 ? run.mid(20).toInt() : 1; };
+    std::sort(runs.begin(), runs.end(), [&](const QString &a, const QString &b) {
+        return a.left(19) != b.left(19) ? a.left(19) < b.left(19) : number(a) < number(b);
+    });
+    for (const QString &run : runs) {
+        const QString folder = replaced + run + QLatin1Char('/');
+        if (QFileInfo(folder + rel).isFile())
+            return folder + rel;
+        QFile refs(folder + QStringLiteral("references.txt"));
+        if (!refs.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : refs.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.split('\t');
+            if (parts.size() == 2 && QString::fromUtf8(parts[0]) == rel &&
+                QFileInfo(P + QStringLiteral("backups/") + QString::fromUtf8(parts[1])).isFile())
+                return P + QStringLiteral("backups/") + QString::fromUtf8(parts[1]);
+        }
+    }
+    return {};
+}
+
 struct Outcome {
     bool killed = false;
     int exitCode = -1;
@@ -504,7 +534,7 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
     auto argsFor = [&](Op op) {
         if (op == Restore)
             for (const QString &rel : spriteRels) {
-                const QString kept = originalCopy(P, rel);
+                const QString kept = oldestKept(P, rel);
                 const Id now = idOf(Ma + rel);
                 restoreTarget.insert(rel, !kept.isEmpty() ? idOf(kept) : libraryKeys.contains(key(now)) ? Id{} : now);
             }

@@ -3,13 +3,19 @@
 
 #include "rig.h"
 
+#include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "platform/files.h"
 
+#include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -45,4 +51,48 @@ TEST(Leftovers, NextCopyIntoTheFolderRemovesThem)
     // A second copy into the folder looks no more (once per folder and run).
     ASSERT_TRUE(fs::copy(root + "library/v_knife.mdl", root + "models/v_knife.mdl").ok());
     EXPECT_TRUE(tree::exists(root + "models/" + held));
+}
+
+// A copy cut off by a read-only remount cannot remove its temporary file: the file
+// system refuses the rename and the removal alike. The next walk in the same program
+// (and any later one) removes it once the folder can be written again, although this
+// process's copies already swept that folder before.
+TEST(Leftovers, ACopyCutOffByAReadOnlyRemountLeavesATemporaryThatTheNextWalkRemoves)
+{
+    tree::PlayerRoot temp;
+    rig::ApplyRig r(temp.path());
+    const Slot &view = *slotBySelectorName("list_vm4");
+    tree::writeFile(r.inst.P(), "m4/Gold/v_m4.mdl", QByteArray(256 * 1024, 'g'));
+    r.choose(view, "Gold");
+
+    // The walk runs here (the board answers on its own thread); a helper binds the mod
+    // folder read-only while the walk's first copy into it is held.
+    std::unique_ptr<rig::ReadOnlyBind> ro;
+    QString why;
+    bool held = false, mounted = false;
+    fs::holdNextCopy();
+    std::thread cut([&] {
+        for (int i = 0; i < 5000 && !fs::copyHeld(); ++i)
+            QThread::msleep(1);  // polls for the copy to be under way
+        held = fs::copyHeld();
+        if (held) {
+            ro = std::make_unique<rig::ReadOnlyBind>();
+            mounted = ro->mount(QDir::cleanPath(r.inst.M()), &why);
+        }
+        fs::releaseHeldCopy();
+    });
+    applyChoices(r.s);
+    cut.join();
+    ASSERT_TRUE(held) << "the walk never copied";
+    if (!mounted)
+        GTEST_SKIP() << why.toStdString();
+    const QStringList left = rig::hiddenFiles(r.inst.M());
+    ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+    EXPECT_TRUE(left.first().contains("/.kitrack-")) << left.first().toStdString();
+    ro.reset();  // writable again
+
+    r.dialogs.shown.clear();
+    applyChoices(r.s);
+    EXPECT_EQ(rig::hiddenFiles(r.inst.M()), QStringList());
+    EXPECT_TRUE(rig::sameFile(r.installed(view), r.source(view, "Gold")));
 }

@@ -103,7 +103,15 @@ TEST_F(IniFile, LoadCases)
         {"[path=]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
         {"[path=vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
         {"[path=../game/vantor]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
-        {"[path= /g/vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        {"[path=   \t]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
+        // Blanks around the value are no part of the folder.
+        {"[path= /g/vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded, "/g/vantor/", SpriteSwitch::On, ""},
+        {"[path=/g/vantor/   ]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded, "/g/vantor/", SpriteSwitch::On,
+         ""},
+        {"[path=\t/g/my vantor \t ]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded, "/g/my vantor/",
+         SpriteSwitch::On, ""},
+        {"[path=  ~/g/vantor ]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded, QDir::homePath() + "/g/vantor/",
+         SpriteSwitch::On, ""},
         {"[path=~player/vantor/]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Corrupt, {}, {}, {}},
         {"[path=~/.wine/drive_c/Game/vantor]\r\n[sprites=1]\r\n[commandline=]", LoadStatus::Loaded,
          QDir::homePath() + "/.wine/drive_c/Game/vantor/", SpriteSwitch::On, ""},
@@ -117,6 +125,9 @@ TEST_F(IniFile, LoadCases)
         EXPECT_EQ(r.settings.modFolder, c.path) << c.content.constData();
         EXPECT_EQ(r.settings.sprites, c.sprites) << c.content.constData();
         EXPECT_EQ(r.settings.commandLine, c.commandLine) << c.content.constData();
+        // What is stored stays as written.
+        EXPECT_EQ(r.settings.text.toLocal8Bit(), QByteArray(c.content).replace("\r", "").replace("\n", ""))
+            << c.content.constData();
     }
 }
 
