@@ -1,4 +1,8 @@
 #pragma once
+// The app room: the program as a whole (main(), the wiring of services and windows in
+// Program, one program per program folder, the desktop entry). It uses the ui room and
+// everything below it, and Qt Network for the hand-over between two starts.
+//
 // The whole program: the services and every window, wired together. main() makes one
 // and starts it; the end-to-end tests do the same on a fixture tree.
 

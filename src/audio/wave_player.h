@@ -1,4 +1,9 @@
 #pragma once
+// The audio room: sound playback through the audio server on a worker (libpulse),
+// decoding with libsndfile, the mixer, the interface sounds and the peaks a waveform
+// shows. It uses QtCore, libpulse, libsndfile and the platform room; no widget and no Qt
+// audio module. The windows play through platform/sound.h's SoundPlayer, this player.
+//
 // Plays sounds, one at a time: every start stops the sound that plays, and a sound left
 // alone plays until its last sample has been heard. Everything that touches the disk or
 // the audio server (opening and decoding the sound, connecting, playing, closing) runs on

@@ -1,4 +1,8 @@
 #pragma once
+// The catalogue room: the constant data every other room reads, held once (weapon
+// classes and slots in walk order, game file names with their companions, reverse
+// look-ups, and the path forms in paths.h). It uses QtCore only and no other room.
+//
 // The weapon class catalogue: every class, slot and game file name the program
 // knows, held once and read by everything else. Constant data; nothing here
 // touches the file system.

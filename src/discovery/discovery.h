@@ -1,4 +1,7 @@
 #pragma once
+// The discovery room: finding the game's mod folder on the player's disk. It uses QtCore
+// and the catalogue and platform rooms.
+//
 // Finds the game's mod folder wherever a player's Linux desktop keeps games: Wine
 // prefixes, the prefixes of the common Wine managers, and game store libraries (also
 // sandboxed ones) with their compatibility prefixes, all below the home folder (and the

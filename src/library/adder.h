@@ -1,4 +1,8 @@
 #pragma once
+// The library room: adding sets from archives and folders, and the reader child process
+// that opens archives under limits. It uses QtCore, libarchive and zlib, and the
+// catalogue, platform, state and startup rooms; the window and kitrack-add share it.
+//
 // Adding sets to the library from an archive or a folder: look first (what goes where,
 // what is skipped, the proposed name), then write. Each new set is written into a
 // hidden staging folder inside its class folder, flushed and renamed to its name, so

@@ -1,4 +1,8 @@
 #pragma once
+// The model room: reading the game's studio model files into what a picture needs. It
+// uses QtCore and the platform's file layer only, so it is fuzzed without a display;
+// the render room draws what it reads.
+//
 // The game's studio model files (.mdl, version 10, beginning with "IDST"), read into
 // what a still picture needs: the triangles of the reference pose grouped by texture,
 // the textures as RGBA pixels, and the bounds. Every count and offset is checked

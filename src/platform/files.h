@@ -1,4 +1,8 @@
 #pragma once
+// The platform room: the only code that touches the operating system (this file layer,
+// shell launch, the sound player's seam, pauses, progress, staging folders, locks and
+// scheduling). It uses QtCore and the catalogue's path forms, and no other room.
+//
 // The file layer: the only code that touches files and folders. Names are found
 // without regard to letter case, component by component (the exact name first,
 // otherwise the first entry of the parent folder that matches ignoring case), so

@@ -1,4 +1,7 @@
 #pragma once
+// The settings room: kitrack.ini parsed, formatted, loaded and saved. It uses QtCore,
+// the catalogue and the platform's file layer.
+//
 // kitrack.ini: three bracketed fields, read by joining all lines and finding each
 // key without regard to case; written whole, CR LF between fields.
 

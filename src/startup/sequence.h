@@ -1,4 +1,8 @@
 #pragma once
+// The startup room: the start-up sequence, the selectors' lists, the scans of the
+// library and the detection of what is installed. It uses QtCore and the catalogue,
+// platform, settings and state rooms; it speaks to the windows through interfaces.
+//
 // The start-up sequence behind the start-up window: a fixed list of stages run once,
 // on the window's first activation.
 

@@ -1,4 +1,9 @@
 #pragma once
+// The state room: what the program holds while it runs (the selection board, the
+// session, the Dialogs seam through which the core speaks to the player, loadouts and
+// their export). It uses QtCore, libarchive for the export, and the catalogue, platform
+// and settings rooms; no widget.
+//
 // What one run of the program shares between its parts: the program folder, the
 // settings, the first-run flag, the selection board and the way to the player.
 

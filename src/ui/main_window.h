@@ -1,4 +1,8 @@
 #pragma once
+// The ui room: the windows and dialogs, and the picture store. They show what the core,
+// the audio room and the render room do, and wire buttons to the core's flows; no
+// OpenGL, audio server or sound decoding here. It uses Qt Widgets and every room below.
+//
 // The main window `main`: ten weapon tabs, a frame of model selectors and a frame of
 // sound selectors per class, the hint, the Apply button and the menus. The selectors
 // and current labels show the session's board and write a player's choice back to it.
