@@ -1,4 +1,8 @@
 #pragma once
+// The apply room: everything that writes into the mod folder (Apply as a plan and its
+// executor, Reset all, the restore, the first-run backup) and the safety net beside it.
+// It uses QtCore and the rooms below it (catalogue, platform, settings, state, startup).
+//
 // Apply: the walk over every slot that installs the player's choices, and Reset all.
 // A walk asks first about installed models of unknown origin, then makes its plan
 // (apply_plan.h: every file operation of every slot, decided before anything is
