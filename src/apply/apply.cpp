@@ -212,9 +212,9 @@ void carryOutSlot(Session &session, const SlotPlan &plan, int *filesDone, qint64
     case SlotPlan::Action::Install:
         break;
     }
-    // A slot is installed only when its file and, for a world model, every companion the
+    // A slot is installed only when its file and every companion the
     // set carries reached the mod folder. A failed model copy changed nothing, so the
-    // label keeps naming what is there and the next Apply tries again. A world model that
+    // label keeps naming what is there and the next Apply tries again. A model that
     // went in while a companion failed leaves a mixture of two sets: "Unknown", so that
     // the next Apply installs the whole choice again, whatever the selector then names.
     const StepsOutcome out = runSteps(session, plan.steps, filesDone, bytesDone);

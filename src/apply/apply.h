@@ -24,7 +24,7 @@ PlanInput planInputOf(const Session &session, const PlanFacts &facts, const QSet
 // Carries the plan out, slot by slot in walk order: each step in turn, failures filed in
 // the running walk's summary, each slot's label written as its outcome says. A slot
 // whose own file could not be kept or installed keeps its label and the rest of its
-// steps are not done; a world model that went in while a companion failed reads
+// steps are not done; a model that went in while a companion failed reads
 // "Unknown", so that the next Apply installs the whole choice again.
 void carryOut(Session &session, const ApplyPlan &plan);
 

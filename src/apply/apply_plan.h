@@ -135,7 +135,7 @@ ApplyPlan planApply(const PlanInput &in);
 
 // The steps that put one model file into {M}models/ from the entry `setText`: keep
 // what it replaces (and the weapon's HUD pair for a view model with the sprite switch
-// on), the copy, then the HUD pair. `gameFile` may be a world model's companion.
+// on), the copy, then the HUD pair. `gameFile` may be a companion.
 QList<FileStep> modelFileSteps(const PlanInput &in, const QString &setText, const QString &gameFile);
 // The steps that put one fire sound into {M}sound/{D}/.
 QList<FileStep> soundFileSteps(const PlanInput &in, const QString &setText, const QString &soundFile,
@@ -149,7 +149,7 @@ bool standardAlreadyInstalled(const QString &caption, const QString &selectorTex
 QString captionOfEntry(const QString &setText);
 
 // The slot whose label says which set a model file of the mod folder came from: the
-// model's own slot, or the world slot for a world model's companion; null when none.
+// model's own slot, or the slot whose model a companion goes with; null when none.
 const Slot *labelSlotOfModel(const QString &gameFile);
 
 // Library files that may hold what the mod folder holds now, for the safety net:
