@@ -318,7 +318,7 @@ bool differsFromSet(const PlanInput &in, const QString &source, const QString &m
 }
 
 // A model slot whose label names the set `setText` still needs that set's files when one
-// of them was changed since it went in: the model, a world model's companions, a view
+// of them was changed since it went in: the model, its companions, a view
 // model's HUD pair (with the sprite switch on, where the set has one).
 bool modelSlotChanged(const PlanInput &in, const Slot &slot, const QString &setText)
 {
@@ -326,10 +326,9 @@ bool modelSlotChanged(const PlanInput &in, const Slot &slot, const QString &setT
     const QString folder = paths::setDir(in.P, cls.classFolder, setText);
     if (differsFromSet(in, folder + slot.file, QStringLiteral("models/") + slot.file))
         return true;
-    if (slot.code == SlotCode::W)
-        for (const Companion &c : cls.companions)
-            if (differsFromSet(in, folder + c.name, QStringLiteral("models/") + c.name))
-                return true;
+    for (const Companion &c : slot.companions)
+        if (differsFromSet(in, folder + c.name, QStringLiteral("models/") + c.name))
+            return true;
     if (in.spritesOn && slot.code == SlotCode::V) {
         const QString sprites = paths::setSpritesDir(in.P, cls.classFolder, setText);
         if (!in.facts->storedName(sprites + cls.spriteFile).isEmpty() &&
@@ -388,11 +387,11 @@ SlotPlan planSoundSlot(const PlanInput &in, const Slot &slot)
     plan.after = labelAfterInstalling(plan.entry);
     // No guard for the default here: "-- VTM Default --" never equals the caption
     // "VTM Default", so the default sound is copied again on every Apply.
+    const QString modRel = QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file;
+    const QString source = entrySource(in, plan.entry, classFolderForSoundFolder(slot.cls->soundFolder),
+                                       QStringLiteral("sound/") + slot.file, modRel);
     if (captionOfEntry(plan.entry) == in.board->caption(slot.index) &&
-        !(namesASet(plan.entry) &&
-          differsFromSet(in, paths::setDir(in.P, classFolderForSoundFolder(slot.cls->soundFolder), plan.entry) +
-                                 QStringLiteral("sound/") + slot.file,
-                         QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file))) {
+        !(namesASet(plan.entry) && differsFromSet(in, source, modRel))) {
         plan.relabel = plan.entry == kDefaultEntry;
         return plan;
     }
