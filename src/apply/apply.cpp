@@ -34,11 +34,16 @@ void reportCopyFailure(Session &session, const QString &rel, const fs::CopyResul
 }
 
 // Counts a file the walk put back from backups/, for the restore's report.
+void countOriginal(Session &session, bool fromFirstRun)
+{
+    ++(fromFirstRun ? session.originalsFromFirstRun : session.originalsFromReplaced);
+}
+
 void countOriginal(Session &session, const QString &modRel)
 {
     bool fromFirstRun = false;
     originalCopy(session.P(), modRel, &fromFirstRun);
-    ++(fromFirstRun ? session.originalsFromFirstRun : session.originalsFromReplaced);
+    countOriginal(session, fromFirstRun);
 }
 
 // Removes {M}`rel` unless the player write-protected it; a missing file is no matter.
@@ -130,17 +135,31 @@ bool installHudPair(Session &session, const FileStep &step)
 // player's own that no set holds has just been kept by the safety net, and is its own
 // original. A file the net never kept is one the library holds, which the program put
 // there: it goes. Returns whether the file is as it was before the first run.
+bool putBackOriginal(Session &session, const QString &target, const QString &kept, bool fromFirstRun)
+{
+    if (kept.isEmpty())
+        return removeSlotFile(session, target);
+    const fs::CopyResult r = fs::copy(kept, session.M() + target, kInstallCopy);
+    if (r.ok())
+        countOriginal(session, fromFirstRun);
+    else
+        reportCopyFailure(session, target, r);
+    return r.ok();
+}
+
 bool putBackOriginal(Session &session, const FileStep &step)
 {
-    const QString kept = originalCopy(session.P(), step.target);
-    if (kept.isEmpty())
-        return removeSlotFile(session, step.target);
-    const fs::CopyResult r = fs::copy(kept, session.M() + step.target, kInstallCopy);
-    if (r.ok())
-        countOriginal(session, step.target);
-    else
-        reportCopyFailure(session, step.target, r);
-    return r.ok();
+    if (step.target2.isEmpty()) {
+        bool fromFirstRun = false;
+        const QString kept = originalCopy(session.P(), step.target, &fromFirstRun);
+        return putBackOriginal(session, step.target, kept, fromFirstRun);
+    }
+    // A HUD pair goes back as it was at one time, never half from one backup and half
+    // from another.
+    const OriginalPair pair = originalHudPair(session.P(), step.target, step.target2);
+    const bool first = putBackOriginal(session, step.target, pair.first, pair.fromFirstRun);
+    const bool second = putBackOriginal(session, step.target2, pair.second, pair.fromFirstRun);
+    return first && second;
 }
 
 struct StepsOutcome {

@@ -164,22 +164,22 @@ void addSpriteKeeps(const PlanInput &in, QList<FileStep> &steps, const WeaponCla
 // The weapon's HUD pair once its view model from the set `setName` ("VTM Default" for
 // the default set, "-- Original --" for the kept originals) is in: the set's pair
 // replaces the installed one; a set without both files leaves the weapon without
-// sprites; the originals go back file by file.
+// sprites; the originals go back together, as they were at one time.
 void addSprites(const PlanInput &in, QList<FileStep> &steps, const WeaponClass &cls, const QString &setName)
 {
     const QString description = QStringLiteral("sprites/") + cls.spriteDescription;
     const QString sprite = QStringLiteral("sprites/") + cls.spriteFile;
     if (setName == kOriginalEntry) {
-        for (const QString &rel : {description, sprite}) {
-            FileStep step;
-            step.kind = FileStep::Kind::PutBackOriginal;
-            step.target = rel;
+        FileStep step;
+        step.kind = FileStep::Kind::PutBackOriginal;
+        step.target = description;
+        step.target2 = sprite;
+        for (const QString &rel : {description, sprite})
             if (const QString kept = in.facts->originalCopy(rel); !kept.isEmpty()) {
-                step.files = 1;
-                step.bytes = in.facts->length(kept);
+                ++step.files;
+                step.bytes += in.facts->length(kept);
             }
-            steps.append(step);
-        }
+        steps.append(step);
         return;
     }
     const QString folder = paths::setSpritesDir(in.P, cls.classFolder, setName);

@@ -59,7 +59,8 @@ struct FileStep {
                          // when either fails, neither stays (a file the player
                          // write-protected excepted)
         PutBackOriginal, // copy the oldest kept copy of {M}`target` back; where nothing was
-                         // ever kept, the file came from the library and is removed
+                         // ever kept, the file came from the library and is removed. With
+                         // `target2` (a HUD pair) both files come from the same backup
         Remove,          // remove {M}`target` unless the player write-protected it
     };
     Kind kind = Kind::Install;

@@ -113,6 +113,31 @@ InstallOutcome backUpAndInstallStandardSound(const QString &P, const QString &M,
         .outcome;
 }
 
+void backUpHudFiles(const QString &P, const QString &M, BackupResult &result)
+{
+    QStringList names;
+    for (const WeaponClass &cls : classes())
+        for (const QString &name : {cls.spriteDescription, cls.spriteFile})
+            if (!name.isEmpty() && !names.contains(name, Qt::CaseInsensitive))
+                names.append(name);
+    const QString folder = paths::backupSpritesDir(P);
+    bool folderMade = false;
+    for (const QString &name : names) {
+        const QString installed = paths::modSpritesDir(M) + name;
+        if (!fs::isFile(installed))
+            continue;
+        if (!folderMade) {
+            fs::makeDir(folder);
+            folderMade = true;
+        }
+        const fs::CopyResult saved = fs::copy(installed, freeBackupPath(folder, name), fs::CopyOptions{true});
+        if (saved.ok())
+            ++result.hudKept;
+        else if (saved.status != fs::CopyStatus::MissingSource)
+            result.hudNotKept.append(QStringLiteral("sprites/") + name + QStringLiteral(": ") + saved.error);
+    }
+}
+
 void removeEmptyBackupFolders(const QString &P)
 {
     for (const QString &D : soundFolders())
@@ -154,11 +179,30 @@ QString firstRunReport(const BackupResult &r, const QString &P, const QString &M
                             .arg(r.missing == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
                         listUpToTen(r.missingFiles)
                   : QString();
+    const QString hud =
+        r.hudNotKept.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 HUD %2 in %3 could not be saved into %4; %5 as %6, but Restore original files "
+                             "cannot put %7 back once an Apply replaces %7:")
+                      .arg(r.hudNotKept.size())
+                      .arg(r.hudNotKept.size() == 1 ? QStringLiteral("file") : QStringLiteral("files"))
+                      .arg(paths::modSpritesDir(M), paths::backupSpritesDir(P))
+                      .arg(r.hudNotKept.size() == 1 ? QStringLiteral("it stays") : QStringLiteral("they stay"))
+                      .arg(r.hudNotKept.size() == 1 ? QStringLiteral("it was") : QStringLiteral("they were"))
+                      .arg(r.hudNotKept.size() == 1 ? QStringLiteral("it") : QStringLiteral("them")) +
+                  listUpToTen(r.hudNotKept);
     const QString defaultsAdvice = QStringLiteral("Run kitrack-defaults to fill the default sets from your game (see "
                                                   "readme.txt)");
     if (r.usable()) {
-        return done + QStringLiteral("\n\n") + missing + QStringLiteral("\n\nKitrack works with the files it has. ") +
-               defaultsAdvice + QStringLiteral(" and use Reset all to install the rest.");
+        QStringList paragraphs{done};
+        for (const QString &p : {missing, hud})
+            if (!p.isEmpty())
+                paragraphs.append(p);
+        QString text = paragraphs.join(QStringLiteral("\n\n"));
+        if (r.missing)
+            text += QStringLiteral("\n\nKitrack works with the files it has. ") + defaultsAdvice +
+                    QStringLiteral(" and use Reset all to install the rest.");
+        return text;
     }
     const int total = r.missing + r.failed;
     QString text = QStringLiteral("%1 of the standard files could not be installed").arg(total);
@@ -175,6 +219,8 @@ QString firstRunReport(const BackupResult &r, const QString &P, const QString &M
         text += QStringLiteral("\n\nCould not be copied:") + listUpToTen(r.failures);
     if (r.missing)
         text += QStringLiteral("\n\nMissing:") + listUpToTen(r.missingFiles);
+    if (!hud.isEmpty())
+        text += QStringLiteral("\n\n") + hud;
     text += QStringLiteral("\n\n");
     if (r.failed)
         text += fs::whatToDo(r.firstCode) + QStringLiteral(" Then start Kitrack again.");
@@ -214,6 +260,7 @@ BackupResult backUpAndInstallStandardFiles(const QString &P, const QString &M)
                 break;
             }
         }
+    backUpHudFiles(P, M, result);
     removeEmptyBackupFolders(P);
     return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The first-run backup: saves the model and fire sound files installed in the mod
-// folder into {P}backups/ and installs the default sets' files in their place.
+// folder into {P}backups/ and installs the default sets' files in their place. The
+// weapons' HUD files in the mod folder's sprites/ are saved into {P}backups/sprites/
+// and left where they are, so that a restore can give them back.
 //
 // Nothing the player had is lost: a backup from an earlier first run is kept and the
 // new one is saved beside it as name.2.ext, name.3.ext, ... (the first free number);
@@ -29,7 +31,9 @@ struct BackupResult {
     QStringList missingFiles;   // the default sets' files that were not there, relative to {P}
     QStringList failures;       // "models/v_knife.mdl: reason", one per failed file
     int firstCode = 0;          // the system's error number of the first failure
-    bool complete() const { return missing == 0 && failed == 0; }
+    int hudKept = 0;            // HUD files of sprites/ saved into backups/sprites/
+    QStringList hudNotKept;     // "sprites/w_m4.spr: reason": left in place, but not saved
+    bool complete() const { return missing == 0 && failed == 0 && hudNotKept.isEmpty(); }
     bool usable() const { return failed == 0 && (missing == 0 || installed > 0); }
 };
 
@@ -51,6 +55,10 @@ void makeBackupFolders(const QString &P, const QString &M);
 InstallOutcome backUpAndInstallStandardModel(const QString &P, const QString &M, const QString &F, const QString &C);
 // Backs up {M}sound/{D}/{F} and installs {P}{C}/VTM Default/sound/{F}.
 InstallOutcome backUpAndInstallStandardSound(const QString &P, const QString &M, const QString &F, const QString &C);
+// Saves every weapon HUD file that {M}sprites/ holds (found without regard to letter
+// case) into {P}backups/sprites/ under the catalogue's name, beside an earlier first
+// run's copy as name.N.ext. The files in sprites/ stay as they are.
+void backUpHudFiles(const QString &P, const QString &M, BackupResult &result);
 // Removes the backup sound folders that stayed empty, and {P}backups/sound/ when all did.
 void removeEmptyBackupFolders(const QString &P);
 

@@ -63,6 +63,25 @@ QString keepError(const QString &rel, QString why, int code)
 
 QString replacedRoot(const QString &P) { return paths::backupsDir(P) + kReplacedFolderName + kSep; }
 
+namespace {
+
+// The copy of {M}`modRel` that the run folder `run` under replaced/ holds, itself or
+// through its references file; empty when it holds none.
+QString keptInRun(const QString &P, const QString &run, const QString &modRel)
+{
+    const QString folder = replacedRoot(P) + run + kSep;
+    const auto facts = fs::fileFacts(folder + modRel);
+    if (facts && facts->storedName.compare(fileNameOf(modRel), Qt::CaseInsensitive) == 0)
+        return fs::resolve(folder + modRel);
+    const QString target = referenceIn(folder, modRel);
+    if (!target.isEmpty() && !target.split(kSep).contains(QStringLiteral("..")) &&
+        fs::isFile(paths::backupsDir(P) + target))
+        return fs::resolve(paths::backupsDir(P) + target);
+    return {};
+}
+
+}  // namespace
+
 QString originalCopy(const QString &P, const QString &modRel, bool *fromFirstRun)
 {
     if (fromFirstRun)
@@ -72,17 +91,25 @@ QString originalCopy(const QString &P, const QString &modRel, bool *fromFirstRun
         return found;
     if (fromFirstRun)
         *fromFirstRun = false;
-    for (const QString &run : runFoldersOldestFirst(P)) {
-        const QString folder = replacedRoot(P) + run + kSep;
-        const auto facts = fs::fileFacts(folder + modRel);
-        if (facts && facts->storedName.compare(fileNameOf(modRel), Qt::CaseInsensitive) == 0)
-            return fs::resolve(folder + modRel);
-        const QString target = referenceIn(folder, modRel);
-        if (!target.isEmpty() && !target.split(kSep).contains(QStringLiteral("..")) &&
-            fs::isFile(paths::backupsDir(P) + target))
-            return fs::resolve(paths::backupsDir(P) + target);
-    }
+    for (const QString &run : runFoldersOldestFirst(P))
+        if (QString kept = keptInRun(P, run, modRel); !kept.isEmpty())
+            return kept;
     return {};
+}
+
+OriginalPair originalHudPair(const QString &P, const QString &firstRel, const QString &secondRel)
+{
+    OriginalPair pair{firstRunBackup(P, firstRel), firstRunBackup(P, secondRel), true};
+    if (!pair.first.isEmpty() || !pair.second.isEmpty())
+        return pair;
+    pair.fromFirstRun = false;
+    for (const QString &run : runFoldersOldestFirst(P)) {
+        pair.first = keptInRun(P, run, firstRel);
+        pair.second = keptInRun(P, run, secondRel);
+        if (!pair.first.isEmpty() || !pair.second.isEmpty())
+            return pair;
+    }
+    return pair;
 }
 
 void sweepReplacedLeftovers(const QString &P) { fs::sweepStaleTempsBelow(replacedRoot(P)); }

@@ -31,10 +31,23 @@ inline const QString kReferencesFileName = QStringLiteral("references.txt");
 QString replacedRoot(const QString &P);
 
 // The oldest kept copy of {M}`modRel`: the first-run backup ({P}backups/name.ext for
-// models, {P}backups/sound/{D}/name.ext for sounds, never a later name.N.ext), otherwise
+// models, {P}backups/sound/{D}/name.ext for sounds, {P}backups/sprites/name.ext for HUD
+// files, never a later name.N.ext), otherwise
 // the file (or references-file entry) of the oldest run folder under backups/replaced/
 // that holds it. Empty when nothing was ever kept of it. `fromFirstRun` says which.
 QString originalCopy(const QString &P, const QString &modRel, bool *fromFirstRun = nullptr);
+
+// The originals of a weapon's HUD pair ({M}sprites/ description and sprite file), chosen
+// together so that the pair goes back as it was at one time: both from the first-run
+// backup when it holds either file, otherwise both from the oldest run folder under
+// backups/replaced/ that holds either. An empty path: that file of the pair was not there
+// then, so it goes.
+struct OriginalPair {
+    QString first;
+    QString second;
+    bool fromFirstRun = false;
+};
+OriginalPair originalHudPair(const QString &P, const QString &firstRel, const QString &secondRel);
 
 // Removes what killed safety copies left below backups/replaced/: hidden temporary files.
 void sweepReplacedLeftovers(const QString &P);

@@ -40,6 +40,7 @@ QString setSpritesDir(const QString &P, const QString &C, const QString &S) { re
 QString backupsDir(const QString &P) { return P + QLatin1String("backups/"); }
 QString backupSoundRoot(const QString &P) { return P + QLatin1String("backups/sound/"); }
 QString backupSoundDir(const QString &P, const QString &D) { return backupSoundRoot(P) + D + kSep; }
+QString backupSpritesDir(const QString &P) { return P + QLatin1String("backups/sprites/"); }
 QString modModelsDir(const QString &M) { return inMod(M) + QLatin1String("models/"); }
 QString modSoundRoot(const QString &M) { return inMod(M) + QLatin1String("sound/"); }
 QString modSoundDir(const QString &M, const QString &D) { return modSoundRoot(M) + D + kSep; }

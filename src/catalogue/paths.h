@@ -45,6 +45,7 @@ QString setSpritesDir(const QString &P, const QString &C, const QString &S);  //
 QString backupsDir(const QString &P);                         // {P}backups/
 QString backupSoundRoot(const QString &P);                    // {P}backups/sound/
 QString backupSoundDir(const QString &P, const QString &D);   // {P}backups/sound/{D}/
+QString backupSpritesDir(const QString &P);                   // {P}backups/sprites/
 // Mod folder tree.
 QString modModelsDir(const QString &M);                       // {M}models/
 QString modSoundRoot(const QString &M);                       // {M}sound/

@@ -46,6 +46,8 @@ QString firstRunBackup(const QString &P, const QString &modRel)
     QString path;
     if (parts.size() == 2 && parts[0].compare(QLatin1String("models"), Qt::CaseInsensitive) == 0)
         path = paths::backupsDir(P) + parts[1];
+    else if (parts.size() == 2 && parts[0].compare(QLatin1String("sprites"), Qt::CaseInsensitive) == 0)
+        path = paths::backupSpritesDir(P) + parts[1];
     else if (parts.size() == 3 && parts[0].compare(QLatin1String("sound"), Qt::CaseInsensitive) == 0)
         path = paths::backupSoundDir(P, parts[1]) + parts[2];
     else

@@ -28,8 +28,9 @@ void markUnknownFiles(Session &s);
 // The slot's file relative to {M}: models/{F}, or sound/{D}/{F}.
 QString modPathOf(const Slot &slot);
 
-// The first-run backup of {M}`modRel` (models/F, sound/D/F): {P}backups/F or
-// {P}backups/sound/{D}/F, never a later name.N.ext; empty when there is none.
+// The first-run backup of {M}`modRel` (models/F, sound/D/F, sprites/F): {P}backups/F,
+// {P}backups/sound/{D}/F or {P}backups/sprites/F, never a later name.N.ext; empty when
+// there is none.
 QString firstRunBackup(const QString &P, const QString &modRel);
 
 // Offers "-- Original --" in every selector whose slot has a first-run backup, and

@@ -76,7 +76,7 @@ QString describe(const FileStep &s)
     case FileStep::Kind::InstallHudPair:
         return "pair " + s.target + " " + s.target2 + " <- " + p(s.source.left(s.source.lastIndexOf('/')));
     case FileStep::Kind::PutBackOriginal:
-        return "original " + s.target;
+        return "original " + s.target + (s.target2.isEmpty() ? "" : " " + s.target2);
     case FileStep::Kind::Remove:
         return "remove " + s.target;
     }
@@ -247,8 +247,8 @@ TEST_F(ApplyPlanTest, StepsOfAChosenSlot)
         {"the originals come from the backups, the HUD pair is put back when the plan is carried out", "list_vm4",
          kOriginalEntry, true,
          [&](MemoryFacts &f) { f.original("models/v_m4.mdl", P + "backups/v_m4.mdl"); },
-         {"keep models/v_m4.mdl", "install models/v_m4.mdl <- backups/v_m4.mdl", "original sprites/weapon_m4.txt",
-          "original sprites/w_m4.spr"}},
+         {"keep models/v_m4.mdl", "install models/v_m4.mdl <- backups/v_m4.mdl",
+          "original sprites/weapon_m4.txt sprites/w_m4.spr"}},
         {"a sound of a set", "list_slmp5", mac, true,
          [&](MemoryFacts &f) { f.file(P + "mp5/mac-10/sound/sl_fire.wav"); },
          {"keep sound/mp5/sl_fire.wav", "install sound/mp5/sl_fire.wav <- mp5/mac-10/sound/sl_fire.wav"}},

@@ -191,6 +191,45 @@ TEST_F(BackupTest, ASecondFirstRunKeepsTheEarlierBackups)
     EXPECT_EQ(freeBackupPath(inst.P() + "x/", "noext"), inst.P() + "x/noext.2");
 }
 
+// The weapons' HUD files of sprites/ are saved, in any letter case, beside an earlier
+// first run's copy, and left where they are; the game's other files there are not
+// the program's business. Where they cannot be saved the first run goes on and says so.
+TEST_F(BackupTest, HudFilesAreSavedAndLeftInPlace)
+{
+    installPlayerFiles();
+    const QStringList sprites{"W_KNIFE.SPR", "weapon_knife.txt", "hud.txt"};
+    for (const QString &name : sprites)
+        tree::writeFile(inst.M(), "sprites/" + name, "game's " + name.toUtf8(), tree::kBaseTime - 70);
+    tree::writeFile(inst.P(), "backups/sprites/w_knife.spr", "an earlier first run's");
+
+    BackupResult r = backUpAndInstallStandardFiles(inst.P(), inst.M());
+    EXPECT_TRUE(r.complete());
+    EXPECT_EQ(r.hudKept, 2);
+    EXPECT_EQ(tree::allFiles(inst.P() + "backups/sprites"),
+              (QStringList{"w_knife.2.spr", "w_knife.spr", "weapon_knife.txt"}));
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/sprites/w_knife.spr"), "an earlier first run's");
+    EXPECT_EQ(tree::readFile(inst.P() + "backups/sprites/w_knife.2.spr"), "game's W_KNIFE.SPR");
+    EXPECT_EQ(tree::mtimeOf(inst.P() + "backups/sprites/weapon_knife.txt"), tree::kBaseTime - 70);
+    QStringList sorted = sprites;
+    sorted.sort();
+    EXPECT_EQ(tree::allFiles(inst.M() + "sprites"), sorted);
+    for (const QString &name : sprites)
+        EXPECT_EQ(tree::readFile(inst.M() + "sprites/" + name), "game's " + name.toUtf8());
+
+    // backups/sprites is a file: nothing can be saved there.
+    QDir(inst.P() + "backups/sprites").removeRecursively();
+    tree::writeFile(inst.P(), "backups/sprites", "in the way");
+    r = backUpAndInstallStandardFiles(inst.P(), inst.M());
+    EXPECT_TRUE(r.usable());
+    EXPECT_FALSE(r.complete());
+    EXPECT_EQ(r.hudNotKept.size(), 2);
+    const QString text = firstRunReport(r, inst.P(), inst.M());
+    for (const QString &piece : {QStringLiteral("2 HUD files in"), QStringLiteral("could not be saved into"),
+                                 QStringLiteral("sprites/w_knife.spr: "), QStringLiteral("sprites/weapon_knife.txt: ")})
+        EXPECT_TRUE(text.contains(piece)) << piece.toStdString() << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("kitrack-defaults")) << text.toStdString();
+}
+
 TEST_F(BackupTest, ABackupThatCannotBeWrittenLeavesTheInstalledFile)
 {
     installPlayerFiles();

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace kt;
@@ -342,10 +343,13 @@ class RestoreTest : public SafetyTest {
 protected:
     // The player's own files in every first-run slot but two, then the first run.
     QHash<QString, QByteArray> originals;
-    void firstRun()
+    // `gameFiles` lays out whatever else the game had before the first run.
+    void firstRun(const std::function<void()> &gameFiles = {})
     {
         QDir(inst.M()).removeRecursively();
         tree::makeDirs(inst.M(), QStringLiteral("models"));
+        if (gameFiles)
+            gameFiles();
         for (const BackupGroup &g : backupGroups())
             for (const QString &F : g.files) {
                 const QString rel = F.endsWith(QLatin1String(".wav"))
@@ -460,6 +464,89 @@ TEST_F(RestoreTest, OriginalEntryAndRestoreThroughTheWalk)
         }
     }
     EXPECT_EQ(board.caption(slot("list_pm4").index), kSet);
+}
+
+// A clean game's sprites/ holds the standard HUD files (the default sets hold the same
+// bytes), the player's own M4 sprite beside the standard description, and files of
+// the game's own that no weapon uses. The first run leaves sprites/ alone; a restore,
+// straight away and again after a set's HUD pair went in, gives back every file as it
+// was: none removed, the M4's pair whole, nothing added.
+TEST_F(RestoreTest, TheGamesOwnHudFilesComeBack)
+{
+    QHash<QString, QByteArray> game;  // below sprites/, as the game had them
+    auto layOutSprites = [&] {
+        for (const WeaponClass &cls : classes())
+            for (const QString &name : {cls.spriteDescription, cls.spriteFile}) {
+                const QByteArray bytes = "standard HUD file " + name.toUtf8();
+                tree::writeFile(paths::defaultSetDir(inst.P(), cls.classFolder), QStringLiteral("sprites/") + name,
+                                bytes, tree::kBaseTime + 5);
+                // One weapon's files in the letter case of a Windows install.
+                const QString stored = cls.tabKey == QLatin1String("shotgun") ? name.toUpper() : name;
+                game.insert(stored, bytes);
+            }
+        game.insert(QStringLiteral("w_m4.spr"), "the player's own M4 sprite");
+        for (int i = 0; i < 67; ++i)
+            game.insert(QStringLiteral("640hud%1.spr").arg(i), "a game HUD picture " + QByteArray::number(i));
+        // The default sets were filled from the game with times kept: the standard HUD
+        // files have the library's length and time, so the net sees them as the library's.
+        for (auto it = game.constBegin(); it != game.constEnd(); ++it)
+            tree::writeFile(inst.M(), QStringLiteral("sprites/") + it.key(), it.value(), tree::kBaseTime + 5);
+    };
+    auto expectGameSprites = [&](const char *when) {
+        SCOPED_TRACE(when);
+        QStringList expected = game.keys();
+        QStringList found = tree::allFiles(paths::modSpritesDir(inst.M()));
+        for (QStringList *names : {&expected, &found}) {
+            for (QString &name : *names)
+                name = name.toLower();
+            names->sort();
+        }
+        EXPECT_EQ(found, expected);
+        for (auto it = game.constBegin(); it != game.constEnd(); ++it) {
+            const QString path = fs::resolve(paths::modSpritesDir(inst.M()) + it.key());
+            EXPECT_EQ(tree::readFile(path), it.value()) << it.key().toStdString();
+        }
+    };
+    firstRun(layOutSprites);
+    ASSERT_EQ(game.size(), 87);
+    expectGameSprites("after the first run");
+    startUp();
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    expectGameSprites("after a restore straight after the first run");
+
+    inst.addSet(QStringLiteral("m4"), kSet,
+                {QStringLiteral("v_m4.mdl"), QStringLiteral("sprites/w_m4.spr"), QStringLiteral("sprites/weapon_m4.txt")});
+    startUp();
+    choose("list_vm4", kSet);
+    applyChoices(s);
+    ASSERT_EQ(tree::readFile(paths::modSpritesDir(inst.M()) + QStringLiteral("w_m4.spr")),
+              tree::readFile(paths::setSpritesDir(inst.P(), QStringLiteral("m4"), kSet) + QStringLiteral("w_m4.spr")));
+    startUp();
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    expectGameSprites("after a set's HUD pair went in and a restore");
+    for (const auto &shown : dialogs.shown)
+        EXPECT_NE(shown.icon, MessageIcon::Critical) << shown.text.toStdString();
+}
+
+// A HUD pair comes back as it was at one time: the game had only the M4's description
+// at the first run; the player's own sprite, put in later and kept by the net when a
+// set's pair replaced it, stays in backups/replaced/ and is not mixed in.
+TEST_F(RestoreTest, AHudPairComesBackFromOneTime)
+{
+    firstRun([&] { handFile(QStringLiteral("sprites/weapon_m4.txt"), tree::kBaseTime + 6); });
+    const QByteArray description = tree::readFile(inst.M() + QStringLiteral("sprites/weapon_m4.txt"));
+    handFile(QStringLiteral("sprites/w_m4.spr"), tree::kBaseTime + 500);
+    inst.addSet(QStringLiteral("m4"), kSet,
+                {QStringLiteral("v_m4.mdl"), QStringLiteral("sprites/w_m4.spr"), QStringLiteral("sprites/weapon_m4.txt")});
+    startUp();
+    choose("list_vm4", kSet);
+    applyChoices(s);
+    startUp();
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    EXPECT_EQ(tree::allFiles(paths::modSpritesDir(inst.M())), QStringList{QStringLiteral("weapon_m4.txt")});
+    EXPECT_EQ(tree::readFile(inst.M() + QStringLiteral("sprites/weapon_m4.txt")), description);
+    ASSERT_FALSE(runFolders().isEmpty());
+    EXPECT_TRUE(tree::exists(replacedRoot() + runFolders().first() + QStringLiteral("/sprites/w_m4.spr")));
 }
 
 // Each content is kept once: after the first round, ten rounds of restore then Apply
