@@ -1,5 +1,7 @@
 #include "model/studio_model.h"
 
+#include "model/framing.h"
+
 #include <QHash>
 #include <QtEndian>
 
@@ -246,12 +248,16 @@ TextureSource readTextures(const Bytes &b, Model &out)
         t.rgba.resize(pixels * 4);
         uchar *px = reinterpret_cast<uchar *>(t.rgba.data());
         const bool masked = t.masked();
+        // A masked texture's see-through texels (the palette's last index) are zero in
+        // every channel: colours are premultiplied by alpha, so no filter blends the
+        // see-through colour into what is shown.
         for (qint64 p = 0; p < pixels; ++p) {
             const uchar *c = palette + 3 * index[p];
-            px[4 * p] = c[0];
-            px[4 * p + 1] = c[1];
-            px[4 * p + 2] = c[2];
-            px[4 * p + 3] = (masked && index[p] == 255) ? 0 : 255;
+            const bool seeThrough = masked && index[p] == 255;
+            px[4 * p] = seeThrough ? 0 : c[0];
+            px[4 * p + 1] = seeThrough ? 0 : c[1];
+            px[4 * p + 2] = seeThrough ? 0 : c[2];
+            px[4 * p + 3] = seeThrough ? 0 : 255;
         }
         out.textures.append(std::move(t));
     }
@@ -274,11 +280,10 @@ TextureSource readTextures(const Bytes &b, Model &out)
     return src;
 }
 
-// Adds a triangle to its batch, keeps the bounds and the winding's signed volume.
+// Adds a triangle to its batch and keeps the bounds.
 struct Builder {
     Model &out;
     QHash<int, int> batchOf;  // texture -> batch index
-    double volume = 0;
     bool anyVertex = false;
     int triangles = 0;
 
@@ -311,10 +316,6 @@ struct Builder {
                 out.maximum[i] = std::max(out.maximum[i], k->position[i]);
             }
         }
-        const Vec3 &p = a.position, &q = b.position, &r = c.position;
-        volume += double(p[0]) * (double(q[1]) * r[2] - double(q[2]) * r[1]) -
-                  double(p[1]) * (double(q[0]) * r[2] - double(q[2]) * r[0]) +
-                  double(p[2]) * (double(q[0]) * r[1] - double(q[1]) * r[0]);
     }
 };
 
@@ -433,7 +434,7 @@ void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSour
     const qint64 count = b.i32(hdr::numbodyparts);
     const qint64 offset = b.i32(hdr::bodypartindex);
     checkTable(b, QStringLiteral("body part table"), count, offset, kBodyPartSize);
-    Builder build{out, {}, 0, false, 0};
+    Builder build{out, {}, false, 0};
     for (qint64 p = 0; p < count; ++p) {
         const qint64 at = offset + p * kBodyPartSize;
         const QString partName = b.name(at, 64);
@@ -449,7 +450,6 @@ void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSour
     out.triangles = build.triangles;
     for (Batch &b : out.batches)
         b.vertices.squeeze();  // models stay in the cache: no room to grow
-    out.clockwise = build.volume < 0;
 }
 
 }  // namespace
@@ -483,6 +483,7 @@ ReadResult readModel(const QByteArray &file, const QByteArray *textureFile)
             m->texturesFromCompanion = true;
         }
         readBodyParts(b, bones, tex, *m);
+        framingBounds(m->batches, m->frameMinimum, m->frameMaximum);
         r.model = std::move(m);
     } catch (const Failure &f) {
         r.error = f.text;

@@ -36,7 +36,9 @@ struct Texture {
 };
 
 // Triangles drawn with one texture. Each vertex is eight floats: position (x y z),
-// normal (x y z) and texture coordinates (s t, 0..1 across the texture).
+// normal (x y z) and texture coordinates (s t, 0..1 across the texture). Every model of
+// the format winds its front faces clockwise as seen from outside, in the order the
+// strips and fans give (every second triangle of a strip turned round).
 struct Batch {
     int texture = -1;  // index into Model::textures; -1 draws plain grey
     QList<float> vertices;
@@ -49,10 +51,12 @@ struct Model {
     QString name;  // the name the file gives itself
     QList<Texture> textures;
     QList<Batch> batches;
-    Vec3 minimum{0, 0, 0};  // bounds of the reference pose
+    Vec3 minimum{0, 0, 0};  // bounds of the pose shown
     Vec3 maximum{0, 0, 0};
-    // Front faces wind clockwise (as seen from outside) when true.
-    bool clockwise = false;
+    // The box a picture frames: the body of the model without thin far-off parts
+    // (framing.h).
+    Vec3 frameMinimum{0, 0, 0};
+    Vec3 frameMaximum{0, 0, 0};
     bool texturesFromCompanion = false;
     // Counts as read, for the picture's caption and for checks.
     int bones = 0;

@@ -19,33 +19,48 @@ attribute vec3 position;
 attribute vec3 normal;
 attribute vec2 uv;
 uniform mat4 mvp;
+uniform mat4 modelView;
 uniform mat3 normalMatrix;
 varying vec3 vNormal;
+varying vec3 vEye;
 varying vec2 vUv;
 void main()
 {
     vNormal = normalMatrix * normal;
+    vEye = (modelView * vec4(position, 1.0)).xyz;
     vUv = uv;
     gl_Position = mvp * vec4(position, 1.0);
 }
 )";
 
-// Chrome surfaces take their texture from the direction they face; masked ones let
-// see-through texels through; the light comes from above left, behind the viewer.
+// Chrome surfaces reflect: the texture is looked up by the direction from the eye
+// mirrored in the surface, as a sphere map. Masked textures hold their colours
+// premultiplied by alpha (see-through texels are all zero), so filtering and mipmaps
+// never blend the see-through colour into the edges; what is less than half covered
+// is dropped. The light comes from above left, behind the viewer.
 const char *kFragmentShader = R"(
 uniform sampler2D tex;
 uniform bool textured;
 uniform bool chrome;
 uniform bool masked;
 varying vec3 vNormal;
+varying vec3 vEye;
 varying vec2 vUv;
 void main()
 {
     vec3 n = normalize(vNormal);
-    vec2 uv = chrome ? vec2(n.x * 0.5 + 0.5, 0.5 - n.y * 0.5) : vUv;
+    vec2 uv = vUv;
+    if (chrome) {
+        vec3 r = reflect(normalize(vEye), n);
+        float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+        uv = vec2(r.x / m + 0.5, 0.5 - r.y / m);
+    }
     vec4 c = textured ? texture2D(tex, uv) : vec4(0.72, 0.72, 0.72, 1.0);
-    if (masked && c.a < 0.5)
-        discard;
+    if (masked) {
+        if (c.a < 0.5)
+            discard;
+        c = vec4(c.rgb / c.a, 1.0);
+    }
     float diffuse = max(dot(n, normalize(vec3(-0.4, 0.6, 0.7))), 0.0);
     gl_FragColor = vec4(c.rgb * (0.4 + 0.7 * diffuse), c.a);
 }
@@ -65,6 +80,16 @@ ViewAngles ViewAngles::zoomedBy(int wheelDelta) const
 {
     ViewAngles v = *this;
     v.zoom = qBound(0.25f, v.zoom * std::pow(1.0015f, float(wheelDelta)), 8.0f);
+    return v;
+}
+
+ViewAngles ViewAngles::pannedBy(int dx, int dy, int height) const
+{
+    ViewAngles v = *this;
+    // The picture's height spans about two framing radii at zoom 1.
+    const float perPixel = 2.07f / (qMax(1, height) * qMax(0.05f, zoom));
+    v.panX = qBound(-4.0f, v.panX + dx * perPixel, 4.0f);
+    v.panY = qBound(-4.0f, v.panY - dy * perPixel, 4.0f);
     return v;
 }
 
@@ -177,8 +202,8 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
     if (!m_model || gl.parts.empty() || !gl.program->isLinked() || size.isEmpty())
         return;
 
-    // Framing: the bounds' centre at the origin, the whole bounding sphere in sight.
-    const model::Vec3 &lo = m_model->minimum, &hi = m_model->maximum;
+    // Framing: the body's centre at the origin, its whole bounding sphere in sight.
+    const model::Vec3 &lo = m_model->frameMinimum, &hi = m_model->frameMaximum;
     const QVector3D centre((lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2);
     const float radius = qMax(1e-3f, QVector3D(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]).length() / 2);
     const float fov = 30.0f;
@@ -188,9 +213,12 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
     const float vertical = aspect >= 1 ? fov : qRadiansToDegrees(2 * std::atan(halfTan / aspect));
     const float distance = radius / std::sin(qDegreesToRadians(fov / 2)) / qMax(0.05f, view.zoom);
     QMatrix4x4 projection;
-    projection.perspective(vertical, aspect, qMax(distance - radius * 1.5f, distance * 0.01f), distance + radius * 1.5f);
+    // Thin parts left out of the framing may reach far: the depth range holds them.
+    const model::Vec3 &allLo = m_model->minimum, &allHi = m_model->maximum;
+    const float reach = qMax(radius, QVector3D(allHi[0] - allLo[0], allHi[1] - allLo[1], allHi[2] - allLo[2]).length());
+    projection.perspective(vertical, aspect, qMax(distance - reach * 1.5f, distance * 0.01f), distance + reach * 1.5f);
     QMatrix4x4 modelView;
-    modelView.translate(0, 0, -distance);
+    modelView.translate(view.panX * radius, view.panY * radius, -distance);
     modelView.rotate(view.pitch, 1, 0, 0);
     modelView.rotate(-view.yaw, 0, 1, 0);
     modelView.rotate(-90, 1, 0, 0);  // the game's z points up
@@ -200,10 +228,11 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
     gl.glEnable(GL_DEPTH_TEST);
     gl.glEnable(GL_CULL_FACE);
     gl.glCullFace(GL_BACK);
-    gl.glFrontFace(m_model->clockwise ? GL_CW : GL_CCW);
+    gl.glFrontFace(GL_CW);  // the format's front faces, for every model
     program.bind();
     program.setUniformValue("mvp", projection * modelView);
     program.setUniformValue("normalMatrix", modelView.normalMatrix());
+    program.setUniformValue("modelView", modelView);
     program.setUniformValue("tex", 0);
     program.enableAttributeArray(0);
     program.enableAttributeArray(1);

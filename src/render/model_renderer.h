@@ -5,7 +5,7 @@
 // show what it draws, and it can draw where no window is.
 //
 // `ModelRenderer` draws one model into the current OpenGL context, textured, lit, back
-// faces culled, framed by the model's bounds; `OffscreenRenderer` (offscreen.h) draws
+// faces culled, framed on the model's body (model/framing.h); `OffscreenRenderer` (offscreen.h) draws
 // into a framebuffer of the program's own context and hands the picture back.
 
 #include "model/studio_model.h"
@@ -17,11 +17,14 @@
 
 namespace kt::render {
 
-// How the model is turned and how near it is; the default is a three-quarter view.
+// How the model is turned, how near it is and where the picture's centre lies; the
+// default is a three-quarter view of the model's body.
 struct ViewAngles {
     float yaw = 30.0f;    // degrees about the upright axis
     float pitch = 15.0f;  // degrees, looking down on the model
-    float zoom = 1.0f;    // 1 frames the whole model
+    float zoom = 1.0f;    // 1 frames the model's body
+    float panX = 0.0f;    // the model moved right, in framing radii
+    float panY = 0.0f;    // the model moved up, in framing radii
     bool operator==(const ViewAngles &) const = default;
 
     // Turned by a drag of `dx`, `dy` pixels: across turns about the upright axis, up and
@@ -30,6 +33,9 @@ struct ViewAngles {
     // Nearer or farther by a wheel turn of `wheelDelta` (eighths of a degree), within
     // a quarter and eight times the framing distance.
     ViewAngles zoomedBy(int wheelDelta) const;
+    // Moved by a drag of `dx`, `dy` pixels in a picture `height` pixels high: the model
+    // follows the pointer. Never further than four radii from the centre.
+    ViewAngles pannedBy(int dx, int dy, int height) const;
 };
 
 // The colour around the model.

@@ -1,5 +1,6 @@
 #include "ui/model_view.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -10,7 +11,10 @@ ModelView::ModelView(QWidget *parent) : QWidget(parent)
 {
     setMinimumSize(160, 160);
     setCursor(Qt::OpenHandCursor);
-    setToolTip(QStringLiteral("Drag to turn, wheel to zoom, double-click to reset"));
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(QStringLiteral("Drag to turn, drag with the right or middle button to move, wheel to zoom, "
+                              "double-click to reset.\nKeys: arrows turn, Shift+arrows move, + and - zoom, Home "
+                              "resets."));
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -66,6 +70,59 @@ void ModelView::paintEvent(QPaintEvent *)
         p.fillRect(rect(), render::kPreviewBackground);
     else
         p.drawImage(QPoint(0, 0), image);
+    if (hasFocus()) {
+        // The keys act here: a frame the width of two pixels in the highlight colour.
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+}
+
+void ModelView::focusInEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ModelView::focusOutEvent(QFocusEvent *event)
+{
+    update();
+    QWidget::focusOutEvent(event);
+}
+
+void ModelView::keyPressEvent(QKeyEvent *event)
+{
+    constexpr int kStep = 16;  // pixels of a drag that one key press stands for
+    const bool move = event->modifiers() & Qt::ShiftModifier;
+    int dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        dx = -kStep;
+        break;
+    case Qt::Key_Right:
+        dx = kStep;
+        break;
+    case Qt::Key_Up:
+        dy = -kStep;
+        break;
+    case Qt::Key_Down:
+        dy = kStep;
+        break;
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        changeView(m_view.zoomedBy(120));
+        return;
+    case Qt::Key_Minus:
+        changeView(m_view.zoomedBy(-120));
+        return;
+    case Qt::Key_Home:
+        changeView(render::ViewAngles{});
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    changeView(move ? m_view.pannedBy(dx, dy, height()) : m_view.turnedBy(dx, dy));
 }
 
 void ModelView::mousePressEvent(QMouseEvent *event)
@@ -75,12 +132,14 @@ void ModelView::mousePressEvent(QMouseEvent *event)
 
 void ModelView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (!(event->buttons() & Qt::LeftButton))
+    const bool turn = event->buttons() & Qt::LeftButton;
+    const bool move = event->buttons() & (Qt::RightButton | Qt::MiddleButton);
+    if (!turn && !move)
         return;
     const QPoint pos = event->position().toPoint();
     const QPoint d = pos - m_lastPos;
     m_lastPos = pos;
-    changeView(m_view.turnedBy(d.x(), d.y()));
+    changeView(turn ? m_view.turnedBy(d.x(), d.y()) : m_view.pannedBy(d.x(), d.y(), height()));
 }
 
 void ModelView::mouseDoubleClickEvent(QMouseEvent *)

@@ -1,5 +1,7 @@
 #pragma once
-// A model in the Preview window: drag to turn, wheel to zoom, double-click to reset. The
+// A model in the Preview window: drag to turn, drag with the right or middle button to
+// move, wheel to zoom, double-click to reset; with the focus, arrows turn, Shift+arrows
+// move, + and - zoom, Home resets. The
 // renderer (render/offscreen.h) draws it into a framebuffer of the program's own OpenGL
 // context and the widget paints that picture: that works on every platform plugin, the
 // offscreen one included, where a QOpenGLWidget cannot draw.
@@ -34,6 +36,9 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

@@ -183,8 +183,9 @@ PreviewWindow::PreviewWindow(Session &session, QWidget *mainWindow)
     halves->addWidget(m_installed, 1);
     halves->addWidget(m_chosen, 1);
     layout->addLayout(halves, 1);
-    auto *hint = new QLabel(QStringLiteral("Left: the installed file. Right: the selected set. Drag to turn, wheel to "
-                                           "zoom, double-click to reset. F3 or Escape closes."),
+    auto *hint = new QLabel(QStringLiteral("Left: the installed file. Right: the selected set. Drag to turn, right-drag "
+                                           "to move, wheel to zoom, double-click or Home to reset; arrows turn, "
+                                           "Shift+arrows move, + and - zoom. F3 or Escape closes."),
                             this);
     hint->setObjectName(QStringLiteral("preview_hint"));
     hint->setWordWrap(true);

@@ -52,8 +52,6 @@ TEST(ModelReader, TexturedBoxInReferencePose)
     EXPECT_EQ(m.triangles, 12);
     // The lid bone lifts the upper corners back to the top of the box.
     expectBounds(m, {-10, -6, -3}, {10, 6, 3});
-    // Faces were written counter-clockwise as seen from outside.
-    EXPECT_FALSE(m.clockwise);
     ASSERT_EQ(m.textures.size(), 1);
     const Texture &t = m.textures[0];
     EXPECT_EQ(t.width, 16);
@@ -124,7 +122,7 @@ TEST(ModelReader, ChromeAndMaskedFlags)
     const Texture &masked = r.model->textures[1];
     EXPECT_TRUE(masked.masked());
     EXPECT_EQ(pixel(masked, 0, 0)[3], 255);
-    EXPECT_EQ(pixel(masked, 7, 0)[3], 0);  // index 255 is see-through
+    EXPECT_EQ(pixel(masked, 7, 0), (std::array<int, 4>{0, 0, 0, 0}));  // index 255: see-through, no colour
 }
 
 TEST(ModelReader, TexturesFromTheCompanionFile)

@@ -13,13 +13,55 @@ using namespace kt::test;
 
 namespace {
 
-// A flat square facing up (+z), nothing else.
-MdlShape square()
+// A flat square facing up (+z) at height `z`, wound clockwise as seen from above (as the
+// game's models wind their front faces), nothing else.
+MdlShape square(float z = 0)
 {
     MdlShape s = fanAndStrip();
     s.parts[0].models[0].meshes[0].commands.resize(1);
-    s.parts[0].models[0].meshes[0].commands[0].corners = {{0, 0, 0, 0}, {1, 0, 7, 0}, {2, 0, 7, 7}, {3, 0, 0, 7}};
-    s.parts[0].models[0].vertices = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}};
+    // One fan.
+    s.parts[0].models[0].meshes[0].commands[0].corners = {{0, 0, 0, 0}, {1, 0, 0, 7}, {2, 0, 7, 7}, {3, 0, 7, 0}};
+    s.parts[0].models[0].vertices = {{-4, -4, z}, {-4, 4, z}, {4, 4, z}, {4, -4, z}};
+    return s;
+}
+
+// A weapon's body (a grid of about 2,000 triangles, 49 units long), alone or with a
+// laser beam: a thin strip 120 units long reaching out in front of it.
+MdlShape body(bool beam)
+{
+    MdlShape s = grid(2000);
+    if (!beam)
+        return s;
+    MdlSubModel &m = s.parts[0].models[0];
+    const int first = int(m.vertices.size());
+    m.vertices.append({{50, 10, 0}, {50, 10.2f, 0}, {170, 10, 0}, {170, 10.2f, 0}});
+    MdlCommand strip;
+    for (int k = 0; k < 4; ++k)
+        strip.corners.append({first + k, 0, 0, 0});
+    m.meshes[0].commands.append(strip);
+    return s;
+}
+
+// A box wearing a 512 x 512 masked texture: blocks of 64 texels, red where solid and
+// see-through (the palette's last colour, pure blue) between them.
+MdlShape maskedBlueBox()
+{
+    MdlShape s = texturedBox();
+    MdlTexture &t = s.textures[0];
+    t = twoColourTexture(QStringLiteral("grille.bmp"), 512, 512, {220, 20, 20}, {220, 20, 20}, 0x40);
+    t.palette[765] = char(0);
+    t.palette[766] = char(0);
+    t.palette[767] = char(255);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 512; ++x)
+            if (((x / 64) + (y / 64)) % 2)
+                t.indices[y * 512 + x] = char(255);
+    // Each face spans the whole texture.
+    for (MdlCommand &c : s.parts[0].models[0].meshes[0].commands)
+        for (MdlCorner &k : c.corners) {
+            k.s = k.s ? 511 : 0;
+            k.t = k.t ? 511 : 0;
+        }
     return s;
 }
 
@@ -72,6 +114,71 @@ TEST_F(ModelRendererTest, BackFacesAreNotDrawn)
     const QImage below = renderModelImage(flat, QSize(80, 80), {0, -80, 1});
     EXPECT_LT(census(above).background, 80 * 80 * 3 / 4);
     EXPECT_EQ(census(below).background, 80 * 80);
+}
+
+// One rule for every model: front faces are clockwise. An open mesh below the origin
+// (its signed volume seen from the origin is positive) is drawn from its front all the
+// same, and not from behind.
+TEST_F(ModelRendererTest, AnOpenMeshIsDrawnFromItsFront)
+{
+    for (const float z : {0.0f, -40.0f, 40.0f}) {
+        SCOPED_TRACE(z);
+        const auto flat = modelOf(square(z));
+        EXPECT_LT(census(renderModelImage(flat, QSize(80, 80), {0, 80, 1})).background, 80 * 80 * 3 / 4);
+        EXPECT_EQ(census(renderModelImage(flat, QSize(80, 80), {0, -80, 1})).background, 80 * 80);
+    }
+}
+
+// See-through texels are dropped and their colour (pure blue) never shows, not at the
+// edges of what is solid and not at any distance (every mipmap level).
+TEST_F(ModelRendererTest, MaskedTexelsLeaveNoColourBehind)
+{
+    const auto box = modelOf(maskedBlueBox());
+    for (const float zoom : {0.25f, 0.6f, 1.0f, 3.0f}) {
+        SCOPED_TRACE(zoom);
+        const QImage image = renderModelImage(box, QSize(200, 200), {30, 15, zoom});
+        // Red lit by white light has as much blue as green; any tint of the see-through
+        // colour, even half of it at an edge, has more.
+        int tinted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                tinted += p.rgb() != kPreviewBackground.rgb() && p.blue() > p.green() + 24;
+            }
+        EXPECT_EQ(tinted, 0);
+        EXPECT_GT(census(image).red, 30);
+    }
+}
+
+// A thin part far from the body (a beam 120 units long beside a body of 49) is left out of
+// the framing: the box fills the picture as it does alone. The beam can be reached by
+// moving the view.
+TEST_F(ModelRendererTest, FramedOnTheBodyAndMovedByPanning)
+{
+    const QSize size(160, 120);
+    const ViewAngles above{0, 89, 1};
+    const Census alone = census(renderModelImage(modelOf(body(false)), size, above));
+    const Census withBeam = census(renderModelImage(modelOf(body(true)), size, above));
+    EXPECT_LT(std::abs(withBeam.background - alone.background), 160 * 120 / 20)
+        << "alone " << alone.background << ", with the beam " << withBeam.background;
+    // Moved right by one radius: the box's pixels go right.
+    auto centreX = [](const QImage &image) {
+        double sum = 0;
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() != kPreviewBackground.rgb()) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : -1.0;
+    };
+    ViewAngles moved;
+    moved = moved.pannedBy(40, 0, size.height());
+    EXPECT_GT(moved.panX, 0);
+    const QImage still = renderModelImage(modelOf(texturedBox()), size);
+    const QImage panned = renderModelImage(modelOf(texturedBox()), size, moved);
+    EXPECT_GT(centreX(panned), centreX(still) + 20);
 }
 
 TEST_F(ModelRendererTest, ChromeMaskedAndUntexturedModelsDraw)

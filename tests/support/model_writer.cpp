@@ -293,7 +293,7 @@ MdlTexture twoColourTexture(const QString &name, int width, int height, std::arr
 namespace {
 
 // A box from `lo` to `hi` as one mesh of six strips; corners of each face are given
-// counter-clockwise as seen from outside. Texture coordinates span `side` texels.
+// clockwise as seen from outside, as the game's models wind their front faces. Texture coordinates span `side` texels.
 MdlSubModel box(const QString &name, V3 lo, V3 hi, int side, int upperBone, float upperLift)
 {
     MdlSubModel m;
@@ -304,8 +304,8 @@ MdlSubModel box(const QString &name, V3 lo, V3 hi, int side, int upperBone, floa
         m.vertexBones.append(up ? upperBone : 0);
     }
     m.normals = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-    // Faces as counter-clockwise corner lists, with their normal.
-    const int faces[6][4] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    // Faces as clockwise corner lists, with their normal.
+    const int faces[6][4] = {{0, 2, 6, 4}, {1, 5, 7, 3}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 6, 7, 5}};
     MdlMesh mesh;
     const int st[4][2] = {{0, 0}, {side - 1, 0}, {side - 1, side - 1}, {0, side - 1}};
     for (int f = 0; f < 6; ++f) {
@@ -412,8 +412,9 @@ MdlShape grid(int triangles)
     for (int r = 0; r < rows; ++r) {
         MdlCommand strip;
         for (int c = 0; c < columns; ++c) {
-            strip.corners.append({(r + 1) * columns + c, 0, c % 64, r % 64});
+            // Clockwise as seen from above (+z), the side the normal faces.
             strip.corners.append({r * columns + c, 0, c % 64, (r + 1) % 64});
+            strip.corners.append({(r + 1) * columns + c, 0, c % 64, r % 64});
         }
         (r % 2 ? b : a).commands.append(strip);
     }
