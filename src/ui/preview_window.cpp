@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <array>
 
 namespace kt::ui {
 
@@ -37,6 +40,69 @@ QString previewPath(const QString &programFolder, const Slot &slot, const QStrin
         return originalCopy(programFolder, QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file);
     const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
     return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
+}
+
+QRect previewPlace(const QRect &avail, const QRect &main, const QList<QRect> &keep, QSize wanted, QSize minimum,
+                   QSize frame)
+{
+    constexpr int kGap = 8;
+    const QSize outerWanted = wanted + frame;
+    const QSize outerMinimum = (minimum + frame).boundedTo(avail.size());
+    auto fits = [&](const QRect &r) { return avail.contains(r); };
+    auto coversNothing = [&](const QRect &r) {
+        for (const QRect &k : keep)
+            if (r.intersects(k))
+                return false;
+        return true;
+    };
+    // Beside: the side with more room first, as high as the main window's top allows.
+    const int rightRoom = avail.right() - main.right() - kGap;
+    const int leftRoom = main.left() - avail.left() - kGap;
+    for (const bool right : rightRoom >= leftRoom ? std::array{true, false} : std::array{false, true}) {
+        const int room = right ? rightRoom : leftRoom;
+        if (room < outerMinimum.width())
+            continue;
+        const QSize size(qMin(outerWanted.width(), room), qMin(outerWanted.height(), avail.height()));
+        if (size.height() < outerMinimum.height())
+            continue;
+        const int x = right ? main.right() + 1 + kGap : main.left() - kGap - size.width();
+        const int y = qBound(avail.top(), main.top(), avail.bottom() + 1 - size.height());
+        return QRect(QPoint(x, y), size);
+    }
+    // Below or above.
+    const int belowRoom = avail.bottom() - main.bottom() - kGap;
+    const int aboveRoom = main.top() - avail.top() - kGap;
+    for (const bool below : belowRoom >= aboveRoom ? std::array{true, false} : std::array{false, true}) {
+        const int room = below ? belowRoom : aboveRoom;
+        if (room < outerMinimum.height())
+            continue;
+        const QSize size(qMin(outerWanted.width(), avail.width()), qMin(outerWanted.height(), room));
+        const int y = below ? main.bottom() + 1 + kGap : main.top() - kGap - size.height();
+        const int x = qBound(avail.left(), main.left(), avail.right() + 1 - size.width());
+        return QRect(QPoint(x, y), size);
+    }
+    // Over the main window where nothing the player works with lies: the largest size
+    // that finds such a place, searched from the screen's top right.
+    constexpr int kStep = 16;
+    QList<QSize> sizes;
+    for (QSize size = outerWanted.boundedTo(avail.size());
+         size.width() > outerMinimum.width() || size.height() > outerMinimum.height();
+         size = QSize(qMax(outerMinimum.width(), size.width() - 2 * kStep),
+                      qMax(outerMinimum.height(), size.height() - kStep)))
+        sizes.append(size);
+    sizes.append(outerMinimum);
+    for (const QSize &size : sizes)
+        for (int y = avail.top(); y + size.height() <= avail.bottom() + 1; y += kStep)
+            for (int x = avail.right() + 1 - size.width(); x >= avail.left(); x -= kStep) {
+                const QRect r(QPoint(x, y), size);
+                if (fits(r) && coversNothing(r))
+                    return r;
+            }
+    // Nowhere free: beside the main window's right edge, inside the screen.
+    const QSize size = outerWanted.boundedTo(avail.size());
+    const int x = qBound(avail.left(), main.right() + 1 + kGap, avail.right() + 1 - size.width());
+    const int y = qBound(avail.top(), main.top(), avail.bottom() + 1 - size.height());
+    return QRect(QPoint(x, y), size);
 }
 
 // ---------------------------------------------------------------- one half
@@ -283,40 +349,61 @@ void PreviewWindow::showSlot(int slot, const QString &entry)
         m_chosen->showModel(chosenFolder(m_session.P(), s, entry) + s.file, entry);
 }
 
+void PreviewWindow::placeBesideMain()
+{
+    if (!m_main)
+        return;
+    const QScreen *screen = m_main->screen();
+    const QRect avail = screen ? screen->availableGeometry() : QRect();
+    if (!avail.isValid())
+        return;
+    // What the player works with in the main window stays in sight.
+    QList<QRect> keep;
+    auto keepWidget = [&](const QWidget *w) {
+        if (w && w->isVisible())
+            keep.append(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    };
+    for (const Slot &s : allSlots()) {
+        keepWidget(m_main->findChild<QWidget *>(s.selectorName()));
+        if (s.isSound())
+            keepWidget(m_main->findChild<QWidget *>(s.previewButtonName()));
+    }
+    keepWidget(m_main->findChild<QWidget *>(QStringLiteral("cmd_apply")));
+    // Each half at least 320 pixels wide where the screen allows.
+    const int halfWidth = qMin(320, (avail.width() - 64) / 2);
+    m_installed->setMinimumWidth(halfWidth);
+    m_chosen->setMinimumWidth(halfWidth);
+    const QSize minimum = minimumSizeHint().expandedTo(QSize(2 * halfWidth, 300));
+    const QSize frame = frameGeometry().size() - size();
+    const QRect place =
+        previewPlace(avail, m_main->frameGeometry(), keep, size().expandedTo(minimum), minimum, frame);
+    resize(place.size() - frame);
+    move(place.topLeft());
+}
+
 void PreviewWindow::toggle()
 {
     if (isVisible()) {
         close();
         return;
     }
-    if (m_main) {
-        // Beside the main window: right of it where the screen has room, else left.
-        const QRect main = m_main->frameGeometry();
-        const QScreen *screen = m_main->screen();
-        const QRect avail = screen ? screen->availableGeometry() : QRect();
-        QPoint at(main.right() + 8, main.top());
-        if (avail.isValid()) {
-            // The side with more room; narrower (down to a usable width) when it is short.
-            const int right = avail.right() - main.right() - 8;
-            const int left = main.left() - avail.left() - 8;
-            const int room = qMax(left, right);
-            if (room < width())
-                resize(qMax(room, 420), height());
-            if (right < width() && left > right)
-                at.setX(qMax(avail.left(), main.left() - 8 - width()));
-            // Where neither side has room it overlaps the main window rather than
-            // leaving the screen: the whole window stays in the free area, its top left first.
-            // move() places the outer frame: count the frame the window system adds.
-            const QSize frame = frameGeometry().size() - size();
-            resize(qMin(width(), avail.width() - frame.width()), qMin(height(), avail.height() - frame.height()));
-            const QSize outer = size() + frame;
-            at.setX(qMax(avail.left(), qMin(at.x(), avail.right() + 1 - outer.width())));
-            at.setY(qMax(avail.top(), qMin(at.y(), avail.bottom() + 1 - outer.height())));
-        }
-        move(at);
-    }
+    placeBesideMain();
+    // The main window keeps the focus: its keys go on working, and the slot with the
+    // focus is the one shown. Window systems that activate every new window anyway are
+    // asked to give the activation back.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    const bool mainActive = m_main && m_main->isActiveWindow();
+    setAttribute(Qt::WA_ShowWithoutActivating);
     show();
     raise();
+    if (mainActive) {
+        m_main->activateWindow();
+        if (focused)
+            focused->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_main && m_slot < 0)
+        if (QWidget *focus = m_main->focusWidget(); focus && m_slotOf.contains(focus))
+            m_slot = m_slotOf.value(focus);
     if (m_slot >= 0)
         showSlot(m_slot);
 }

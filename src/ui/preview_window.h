@@ -26,6 +26,15 @@ namespace kt::ui {
 
 class WaveView;
 
+// Where the Preview opens, its outer frame in global coordinates: in the screen's free
+// area `avail`, `frame` being what the window system adds to the window's size. Beside
+// the main window `main` at the `wanted` size where a side has room, else narrower
+// down to `minimum`; otherwise over the main window where it covers none of `keep` (its
+// selectors, loudspeaker buttons and APPLY!), as large as can be; otherwise inside the
+// free area beside the main window, covering what it must.
+QRect previewPlace(const QRect &avail, const QRect &main, const QList<QRect> &keep, QSize wanted, QSize minimum,
+                   QSize frame);
+
 // The file a preview plays for a sound slot whose selector shows `selectorText`: the
 // model set's sound file, the default set's for the default entry, or the first-run
 // backup's copy for "-- Original --". The main window's preview buttons play it too.
@@ -76,7 +85,8 @@ public:
     void showSlot(int slot, const QString &entry);
     void showSlot(int slot);
     int slot() const { return m_slot; }
-    // Opens beside the main window, or closes when open.
+    // Opens beside the main window (see previewPlace) without taking the focus from it,
+    // or closes when open.
     void toggle();
 
     PreviewHalf *installed() const { return m_installed; }
@@ -94,6 +104,7 @@ private:
     PreviewHalf *m_chosen = nullptr;
     QHash<QObject *, int> m_slotOf;  // watched widgets -> slot
     QList<QComboBox *> m_selectors;  // by slot, where found
+    void placeBesideMain();
     int m_slot = -1;
     QString m_entry;
 };

@@ -126,7 +126,8 @@ TEST_F(PreviewWindowTest, HoveringTheViewSlotShowsBothModels)
     if (avail.width() >= main->frameGeometry().width() + preview->frameGeometry().width() + 16) {
         EXPECT_FALSE(preview->frameGeometry().intersects(main->frameGeometry()));
     }
-    EXPECT_EQ(preview->y(), main->y());
+    if (avail.width() >= main->frameGeometry().width() + 680)
+        EXPECT_EQ(preview->y(), main->y());
 
     hover(view->selectorName());
     ASSERT_TRUE(waitFor([&] { return settled(); }));
@@ -144,6 +145,87 @@ TEST_F(PreviewWindowTest, HoveringTheViewSlotShowsBothModels)
     preview->installed()->modelView()->setView({100, 20, 1});
     emit preview->installed()->modelView()->viewChanged({100, 20, 1});
     EXPECT_EQ(preview->chosen()->modelView()->view(), (ViewAngles{100, 20, 1}));
+}
+
+// Where the Preview opens on screens of several sizes, beside a main window of the size
+// it has at 100% (1,134 x 804 with its frame), whose selectors and loudspeakers lie in
+// its lower half and APPLY! at the bottom.
+TEST(PreviewPlace, BesideWhereThereIsRoomElseOverNothingThePlayerWorksWith)
+{
+    const QSize wanted(760, 420), minimum(664, 300), frame(0, 0);
+    const QList<QRect> keep{QRect(40, 460, 1000, 230), QRect(440, 730, 260, 60)};  // relative to the main window
+    struct Row {
+        const char *name;
+        QRect avail, main;
+        const char *expect;  // "right", "left", "below", "free" (over the main window, covering nothing)
+        QSize size;          // the outer size expected (empty: any of at least `minimum`)
+        QList<QRect> ownKeep = {};  // in place of `keep`
+    } rows[] = {
+        {"a wide screen", {0, 0, 2560, 1400}, {0, 0, 1134, 804}, "right", wanted},
+        {"the main window at the right edge", {0, 0, 2560, 1400}, {1400, 100, 1134, 804}, "left", wanted},
+        {"room for a narrower window only", {0, 0, 1840, 1000}, {0, 0, 1134, 804}, "right", {698, 420}},
+        {"room below only", {0, 0, 1200, 1300}, {0, 0, 1134, 804}, "below", wanted},
+        {"a full-HD screen with the main window in the middle", {0, 0, 1920, 1040}, {393, 118, 1134, 804}, "free", {}},
+        {"the main window filling the screen", {0, 0, 1134, 804}, {0, 0, 1134, 804}, "free", {}},
+        {"controls above and below a free band", {0, 0, 1134, 804}, {0, 0, 1134, 804}, "free", {},
+         {QRect(0, 0, 1134, 300), QRect(0, 700, 1134, 104)}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QList<QRect> keepHere;
+        for (const QRect &k : row.ownKeep.isEmpty() ? keep : row.ownKeep)
+            keepHere.append(k.translated(row.main.topLeft()));
+        const QRect r = previewPlace(row.avail, row.main, keepHere, wanted, minimum, frame);
+        EXPECT_TRUE(row.avail.contains(r)) << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+        EXPECT_GE(r.width(), minimum.width());
+        EXPECT_GE(r.height(), minimum.height());
+        if (!row.size.isEmpty())
+            EXPECT_EQ(r.size(), row.size);
+        for (const QRect &k : keepHere)
+            EXPECT_FALSE(r.intersects(k)) << "covers " << k.x() << "," << k.y();
+        const QString where = QString::fromLatin1(row.expect);
+        if (where == "right")
+            EXPECT_GT(r.left(), row.main.right());
+        if (where == "left")
+            EXPECT_LT(r.right(), row.main.left());
+        if (where == "below")
+            EXPECT_GT(r.top(), row.main.bottom());
+        if (where == "free")
+            EXPECT_TRUE(r.intersects(row.main));
+    }
+}
+
+// Opened with F3 while a selector has the focus, the Preview shows that slot and the
+// main window keeps the focus; its keys work when the player clicks into it.
+TEST_F(PreviewWindowTest, OpensWithoutTakingTheFocusAndShowsTheFocusedSlot)
+{
+    preview->close();
+    PreviewWindow fresh(session, main.get());
+    fresh.follow(main.get());
+    main->activateWindow();
+    QComboBox *selector = main->findChild<QComboBox *>(view->selectorName());
+    ASSERT_NE(selector, nullptr);
+    selector->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == selector; }));
+    fresh.toggle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fresh));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main.get(); }));
+    EXPECT_EQ(QApplication::focusWidget(), selector);
+    EXPECT_EQ(fresh.slot(), view->index);
+    // Tab reaches the models; the keys turn them, and both halves together.
+    ModelView *left = fresh.installed()->modelView();
+    fresh.activateWindow();
+    left->setFocus();
+    const ViewAngles before = left->view();
+    QTest::keyClick(left, Qt::Key_Right);
+    EXPECT_NE(left->view().yaw, before.yaw);
+    EXPECT_EQ(fresh.chosen()->modelView()->view(), left->view());
+    QTest::keyClick(left, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_GT(left->view().panX, 0);
+    QTest::keyClick(left, Qt::Key_Plus);
+    EXPECT_GT(left->view().zoom, 1);
+    QTest::keyClick(left, Qt::Key_Home);
+    EXPECT_EQ(left->view(), ViewAngles{});
 }
 
 TEST_F(PreviewWindowTest, OpenListFollowsTheHighlightedEntryAndSaysWhatItCannotShow)
