@@ -1,7 +1,8 @@
-// The Preview's models: reading a model of 5,000 triangles with two textures from disk,
-// and a change of model in a preview half (buffers and textures made, drawn, the picture
-// read back) with the model read already (the cache's case) and read fresh; the memory
-// the preview holds after ten models were seen. Drawn offscreen by Mesa's software
+// The Preview's models: the first picture of a running program; the program's memory
+// after thirty large models (15,000 triangles, 3.9 Mpx of textures) were shown in turn;
+// reading a model from disk and a change of model in a preview half (buffers and
+// textures made, drawn, the picture read back), for models of 5,000 triangles with two
+// small textures and for large ones. Drawn offscreen by Mesa's software
 // renderer through an X server (a private Xvfb when DISPLAY is unset).
 #include "model/model_file.h"
 #include "render/offscreen.h"
@@ -24,7 +25,23 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 QStringList g_paths;  // ten models of 5,000 triangles, two textures each
+QStringList g_large;  // thirty models of 15,000 triangles with 3.9 Mpx of textures each
 qint64 g_baseline = 0;  // resident bytes before the first drawing
+
+// The size of the largest models players have: 15,000 triangles, two textures of
+// 1,400 x 1,400 texels (3.9 Mpx), one of them masked.
+test::MdlShape largeModel(int i)
+{
+    test::MdlShape shape = test::grid(15000);
+    shape.bones[0].angles = {0, 0, 0.1f * i};
+    for (int t = 0; t < 2; ++t) {
+        test::MdlTexture &tex = shape.textures[t];
+        tex = test::twoColourTexture(tex.name, 1400, 1400, {200, 50, 50}, {50, 200, 50}, t ? 0x40 : 0);
+        for (int k = 0; k < tex.indices.size(); k += 7)
+            tex.indices[k] = char((k / 7 + i) % 256);
+    }
+    return shape;
+}
 
 void writeModels()
 {
@@ -35,6 +52,8 @@ void writeModels()
         shape.bones[0].angles = {0, 0, 0.1f * i};  // ten different files
         g_paths.append(test::writeMdlFiles(folder, QStringLiteral("v_model%1.mdl").arg(i), shape));
     }
+    for (int i = 0; i < 30; ++i)
+        g_large.append(test::writeMdlFiles(folder, QStringLiteral("v_large%1.mdl").arg(i), largeModel(i)));
 }
 
 qint64 residentBytes()
@@ -46,35 +65,41 @@ qint64 residentBytes()
     return fields.size() > 1 ? fields[1].toLongLong() * sysconf(_SC_PAGESIZE) : 0;
 }
 
-// Resident memory the preview adds (the drawing context, two halves, the cache) after
-// ten models were seen in turn on both sides, over the process before any drawing. It
-// runs first, before the other cases have grown the heap.
-void BM_MemoryTenModels(benchmark::State &state)
+// The first picture of a running program: the drawing context made, the shaders built,
+// a large model read and drawn in a 360 x 300 half. It runs first of all.
+void BM_FirstPicture(benchmark::State &state)
 {
     for (auto _ : state) {
-        {
-            ui::ModelView left, right;
-            left.resize(360, 300);
-            right.resize(360, 300);
-            // The drawing itself: context, shaders, framebuffers, with nothing to draw.
-            benchmark::DoNotOptimize(left.picture().constBits());
-            benchmark::DoNotOptimize(right.picture().constBits());
-            const qint64 drawing = residentBytes();
-            for (int i = 0; i < 10; ++i) {
-                left.setModel(model::sharedModelCache().load(g_paths[i]).model);
-                right.setModel(model::sharedModelCache().load(g_paths[(i + 1) % 10]).model);
-                benchmark::DoNotOptimize(left.picture().constBits());
-                benchmark::DoNotOptimize(right.picture().constBits());
-            }
-            const qint64 after = residentBytes();
-            state.counters["resident_MB"] = double(after - g_baseline) / (1024 * 1024);
-            state.counters["drawing_MB"] = double(drawing - g_baseline) / (1024 * 1024);
-            state.counters["models_MB"] = double(after - drawing) / (1024 * 1024);
-            state.counters["cached_models"] = model::sharedModelCache().size();
-        }
+        ui::ModelView view;
+        view.resize(360, 300);
+        view.setModel(model::loadModelFile(g_large[29]).model);
+        benchmark::DoNotOptimize(view.picture().constBits());
     }
 }
-BENCHMARK(BM_MemoryTenModels)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPicture)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Resident memory of the whole program after both halves showed thirty large models in
+// turn, through the shared cache, as the Preview does.
+void BM_MemoryThirtyLargeModels(benchmark::State &state)
+{
+    for (auto _ : state) {
+        ui::ModelView left, right;
+        left.resize(360, 300);
+        right.resize(360, 300);
+        for (int i = 0; i < 30; ++i) {
+            left.setModel(model::sharedModelCache().load(g_large[i]).model);
+            right.setModel(model::sharedModelCache().load(g_large[(i + 1) % 30]).model);
+            benchmark::DoNotOptimize(left.picture().constBits());
+            benchmark::DoNotOptimize(right.picture().constBits());
+        }
+        state.counters["program_MB"] = double(residentBytes()) / (1024 * 1024);
+        state.counters["before_drawing_MB"] = double(g_baseline) / (1024 * 1024);
+        state.counters["cache_MB"] = double(model::sharedModelCache().bytes()) / (1024 * 1024);
+        state.counters["cached_models"] = model::sharedModelCache().size();
+    }
+    model::sharedModelCache().clear();
+}
+BENCHMARK(BM_MemoryThirtyLargeModels)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_ReadModelFile(benchmark::State &state)
 {
@@ -109,6 +134,29 @@ void BM_ChangeModelRead(benchmark::State &state)
 {
     changeModel(state, false);
 }
+// The same for large models: what the window's thread does when the worker has read
+// the model (the picture's delay is this plus BM_ReadLargeModelFile).
+void BM_ChangeLargeModelRead(benchmark::State &state)
+{
+    ui::ModelView view;
+    view.resize(360, 300);
+    QList<std::shared_ptr<const model::Model>> models;
+    for (int i = 0; i < 2; ++i)
+        models.append(model::loadModelFile(g_large[i]).model);
+    int n = 0;
+    for (auto _ : state) {
+        view.setModel(models[n++ % 2]);
+        benchmark::DoNotOptimize(view.picture().constBits());
+    }
+}
+BENCHMARK(BM_ChangeLargeModelRead)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLargeModelFile(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model::loadModelFile(g_large[0]).model.get());
+}
+BENCHMARK(BM_ReadLargeModelFile)->Unit(benchmark::kMillisecond);
 void BM_ChangeModelFromDisk(benchmark::State &state)
 {
     changeModel(state, true);

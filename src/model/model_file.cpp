@@ -92,8 +92,13 @@ ReadResult ModelCache::load(const QString &path)
     QMutexLocker lock(&m_mutex);
     m_entries.removeIf([&](const Entry &e) { return e.path == path; });
     m_entries.prepend(Entry{path, model, companion, r});
-    while (m_entries.size() > m_capacity)
+    qint64 held = 0;
+    for (const Entry &e : std::as_const(m_entries))
+        held += bytesOf(e);
+    while (m_entries.size() > 1 && held > m_budget) {
+        held -= bytesOf(m_entries.last());
         m_entries.removeLast();
+    }
     return r;
 }
 
@@ -101,6 +106,15 @@ int ModelCache::size() const
 {
     QMutexLocker lock(&m_mutex);
     return int(m_entries.size());
+}
+
+qint64 ModelCache::bytes() const
+{
+    QMutexLocker lock(&m_mutex);
+    qint64 held = 0;
+    for (const Entry &e : m_entries)
+        held += bytesOf(e);
+    return held;
 }
 
 void ModelCache::clear()

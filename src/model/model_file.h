@@ -21,13 +21,19 @@ QString companionPath(const QString &modelPath);
 // when needed. A missing or unreadable file gives a reason in words.
 ReadResult loadModelFile(const QString &path);
 
-// The last few models read, by path, length and time of the model and its companion;
-// a file that changed is read again.
+// What the program's model cache may hold: two or three of the largest models players
+// have (15,000 triangles, 3.9 Mpx of textures), dozens of ordinary ones.
+inline constexpr qint64 kModelCacheBytes = 24ll * 1024 * 1024;
+
+// The models read last, by path, length and time of the model and its companion; a file
+// that changed is read again. Bounded by the bytes the models hold (Model::memoryBytes),
+// oldest out first; the newest stays even when it alone is larger.
 class ModelCache {
 public:
-    explicit ModelCache(int capacity = 6) : m_capacity(capacity) {}
+    explicit ModelCache(qint64 byteBudget = kModelCacheBytes) : m_budget(byteBudget) {}
     ReadResult load(const QString &path);
     int size() const;
+    qint64 bytes() const;
     void clear();
 
 private:
@@ -42,7 +48,8 @@ private:
         ReadResult result;
     };
     static Stamp stampOf(const QString &path);
-    int m_capacity;
+    static qint64 bytesOf(const Entry &e) { return e.result.model ? e.result.model->memoryBytes() : 0; }
+    qint64 m_budget;
     mutable QMutex m_mutex;
     QList<Entry> m_entries;  // most recently used first
 };

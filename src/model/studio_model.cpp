@@ -1,6 +1,7 @@
 #include "model/studio_model.h"
 
 #include "model/framing.h"
+#include "model/mipmaps.h"
 
 #include <QHash>
 #include <QtEndian>
@@ -259,6 +260,7 @@ TextureSource readTextures(const Bytes &b, Model &out)
             px[4 * p + 2] = seeThrough ? 0 : c[2];
             px[4 * p + 3] = seeThrough ? 0 : 255;
         }
+        t.mips = mipLevels(t.rgba, t.width, t.height);
         out.textures.append(std::move(t));
     }
     src.textureCount = int(count);
@@ -457,8 +459,11 @@ void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSour
 qint64 Model::memoryBytes() const
 {
     qint64 n = sizeof(Model);
-    for (const Texture &t : textures)
+    for (const Texture &t : textures) {
         n += sizeof(Texture) + t.rgba.size();
+        for (const QByteArray &level : t.mips)
+            n += level.size();
+    }
     for (const Batch &b : batches)
         n += sizeof(Batch) + b.vertices.size() * qint64(sizeof(float));
     return n;

@@ -29,7 +29,8 @@ struct Texture {
     int width = 0;
     int height = 0;
     quint32 flags = 0;
-    QByteArray rgba;  // width * height * 4 bytes, rows top down
+    QByteArray rgba;  // width * height * 4 bytes, rows top down, premultiplied by alpha
+    QList<QByteArray> mips;  // the smaller levels, 1 to 1 x 1 (mipmaps.h)
 
     bool chrome() const { return flags & kChrome; }
     bool masked() const { return flags & kMasked; }

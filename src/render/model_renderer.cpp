@@ -153,10 +153,16 @@ void ModelRenderer::Gl::upload(const model::Model *model)
         auto tex = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
         tex->setSize(t.width, t.height);
         tex->setFormat(QOpenGLTexture::RGBA8_UNorm);
-        tex->setMipLevels(tex->maximumMipLevels());
+        // The smaller levels come made with the model (on the worker that read it).
+        const bool levelsMade = !t.mips.isEmpty();
+        tex->setMipLevels(levelsMade ? int(t.mips.size()) + 1 : tex->maximumMipLevels());
+        tex->setAutoMipMapGenerationEnabled(false);
         tex->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-        tex->setData(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, t.rgba.constData());
-        tex->generateMipMaps();
+        tex->setData(0, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, t.rgba.constData());
+        for (qsizetype level = 0; level < t.mips.size(); ++level)
+            tex->setData(int(level) + 1, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, t.mips[level].constData());
+        if (!levelsMade)
+            tex->generateMipMaps();
         tex->setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
         tex->setWrapMode(QOpenGLTexture::Repeat);
         textures.push_back(std::move(tex));

@@ -315,7 +315,8 @@ TEST(ModelReader, CacheReadsAgainWhenTheFileChanges)
     const QTemporaryDir tmp;
     const QString folder = tmp.path() + "/home/.wine/drive_c/Program Files/Game";
     const QString path = writeMdlFiles(folder, "v_box.mdl", texturedBox());
-    ModelCache cache(2);
+    const qint64 boxBytes = loadModelFile(path).model->memoryBytes();
+    ModelCache cache(2 * boxBytes + boxBytes / 2);  // room for two boxes
     const ReadResult first = cache.load(path);
     ASSERT_TRUE(first.model);
     EXPECT_EQ(cache.load(path).model, first.model);  // the same model, not read again
@@ -324,10 +325,21 @@ TEST(ModelReader, CacheReadsAgainWhenTheFileChanges)
     ASSERT_TRUE(second.model);
     EXPECT_NE(second.model, first.model);
     EXPECT_EQ(second.model->triangles, 6);
-    // The cap holds: two more files push the first out.
-    writeMdlFiles(folder, "a.mdl", texturedBox());
-    writeMdlFiles(folder, "b.mdl", texturedBox());
-    cache.load(folder + "/a.mdl");
-    cache.load(folder + "/b.mdl");
+    // The budget holds: of three boxes the oldest goes.
+    cache.clear();
+    for (const char *name : {"a.mdl", "b.mdl", "d.mdl"}) {
+        writeMdlFiles(folder, name, texturedBox());
+        cache.load(folder + "/" + name);
+    }
     EXPECT_EQ(cache.size(), 2);
+    EXPECT_LE(cache.bytes(), 2 * boxBytes + boxBytes / 2);
+    // A model larger than the whole budget is kept alone, as the newest.
+    MdlShape large = texturedBox();
+    large.textures[0] = twoColourTexture("large.bmp", 256, 256, {220, 20, 20}, {20, 200, 20});
+    writeMdlFiles(folder, "c.mdl", large);
+    const ReadResult big = cache.load(folder + "/c.mdl");
+    ASSERT_TRUE(big.model);
+    EXPECT_GT(big.model->memoryBytes(), 2 * boxBytes + boxBytes / 2);
+    EXPECT_EQ(cache.size(), 1);
+    EXPECT_EQ(cache.load(folder + "/c.mdl").model, big.model);
 }

@@ -38,7 +38,8 @@ TEST_F(ModelViewTest, WidgetTurnsOnDragZoomsOnWheelResetsOnDoubleClick)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     const QImage before = view.picture();
     EXPECT_GT(census(before).red, 100);
-    // What the widget paints is that picture.
+    // What the widget paints is that picture (without the focus frame).
+    view.clearFocus();
     EXPECT_EQ(view.grab().toImage().convertToFormat(QImage::Format_RGB32), before.convertToFormat(QImage::Format_RGB32));
     QSignalSpy turned(&view, &ui::ModelView::viewChanged);
 
