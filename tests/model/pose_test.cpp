@@ -380,3 +380,28 @@ TEST(ModelPose, CacheReadsAgainWhenTheAnimationsFileChanges)
     ASSERT_TRUE(third.model);
     EXPECT_FALSE(third.model->sequences[1].available);
 }
+
+// Channels may share their runs: a thousand bones whose every channel walks the same
+// long chain would take long to check, and are refused instead.
+TEST(ModelPose, SharedRunsTooLongToCheckAreRefused)
+{
+    MdlShape shape = animatedBox();
+    for (int b = 2; b < 1000; ++b)
+        shape.bones.append({QStringLiteral("b%1").arg(b), -1, {0, 0, 0}, {0, 0, 0}});
+    // Values in pairs: a run of one value covering two frames each, 3,000 runs.
+    MdlSequence chain{QStringLiteral("chain"), 30, false, 0, 0, {QList<MdlFrame>()}};
+    for (int f = 0; f < 6000; ++f)
+        chain.frames[0].append({float(f / 2 % 2) * kPositionStep, 0, 0, 0, 0, 0});
+    shape.sequences = {chain};
+    const MdlFiles f = writeMdl(shape);
+    ASSERT_TRUE(readOrFail(f));
+    QByteArray shared = f.model;
+    const qint64 records = f.animation["chain.records"];
+    const qint64 runs = f.animation["chain.runs"];
+    for (int b = 0; b < 1000; ++b)
+        for (int j = 0; j < 6; ++j)
+            qToLittleEndian<quint16>(quint16(runs - records - 12 * b), shared.data() + records + 12 * b + 2 * j);
+    const ReadResult r = readModel(shared);
+    EXPECT_FALSE(r.model);
+    EXPECT_TRUE(r.error.contains("too long to be read")) << r.error.toStdString();
+}
