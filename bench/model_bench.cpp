@@ -2,9 +2,11 @@
 // after thirty large models (15,000 triangles, 3.9 Mpx of textures) were shown in turn;
 // reading a model from disk and a change of model in a preview half (buffers and
 // textures made, drawn, the picture read back), for models of 5,000 triangles with two
-// small textures and for large ones. Drawn offscreen by Mesa's software
+// small textures and for large ones; posing a frame of a model of 15,000 triangles on
+// 40 bones (the bones, then the vertices). Drawn offscreen by Mesa's software
 // renderer through an X server (a private Xvfb when DISPLAY is unset).
 #include "model/model_file.h"
+#include "model/pose.h"
 #include "render/offscreen.h"
 #include "support/model_writer.h"
 #include "support/x_server.h"
@@ -163,6 +165,57 @@ void BM_ChangeModelFromDisk(benchmark::State &state)
 }
 BENCHMARK(BM_ChangeModelRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChangeModelFromDisk)->Unit(benchmark::kMillisecond);
+
+// A grid of 15,000 triangles hung on a chain of 40 bones, band by band, with a looping
+// sequence of 30 frames in which every bone turns and moves.
+std::shared_ptr<const model::Model> animatedGrid()
+{
+    test::MdlShape shape = test::grid(15000);
+    const int boneCount = 40;
+    shape.bones.clear();
+    for (int b = 0; b < boneCount; ++b)
+        shape.bones.append({QStringLiteral("bone%1").arg(b), b - 1, {0, b ? 2.0f : 0.0f, 0}, {0, 0, 0}});
+    test::MdlSubModel &grid = shape.parts[0].models[0];
+    float rows = 0;
+    for (const test::V3 &v : grid.vertices)
+        rows = std::max(rows, v[1]);
+    for (const test::V3 &v : grid.vertices)
+        grid.vertexBones.append(std::min(boneCount - 1, int(v[1] / (rows + 1) * boneCount)));
+    test::MdlSequence idle{QStringLiteral("idle"), 30, true, 1, 0, {}};
+    for (int b = 0; b < boneCount; ++b) {
+        QList<test::MdlFrame> frames;
+        for (int f = 0; f < 30; ++f)
+            frames.append({0.1f * f, b ? 2.0f : 0.0f, 0.05f * b, 0.02f * f, 0.01f * (f % 7), 0.03f * f - 0.4f});
+        idle.frames.append(frames);
+    }
+    shape.sequences = {idle};
+    const model::ReadResult r = model::readModel(test::writeMdl(shape).model);
+    if (!r.model)
+        std::fprintf(stderr, "the animated grid cannot be read: %s\n", qPrintable(r.error));
+    return r.model;
+}
+
+// One frame of the Preview's animation: the bones of a fractional frame, then every
+// corner posed into storage kept from the frame before.
+void BM_PoseFrame(benchmark::State &state)
+{
+    const std::shared_ptr<const model::Model> m = animatedGrid();
+    if (!m) {
+        state.SkipWithError("no model");
+        return;
+    }
+    QList<model::Batch> posed;
+    float frame = 0;
+    for (auto _ : state) {
+        const QList<model::BoneMatrix> bones = model::poseBones(*m, 0, frame);
+        model::poseVertices(*m, bones, posed);
+        benchmark::DoNotOptimize(posed[0].vertices.constData());
+        frame += 0.37f;
+    }
+    state.counters["triangles"] = m->triangles;
+    state.counters["bones"] = double(m->skeleton.size());
+}
+BENCHMARK(BM_PoseFrame)->Unit(benchmark::kMicrosecond);
 
 
 }  // namespace

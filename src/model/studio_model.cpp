@@ -1,9 +1,13 @@
 #include "model/studio_model.h"
 
+#include "model/animation_runs.h"
 #include "model/framing.h"
 #include "model/mipmaps.h"
+#include "model/pose.h"
 
 #include <QHash>
+#include <QMap>
+#include <QStringList>
 #include <QtEndian>
 
 #include <algorithm>
@@ -24,11 +28,19 @@ constexpr qint64 kTextureSize = 80;
 constexpr qint64 kPaletteSize = 768;
 constexpr qint64 kCommandVertexSize = 8;
 constexpr int kMaxTextureSide = 4096;
+constexpr qint64 kSequenceSize = 176;
+constexpr qint64 kSequenceGroupSize = 104;
+constexpr qint64 kGroupHeaderSize = 76;  // an animations file's: id, version, name, length
+// Runs passed over while checking a model's animations, at most: a few hundred thousand
+// for a large real model; a file whose channels share one long chain of runs is refused
+// before its checking takes long.
+constexpr qint64 kMaxRunSteps = 1 << 24;
 
 // Offsets of the header's fields.
 namespace hdr {
 constexpr qint64 version = 4, name = 8, length = 72;
 constexpr qint64 numbones = 140, boneindex = 144;
+constexpr qint64 numseq = 164, seqindex = 168, numseqgroups = 172, seqgroupindex = 176;
 constexpr qint64 numtextures = 180, textureindex = 184;
 constexpr qint64 numskinref = 192, numskinfamilies = 196, skinindex = 200;
 constexpr qint64 numbodyparts = 204, bodypartindex = 208;
@@ -196,14 +208,20 @@ QList<Matrix> readBones(const Bytes &b, Model &out)
         const qint32 parent = b.i32(at + 32);
         if (parent < -1 || parent >= i)
             fail(QStringLiteral("the model is damaged: bone %1 names bone %2 as its parent").arg(i).arg(parent));
-        float value[6];
+        Bone bone;
+        bone.name = b.name(at, 32);
+        bone.parent = parent;
         for (int k = 0; k < 6; ++k) {
-            value[k] = b.f32(at + 64 + 4 * k);
-            if (!std::isfinite(value[k]))
+            bone.value[k] = b.f32(at + 64 + 4 * k);
+            bone.scale[k] = b.f32(at + 88 + 4 * k);
+            if (!std::isfinite(bone.value[k]))
                 fail(QStringLiteral("the model is damaged: bone %1 has a position or angle that is not a number").arg(i));
+            if (!std::isfinite(bone.scale[k]))
+                fail(QStringLiteral("the model is damaged: bone %1 has an animation scale that is not a number").arg(i));
         }
-        const Matrix local = boneLocal(value);
+        const Matrix local = boneLocal(bone.value.data());
         world.append(parent < 0 ? local : multiply(world[parent], local));
+        out.skeleton.append(std::move(bone));
     }
     out.bones = int(count);
     return world;
@@ -290,8 +308,10 @@ struct Builder {
     int triangles = 0;
 
     struct Corner {
-        Vec3 position, normal;
+        Vec3 position, normal;  // in the reference pose
         float s, t;
+        Vec3 localPosition, localNormal;  // in their bones' space
+        quint8 vertexBone, normalBone;
     };
 
     void add(int texture, const Corner &a, const Corner &b, const Corner &c)
@@ -305,10 +325,13 @@ struct Builder {
             batch.texture = texture;
             out.batches.append(batch);
         }
-        QList<float> &v = out.batches[*it].vertices;
+        Batch &batch = out.batches[*it];
         for (const Corner *k : {&a, &b, &c}) {
-            v.append({k->position[0], k->position[1], k->position[2], k->normal[0], k->normal[1], k->normal[2], k->s,
-                      k->t});
+            batch.vertices.append({k->position[0], k->position[1], k->position[2], k->normal[0], k->normal[1],
+                                   k->normal[2], k->s, k->t});
+            batch.boneSpace.append({k->localPosition[0], k->localPosition[1], k->localPosition[2], k->localNormal[0],
+                                    k->localNormal[1], k->localNormal[2]});
+            batch.cornerBones.append({k->vertexBone, k->normalBone});
             if (!anyVertex) {
                 out.minimum = out.maximum = k->position;
                 anyVertex = true;
@@ -339,30 +362,38 @@ void readMeshes(const Bytes &b, const QList<Matrix> &bones, const TextureSource 
     checkTable(b, QStringLiteral("normal bone table") + of, normCount, normInfo, 1);
     checkTable(b, QStringLiteral("normal table") + of, normCount, normOffset, 12);
 
-    QList<Vec3> positions(vertCount), normals(normCount);
+    QList<Vec3> positions(vertCount), normals(normCount), localPositions(vertCount), localNormals(normCount);
+    QList<quint8> vertexBones(vertCount), normalBones(normCount);
     for (qint64 i = 0; i < vertCount; ++i) {
         const int bone = b.u8(vertInfo + i);
+        vertexBones[i] = quint8(bone);
         if (bone >= bones.size())
             fail(QStringLiteral("the model is damaged: vertex %1%2 hangs on bone %3 of %4")
                      .arg(i)
                      .arg(of)
                      .arg(bone)
                      .arg(bones.size()));
-        positions[i] = transformPoint(bones[bone], readVec(b, vertOffset + 12 * i));
+        localPositions[i] = readVec(b, vertOffset + 12 * i);
+        positions[i] = transformPoint(bones[bone], localPositions[i]);
         if (!finite(positions[i]))
             fail(QStringLiteral("the model is damaged: vertex %1%2 is not a number").arg(i).arg(of));
     }
     for (qint64 i = 0; i < normCount; ++i) {
         const int bone = b.u8(normInfo + i);
+        normalBones[i] = quint8(bone);
         if (bone >= bones.size())
             fail(QStringLiteral("the model is damaged: normal %1%2 hangs on bone %3 of %4")
                      .arg(i)
                      .arg(of)
                      .arg(bone)
                      .arg(bones.size()));
-        normals[i] = rotate(bones[bone], readVec(b, normOffset + 12 * i));
+        const Vec3 n = readVec(b, normOffset + 12 * i);
+        normals[i] = rotate(bones[bone], n);
         if (!finite(normals[i]))
             normals[i] = {0, 0, 1};
+        // In the bone's space, of length 1, so that a posed normal is one as well.
+        const float len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        localNormals[i] = std::isfinite(len) && len > 1e-12f ? Vec3{n[0] / len, n[1] / len, n[2] / len} : Vec3{0, 0, 1};
     }
 
     for (qint64 m = 0; m < meshCount; ++m) {
@@ -416,7 +447,8 @@ void readMeshes(const Bytes &b, const QList<Matrix> &bones, const TextureSource 
                              .arg(vertCount)
                              .arg(nn)
                              .arg(normCount));
-                corners[k] = {positions[v], normals[nn], b.i16(pos + 4) * sw, b.i16(pos + 6) * th};
+                corners[k] = {positions[v],      normals[nn],      b.i16(pos + 4) * sw, b.i16(pos + 6) * th,
+                              localPositions[v], localNormals[nn], vertexBones[v],      normalBones[nn]};
             }
             for (qint64 k = 0; k + 2 < n; ++k) {
                 if (fan)
@@ -450,8 +482,206 @@ void readBodyParts(const Bytes &b, const QList<Matrix> &bones, const TextureSour
     }
     out.bodyParts = int(count);
     out.triangles = build.triangles;
-    for (Batch &b : out.batches)
+    for (Batch &b : out.batches) {
         b.vertices.squeeze();  // models stay in the cache: no room to grow
+        b.boneSpace.squeeze();
+        b.cornerBones.squeeze();
+    }
+}
+
+QString sequenceName(const Sequence &s, qsizetype index)
+{
+    return QStringLiteral("sequence %1 (%2)").arg(index).arg(s.name);
+}
+
+// Walks every animated channel of `seq` to its last frame in `data`. Returns how far its
+// bytes reach; a Failure says what is damaged (without saying in which file).
+qint64 checkAnimation(const Bytes &data, const Sequence &seq, qsizetype index, int bones, qint64 &steps)
+{
+    const QString which = sequenceName(seq, index);
+    const qint64 records = seq.animationAt;
+    if (!data.has(records, bones * runs::kBoneRecordSize))
+        fail(QStringLiteral("the animation of %1 (%2 bones of %3 bytes at offset %4) lies outside the file of %5 bytes")
+                 .arg(which)
+                 .arg(bones)
+                 .arg(runs::kBoneRecordSize)
+                 .arg(records)
+                 .arg(data.size()));
+    qint64 reach = records + bones * runs::kBoneRecordSize;
+    if (bones == 0)
+        return reach;
+    const uchar *all = data.bytes(0, data.size());
+    const uchar *record = all + records;
+    for (int bone = 0; bone < bones; ++bone) {
+        for (int channel = 0; channel < 6; ++channel) {
+            const int offset = runs::channelOffset(record, bone, channel);
+            if (offset == 0)
+                continue;
+            qint16 value;
+            const runs::Read r = runs::storedValue(all, data.size(), records + bone * runs::kBoneRecordSize + offset,
+                                                   seq.frames - 1, value, steps, reach);
+            if (r == runs::Read::Outside)
+                fail(QStringLiteral("the animation of %1, bone %2, runs outside the file of %3 bytes")
+                         .arg(which)
+                         .arg(bone)
+                         .arg(data.size()));
+            if (r == runs::Read::EmptyRun)
+                fail(QStringLiteral("the animation of %1, bone %2, has a run of no frames").arg(which).arg(bone));
+            if (steps > kMaxRunSteps)
+                fail(QStringLiteral("the animations hold more than %1 runs; they are too long to be read")
+                         .arg(kMaxRunSteps));
+        }
+    }
+    return reach;
+}
+
+// The animations file's name as the model records it, without its folders.
+QString recordedGroupName(const Bytes &b, qint64 groupAt)
+{
+    QString name = b.name(groupAt + 32, 64);
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// Keeps the bytes of `data` that the sequences of `group` use, and makes their places
+// count from there.
+void keepAnimations(const Bytes &data, int group, const QList<qsizetype> &sequences, qint64 reach, Model &out)
+{
+    qint64 start = reach;
+    for (qsizetype i : sequences)
+        start = std::min(start, out.sequences[i].animationAt);
+    out.animations[group] = QByteArray(reinterpret_cast<const char *>(data.bytes(start, reach - start)), reach - start);
+    for (qsizetype i : sequences) {
+        out.sequences[i].animationAt -= start;
+        out.sequences[i].available = true;
+    }
+}
+
+void readSequences(const Bytes &b, const QList<GroupFile> &groupFiles, Model &out)
+{
+    const qint64 count = b.i32(hdr::numseq);
+    const qint64 offset = b.i32(hdr::seqindex);
+    const qint64 groups = b.i32(hdr::numseqgroups);
+    const qint64 groupOffset = b.i32(hdr::seqgroupindex);
+    checkTable(b, QStringLiteral("sequence table"), count, offset, kSequenceSize);
+    if (count == 0)
+        return;
+    checkTable(b, QStringLiteral("sequence group table"), groups, groupOffset, kSequenceGroupSize);
+    out.sequenceGroups = int(groups);
+    QMap<int, QList<qsizetype>> members;  // group -> its sequences
+    for (qint64 i = 0; i < count; ++i) {
+        const qint64 at = offset + i * kSequenceSize;
+        Sequence s;
+        s.name = b.name(at, 32);
+        s.fps = b.f32(at + 32);
+        s.loops = b.i32(at + 36) & 1;
+        s.activity = b.i32(at + 40);
+        s.frames = b.i32(at + 56);
+        s.minimum = readVec(b, at + 96);
+        s.maximum = readVec(b, at + 108);
+        const qint32 blends = b.i32(at + 120);
+        s.animationAt = b.i32(at + 124);
+        s.group = b.i32(at + 156);
+        const QString which = sequenceName(s, i);
+        if (s.frames < 1)
+            fail(QStringLiteral("the model is damaged: %1 has %2 frames").arg(which).arg(s.frames));
+        if (blends < 1)
+            fail(QStringLiteral("the model is damaged: %1 has %2 blends").arg(which).arg(blends));
+        if (!std::isfinite(s.fps))
+            fail(QStringLiteral("the model is damaged: %1 has a speed that is not a number").arg(which));
+        if (s.group < 0 || s.group >= groups)
+            fail(QStringLiteral("the model is damaged: %1 is kept in sequence group %2 of %3")
+                     .arg(which)
+                     .arg(s.group)
+                     .arg(groups));
+        members[s.group].append(i);
+        out.sequences.append(std::move(s));
+    }
+    out.animations.resize(members.lastKey() + 1);
+
+    const int bones = int(out.skeleton.size());
+    qint64 steps = 0;
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        const int g = it.key();
+        const auto check = [&](const Bytes &data) {
+            qint64 reach = 0;
+            for (qsizetype i : it.value())
+                reach = std::max(reach, checkAnimation(data, out.sequences[i], i, bones, steps));
+            keepAnimations(data, g, it.value(), reach, out);
+        };
+        if (g == 0) {
+            // Damage in the model's own animations fails the model.
+            try {
+                check(b);
+            } catch (const Failure &f) {
+                fail(QStringLiteral("the model is damaged: ") + f.text);
+            }
+            continue;
+        }
+        // Damage in an animations file leaves its sequences unavailable.
+        const GroupFile *file = g - 1 < groupFiles.size() ? &groupFiles[g - 1] : nullptr;
+        const QString name = file ? file->name : recordedGroupName(b, groupOffset + g * kSequenceGroupSize);
+        QString problem = file ? file->problem : QStringLiteral("is missing");
+        if (problem.isEmpty()) {
+            const Bytes gb(file->bytes);
+            try {
+                if (gb.size() < kGroupHeaderSize)
+                    fail(QStringLiteral("is cut short: %1 bytes, less than its header of %2 bytes")
+                             .arg(gb.size())
+                             .arg(kGroupHeaderSize));
+                if (QByteArray(reinterpret_cast<const char *>(gb.bytes(0, 4)), 4) != "IDSQ")
+                    fail(QStringLiteral("is not an animations file (it does not begin with IDSQ)"));
+                const qint32 length = gb.i32(72);
+                if (length > gb.size())
+                    fail(QStringLiteral("is cut short: it has %1 bytes but says it has %2").arg(gb.size()).arg(length));
+                try {
+                    check(gb);
+                } catch (const Failure &f) {
+                    fail(QStringLiteral("is damaged: ") + f.text);
+                }
+            } catch (const Failure &f) {
+                problem = f.text;
+            }
+        }
+        if (!problem.isEmpty()) {
+            QStringList names;
+            for (qsizetype i : it.value())
+                names.append(out.sequences[i].name);
+            const QString remark = QStringLiteral("the animations file %1 %2: %3 cannot be played")
+                                       .arg(name, problem,
+                                            names.size() == 1 ? QStringLiteral("its sequence %1").arg(names[0])
+                                                              : QStringLiteral("its sequences %1")
+                                                                    .arg(names.join(QStringLiteral(", "))));
+            out.note += (out.note.isEmpty() ? QString() : QStringLiteral("; ")) + remark;
+        }
+    }
+}
+
+// Poses the model by the first frame of its idle sequence when that can be read.
+void showIdle(Model &m)
+{
+    m.shownSequence = idleSequence(m);
+    if (m.shownSequence < 0 || !m.sequences[m.shownSequence].available)
+        return;
+    poseVertices(m, poseBones(m, m.shownSequence, 0), m.batches);
+    bool any = false;
+    for (const Batch &batch : m.batches) {
+        const float *v = batch.vertices.constData();
+        for (qsizetype c = 0; c < batch.vertices.size(); c += 8) {
+            const Vec3 p{v[c], v[c + 1], v[c + 2]};
+            if (!finite(p))
+                fail(QStringLiteral("the model is damaged: the first frame of %1 moves a vertex beyond reach")
+                         .arg(sequenceName(m.sequences[m.shownSequence], m.shownSequence)));
+            if (!any) {
+                m.minimum = m.maximum = p;
+                any = true;
+            }
+            for (int i = 0; i < 3; ++i) {
+                m.minimum[i] = std::min(m.minimum[i], p[i]);
+                m.maximum[i] = std::max(m.maximum[i], p[i]);
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -465,11 +695,14 @@ qint64 Model::memoryBytes() const
             n += level.size();
     }
     for (const Batch &b : batches)
-        n += sizeof(Batch) + b.vertices.size() * qint64(sizeof(float));
+        n += sizeof(Batch) + (b.vertices.size() + b.boneSpace.size()) * qint64(sizeof(float)) + b.cornerBones.size();
+    n += skeleton.size() * qint64(sizeof(Bone)) + sequences.size() * qint64(sizeof(Sequence));
+    for (const QByteArray &a : animations)
+        n += sizeof(QByteArray) + a.size();
     return n;
 }
 
-ReadResult readModel(const QByteArray &file, const QByteArray *textureFile)
+ReadResult readModel(const QByteArray &file, const QByteArray *textureFile, const QList<GroupFile> &groups)
 {
     ReadResult r;
     try {
@@ -488,6 +721,8 @@ ReadResult readModel(const QByteArray &file, const QByteArray *textureFile)
             m->texturesFromCompanion = true;
         }
         readBodyParts(b, bones, tex, *m);
+        readSequences(b, groups, *m);
+        showIdle(*m);
         framingBounds(m->batches, m->frameMinimum, m->frameMaximum);
         r.model = std::move(m);
     } catch (const Failure &f) {

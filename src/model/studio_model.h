@@ -4,9 +4,11 @@
 // the render room draws what it reads.
 //
 // The game's studio model files (.mdl, version 10, beginning with "IDST"), read into
-// what a still picture needs: the triangles of the reference pose grouped by texture,
-// the textures as RGBA pixels, and the bounds. Every count and offset is checked
-// against the file's size before it is used; anything else gives a reason in words.
+// what a picture needs: the triangles grouped by texture, posed by the first frame of
+// the model's idle sequence (the reference pose when it has none), the textures as RGBA
+// pixels, the bounds, and the skeleton and animations that pose it again (pose.h).
+// Every count and offset is checked against the file's size before it is used;
+// anything else gives a reason in words.
 
 #include <QByteArray>
 #include <QList>
@@ -37,16 +39,48 @@ struct Texture {
 };
 
 // Triangles drawn with one texture. Each vertex is eight floats: position (x y z),
-// normal (x y z) and texture coordinates (s t, 0..1 across the texture). Every model of
-// the format winds its front faces clockwise as seen from outside, in the order the
-// strips and fans give (every second triangle of a strip turned round).
+// normal (x y z) and texture coordinates (s t, 0..1 across the texture), posed. Every
+// model of the format winds its front faces clockwise as seen from outside, in the
+// order the strips and fans give (every second triangle of a strip turned round).
+// Beside them, what posing a corner again needs: its position and normal in its
+// bone's space (six floats a corner) and the bones they hang on (two a corner: the
+// vertex's bone, then the normal's).
 struct Batch {
     int texture = -1;  // index into Model::textures; -1 draws plain grey
     QList<float> vertices;
+    QList<float> boneSpace;
+    QList<quint8> cornerBones;
     int triangleCount() const { return int(vertices.size() / 24); }
 };
 
 using Vec3 = std::array<float, 3>;
+
+// A bone as the file gives it: its parent (-1 for a root; parents come before their
+// children), its reference pose (position x y z, then angles about x y z in radians)
+// and the scale of each channel's stored animation values.
+struct Bone {
+    QString name;
+    int parent = -1;
+    std::array<float, 6> value{};
+    std::array<float, 6> scale{};
+};
+
+// A sequence of frames (an animation) of the model.
+struct Sequence {
+    QString name;
+    float fps = 0;
+    int activity = 0;
+    int frames = 0;  // at least 1
+    bool loops = false;
+    Vec3 minimum{0, 0, 0};  // the bounds the file gives for the whole sequence
+    Vec3 maximum{0, 0, 0};
+    int group = 0;  // 0: kept in the model file; N: in the model's N-th animations file
+    // Its animation data could be read (false when its animations file is missing or
+    // damaged: it is then shown in the reference pose).
+    bool available = false;
+    // Where its per-bone channel records begin in Model::animations[group].
+    qint64 animationAt = 0;
+};
 
 struct Model {
     QString name;  // the name the file gives itself
@@ -65,6 +99,13 @@ struct Model {
     int models = 0;
     int meshes = 0;
     int triangles = 0;
+    QList<Bone> skeleton;
+    QList<Sequence> sequences;
+    int shownSequence = -1;  // the idle sequence whose first frame is shown; -1: none
+    int sequenceGroups = 0;  // as the file says, the model file itself included
+    // Per sequence group, the bytes of its file that hold the animation data (checked
+    // when read); empty for a group none of whose sequences is available.
+    QList<QByteArray> animations;
     // A remark that does not stop the picture ("the textures file ... is missing").
     QString note;
 
@@ -81,8 +122,18 @@ struct ReadResult {
 // name many triangles, and meshes can share commands).
 inline constexpr int kMaxTriangles = 200000;
 
+// An animations file of a sequence group ("<name>01.mdl" for group 1) as it was found.
+struct GroupFile {
+    QString name;     // its file name, for remarks
+    QByteArray bytes;
+    QString problem;  // why there are no bytes ("is missing"); empty when it was read
+};
+
 // Reads a model from its bytes. `textureFile` is the companion's bytes ("<name>t.mdl"),
 // used when the model holds no textures itself; null or empty when there is none.
-ReadResult readModel(const QByteArray &file, const QByteArray *textureFile = nullptr);
+// `groups[N - 1]` is the animations file of sequence group N; a group without one, or
+// whose file is damaged, leaves its sequences unavailable and says so in the note.
+ReadResult readModel(const QByteArray &file, const QByteArray *textureFile = nullptr,
+                     const QList<GroupFile> &groups = {});
 
 }  // namespace kt::model

@@ -151,8 +151,9 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
             m_model->setModel(r.model);
             m_stack->setCurrentWidget(m_model);
             if (!r.model->note.isEmpty()) {
+                const QString &note = r.model->note;
                 m_remark->setText(m_remark->text() + (m_remark->text().isEmpty() ? QString() : QStringLiteral("\n")) +
-                                  QStringLiteral("Shown without textures: ") + r.model->note + QLatin1Char('.'));
+                                  note.left(1).toUpper() + note.mid(1) + QLatin1Char('.'));
                 m_remark->show();
             }
         } else {

@@ -49,7 +49,146 @@ public:
 };
 
 // Header field offsets.
-constexpr int kNumBones = 140, kNumTextures = 180, kNumSkinRef = 192, kNumBodyParts = 204;
+constexpr int kNumBones = 140, kNumSeq = 164, kNumSeqGroups = 172, kNumTextures = 180, kNumSkinRef = 192,
+              kNumBodyParts = 204;
+
+// One channel's stored values as runs: values while they change, then repeats of the
+// last (covered by the run without being written), at most 255 frames a run.
+QList<qint16> runsOf(const QList<qint16> &v)
+{
+    QList<qint16> items;
+    qsizetype i = 0;
+    while (i < v.size()) {
+        qsizetype valid = 1;
+        while (i + valid < v.size() && valid < 255 && v[i + valid] != v[i + valid - 1])
+            ++valid;
+        qsizetype total = valid;
+        while (i + total < v.size() && total < 255 && v[i + total] == v[i + valid - 1])
+            ++total;
+        items.append(qint16(quint16(valid) | quint16(total) << 8));
+        for (qsizetype k = 0; k < valid; ++k)
+            items.append(v[i + k]);
+        i += total;
+    }
+    return items;
+}
+
+// A sequence's animation at the end of `o`: the bones' channel offsets, then the runs.
+// Returns where the offsets begin.
+qint64 writeAnimation(Out &o, const MdlShape &shape, const MdlSequence &seq, MdlFiles &files)
+{
+    const qint64 records = o.pos();
+    files.animation[seq.name + QStringLiteral(".records")] = records;
+    o.zeros(int(shape.bones.size()) * 12);
+    const int frames = seq.frameCount();
+    for (int b = 0; b < shape.bones.size(); ++b) {
+        const MdlBone &bone = shape.bones[b];
+        if (b >= seq.frames.size() || seq.frames[b].isEmpty())
+            continue;
+        if (seq.frames[b].size() != frames)
+            qFatal("sequence %s: bone %d has %d frames, not %d", qPrintable(seq.name), b, int(seq.frames[b].size()),
+                   frames);
+        const float reference[6] = {bone.position[0], bone.position[1], bone.position[2],
+                                    bone.angles[0],   bone.angles[1],   bone.angles[2]};
+        for (int j = 0; j < 6; ++j) {
+            QList<qint16> stored;
+            bool moves = false;
+            for (const MdlFrame &f : seq.frames[b]) {
+                const long v = std::lround((f[j] - reference[j]) / bone.scale[j]);
+                stored.append(qint16(qBound(-32768l, v, 32767l)));
+                moves = moves || v != 0;
+            }
+            if (!moves)
+                continue;
+            const qint64 offset = o.pos() - (records + 12 * b);
+            if (offset > 65535)
+                qFatal("sequence %s: the runs of bone %d lie too far from its record", qPrintable(seq.name), b);
+            if (!files.animation.contains(seq.name + QStringLiteral(".runs")))
+                files.animation[seq.name + QStringLiteral(".runs")] = o.pos();
+            qToLittleEndian<quint16>(quint16(offset), o.bytes.data() + records + 12 * b + 2 * j);
+            for (qint16 item : runsOf(stored))
+                o.i16(item);
+        }
+    }
+    o.align4();
+    return records;
+}
+
+// The sequence and group tables at the end of `o`, the animations of group 0 after them,
+// and each further group's animations file in `files.groups`.
+void writeSequences(Out &o, const MdlShape &shape, MdlFiles &files)
+{
+    if (shape.sequences.isEmpty())
+        return;
+    int groups = 1;
+    for (const MdlSequence &seq : shape.sequences)
+        groups = qMax(groups, seq.group + 1);
+    files.sections[QStringLiteral("sequences")] = o.pos();
+    o.put32(kNumSeq, qint32(shape.sequences.size()));
+    o.put32(kNumSeq + 4, qint32(o.pos()));
+    QList<qint64> animIndex;
+    for (int i = 0; i < shape.sequences.size(); ++i) {
+        const MdlSequence &seq = shape.sequences[i];
+        const qint64 at = o.pos();
+        const QString key = QStringLiteral("seq%1.").arg(i);
+        o.name(seq.name, 32);
+        o.f32(seq.fps);
+        o.i32(seq.loops ? 1 : 0);
+        o.i32(seq.activity);
+        o.i32(1);  // activity weight
+        o.zeros(8);  // events
+        files.fields[key + "numframes"] = o.pos();
+        o.i32(seq.frameCount());
+        o.zeros(8);  // pivots
+        o.i32(0);  // motion type
+        o.i32(0);  // motion bone
+        o.zeros(12 + 8);  // linear movement, automove indexes
+        for (float v : {-20.0f, -20.0f, -20.0f, 20.0f, 20.0f, 20.0f})
+            o.f32(v);  // bounds
+        files.fields[key + "numblends"] = o.pos();
+        o.i32(1);
+        files.fields[key + "animindex"] = o.pos();
+        animIndex.append(o.pos());
+        o.i32(0);
+        o.zeros(8 + 8 + 8);  // blend type, start, end
+        o.i32(0);  // blend parent
+        files.fields[key + "seqgroup"] = o.pos();
+        o.i32(seq.group);
+        o.zeros(16);  // nodes, next sequence
+        if (o.pos() - at != 176)
+            qFatal("a sequence record of %d bytes", int(o.pos() - at));
+    }
+    files.fields[QStringLiteral("header.numseq")] = kNumSeq;
+    files.fields[QStringLiteral("header.seqindex")] = kNumSeq + 4;
+    files.fields[QStringLiteral("header.numseqgroups")] = kNumSeqGroups;
+    files.fields[QStringLiteral("header.seqgroupindex")] = kNumSeqGroups + 4;
+    files.sections[QStringLiteral("sequence groups")] = o.pos();
+    o.put32(kNumSeqGroups, groups);
+    o.put32(kNumSeqGroups + 4, qint32(o.pos()));
+    const QString base = shape.name.endsWith(QLatin1String(".mdl")) ? shape.name.chopped(4) : shape.name;
+    for (int g = 0; g < groups; ++g) {
+        o.name(g == 0 ? QStringLiteral("default") : QStringLiteral("group%1").arg(g), 32);
+        o.name(g == 0 ? QString() : QStringLiteral("models\\%1%2.mdl").arg(base).arg(g, 2, 10, QLatin1Char('0')), 64);
+        o.i32(0);  // cache
+        o.i32(0);  // data
+    }
+    files.sections[QStringLiteral("animation")] = o.pos();
+    for (int i = 0; i < shape.sequences.size(); ++i)
+        if (shape.sequences[i].group == 0)
+            o.put32(animIndex[i], qint32(writeAnimation(o, shape, shape.sequences[i], files)));
+    for (int g = 1; g < groups; ++g) {
+        Out f;
+        f.i32(qFromLittleEndian<qint32>("IDSQ"));
+        f.i32(10);
+        f.name(QStringLiteral("%1%2.mdl").arg(base).arg(g, 2, 10, QLatin1Char('0')), 64);
+        f.i32(0);  // length, set below
+        for (int i = 0; i < shape.sequences.size(); ++i)
+            if (shape.sequences[i].group == g)
+                o.put32(animIndex[i], qint32(writeAnimation(f, shape, shape.sequences[i], files)));
+        f.put32(72, qint32(f.pos()));
+        files.groups.append(f.bytes);
+    }
+}
 
 void header(Out &o, const QString &name)
 {
@@ -136,8 +275,8 @@ MdlFiles writeMdl(const MdlShape &shape)
             o.f32(v);
         for (float v : b.angles)
             o.f32(v);
-        for (int k = 0; k < 6; ++k)
-            o.f32(1.0f / 32);  // scales of the animation, unused by the reference pose
+        for (float v : b.scale)
+            o.f32(v);
     }
 
     // Body parts, then every model, then every mesh.
@@ -249,6 +388,7 @@ MdlFiles writeMdl(const MdlShape &shape)
     } else {
         writeTextures(o, shape, &files);
     }
+    writeSequences(o, shape, files);
     o.put32(72, qint32(o.pos()));
     files.model = o.bytes;
     return files;
@@ -267,6 +407,8 @@ QString writeMdlFiles(const QString &folder, const QString &fileName, const MdlS
     put(path, files.model);
     if (shape.texturesInCompanion)
         put(path.left(path.size() - 4) + QStringLiteral("t.mdl"), files.textures);
+    for (int g = 0; g < files.groups.size(); ++g)
+        put(path.left(path.size() - 4) + QStringLiteral("%1.mdl").arg(g + 1, 2, 10, QLatin1Char('0')), files.groups[g]);
     return path;
 }
 
@@ -423,6 +565,36 @@ MdlShape grid(int triangles)
     s.textures = {twoColourTexture(QStringLiteral("a.bmp"), 64, 64, {200, 50, 50}, {50, 200, 50}),
                   twoColourTexture(QStringLiteral("b.bmp"), 64, 64, {50, 50, 200}, {200, 200, 50})};
     s.skins = {0, 1};
+    return s;
+}
+
+}  // namespace kt::test
+
+namespace kt::test {
+
+MdlShape animatedBox()
+{
+    MdlShape s = texturedBox();
+    s.name = QStringLiteral("v_box.mdl");
+    // Bone 0 is the root at the origin, bone 1 the lid three units above it.
+    const auto root = [](float x, float turn) { return MdlFrame{x, 0, 0, 0, 0, turn}; };
+    const auto lid = [](float z) { return MdlFrame{0, 0, z, 0, 0, 0}; };
+    MdlSequence draw{QStringLiteral("draw"), 15, false, 1, 0, {}};
+    draw.frames = {{root(0, 0), root(10, 0), root(20, 0)}, {}};
+    MdlSequence idle{QStringLiteral("Idle1"), 10, true, 2, 0, {}};
+    idle.frames = {{root(0, 0), root(4, 0), root(8, 0), root(12, 0)}, {lid(43), lid(43), lid(43), lid(43)}};
+    MdlSequence shoot{QStringLiteral("shoot"), 20, false, 3, 0, {}};
+    const float quarter = float(3.14159265358979323846 / 2);
+    shoot.frames = {{root(0, 0), root(0, quarter)}, {}};
+    s.sequences = {draw, idle, shoot};
+    return s;
+}
+
+MdlShape animatedBoxWithAnimationsFile()
+{
+    MdlShape s = animatedBox();
+    s.sequences[1].group = 1;
+    s.sequences[2].group = 1;
     return s;
 }
 
