@@ -110,6 +110,8 @@ struct Part {
 struct ModelRenderer::Gl : QOpenGLFunctions {
     bool initialized = false;
     bool uploaded = false;
+    const QList<model::Batch> *posed = nullptr;
+    bool poseChanged = false;
     std::unique_ptr<QOpenGLShaderProgram> program;
     std::vector<std::unique_ptr<QOpenGLTexture>> textures;
     std::vector<Part> parts;
@@ -127,6 +129,14 @@ void ModelRenderer::setModel(std::shared_ptr<const model::Model> model)
         return;
     m_model = std::move(model);
     m_gl->uploaded = false;
+    m_gl->posed = nullptr;
+    m_gl->poseChanged = false;
+}
+
+void ModelRenderer::setPose(const QList<model::Batch> *posed)
+{
+    m_gl->posed = posed;
+    m_gl->poseChanged = true;
 }
 
 void ModelRenderer::release()
@@ -179,6 +189,7 @@ void ModelRenderer::Gl::upload(const model::Model *model)
             p.additive = t.flags & model::kAdditive;
         }
         p.buffer.create();
+        p.buffer.setUsagePattern(model->sequences.isEmpty() ? QOpenGLBuffer::StaticDraw : QOpenGLBuffer::DynamicDraw);
         p.buffer.bind();
         p.buffer.allocate(b.vertices.constData(), int(b.vertices.size() * sizeof(float)));
         p.buffer.release();
@@ -199,8 +210,24 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
         gl.program->link();
         gl.initialized = true;
     }
-    if (!gl.uploaded)
+    if (!gl.uploaded) {
         gl.upload(m_model.get());
+        gl.poseChanged = gl.posed != nullptr;
+    }
+    if (gl.poseChanged && m_model) {
+        // The same triangles in another place: the buffers keep their size.
+        const QList<model::Batch> &batches = gl.posed ? *gl.posed : m_model->batches;
+        for (size_t i = 0; i < gl.parts.size() && i < size_t(batches.size()); ++i) {
+            const QList<float> &v = batches[qsizetype(i)].vertices;
+            Part &p = gl.parts[i];
+            if (v.size() != qsizetype(p.vertexCount) * 8)
+                continue;
+            p.buffer.bind();
+            p.buffer.write(0, v.constData(), int(v.size() * sizeof(float)));
+            p.buffer.release();
+        }
+        gl.poseChanged = false;
+    }
 
     gl.glViewport(0, 0, size.width(), size.height());
     gl.glClearColor(kPreviewBackground.redF(), kPreviewBackground.greenF(), kPreviewBackground.blueF(), 1.0f);

@@ -51,6 +51,10 @@ public:
     // The model to draw; its buffers are made at the next draw. Null draws nothing.
     void setModel(std::shared_ptr<const model::Model> model);
     const std::shared_ptr<const model::Model> &model() const { return m_model; }
+    // The model's batches in another pose (model/pose.h: poseVertices), drawn from the
+    // next draw on in place of the model's own; they must stay as they are until the
+    // next call or the next setModel. Null goes back to the model's own pose.
+    void setPose(const QList<model::Batch> *posed);
     // Draws into the bound framebuffer of the current context, `size` in pixels.
     void draw(QSize size, const ViewAngles &view);
     // Frees the buffers and textures; the context they were made in must be current.

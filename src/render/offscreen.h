@@ -27,6 +27,7 @@ public:
 
     void setModel(std::shared_ptr<const model::Model> model) { m_renderer.setModel(std::move(model)); }
     const std::shared_ptr<const model::Model> &model() const { return m_renderer.model(); }
+    void setPose(const QList<model::Batch> *posed) { m_renderer.setPose(posed); }
     // Draws the model now and reads the picture back; a null image for an empty size or
     // when OpenGL is not available.
     QImage picture(QSize size, const ViewAngles &view);

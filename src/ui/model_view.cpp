@@ -1,9 +1,13 @@
 #include "ui/model_view.h"
 
+#include "model/pose.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace kt::ui {
 
@@ -16,6 +20,8 @@ ModelView::ModelView(QWidget *parent) : QWidget(parent)
                               "double-click to reset.\nKeys: arrows turn, Shift+arrows move, + and - zoom, Home "
                               "resets."));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_tick.setTimerType(Qt::PreciseTimer);
+    connect(&m_tick, &QTimer::timeout, this, &ModelView::advance);
 }
 
 ModelView::~ModelView() = default;
@@ -31,7 +37,94 @@ void ModelView::setModel(std::shared_ptr<const model::Model> model)
     if (model == m_renderer.model())
         return;
     m_renderer.setModel(std::move(model));
+    m_posed.clear();
+    const auto &m = m_renderer.model();
+    // The model comes posed in its idle sequence's first frame already.
+    m_sequence = m ? m->shownSequence : -1;
+    m_once = false;
+    m_frame = 0;
+    runClock();
     changed();
+}
+
+void ModelView::playSequence(int sequence, bool once)
+{
+    const auto &m = m_renderer.model();
+    if (!m || sequence < 0 || sequence >= m->sequences.size())
+        return;
+    m_sequence = sequence;
+    m_once = once;
+    m_frame = 0;
+    runClock();
+    advance();
+    emit sequenceChanged(sequence);
+}
+
+bool ModelView::fire()
+{
+    const auto &m = m_renderer.model();
+    const int fire = m ? model::fireSequence(*m) : -1;
+    if (fire < 0)
+        return false;
+    playSequence(fire, true);
+    return true;
+}
+
+void ModelView::runClock()
+{
+    m_clock.start();
+    const auto &m = m_renderer.model();
+    const bool moving = m && m_sequence >= 0 && m_sequence < m->sequences.size() &&
+                        m->sequences[m_sequence].available && m->sequences[m_sequence].frames > 1;
+    if (!moving || !isVisible()) {
+        m_tick.stop();
+        return;
+    }
+    // A frame of the sequence at a time, at most sixty a second.
+    const float fps = m->sequences[m_sequence].fps > 0 ? m->sequences[m_sequence].fps : 10.0f;
+    m_tick.start(qBound(16, int(1000.0f / fps), 250));
+}
+
+void ModelView::advance()
+{
+    const auto &m = m_renderer.model();
+    if (!m || m_sequence < 0 || m_sequence >= m->sequences.size())
+        return;
+    const model::Sequence &q = m->sequences[m_sequence];
+    const float fps = q.fps > 0 ? q.fps : 10.0f;
+    float frame = float(m_clock.elapsed()) / 1000.0f * fps;
+    const float last = float(qMax(1, q.frames) - 1);
+    if (m_once && frame >= last) {
+        // Played once: back to the idle loop after the last frame.
+        m_frame = last;
+        const int idle = model::idleSequence(*m);
+        model::poseVertices(*m, model::poseBones(*m, m_sequence, last), m_posed);
+        m_renderer.setPose(&m_posed);
+        changed();
+        if (idle >= 0 && idle != m_sequence)
+            playSequence(idle, false);
+        else
+            m_once = false;
+        return;
+    }
+    if (!m_once && last > 0)
+        frame = std::fmod(frame, q.loops ? last + 1 : last);
+    m_frame = frame;
+    model::poseVertices(*m, model::poseBones(*m, m_sequence, frame), m_posed);
+    m_renderer.setPose(&m_posed);
+    changed();
+}
+
+void ModelView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    runClock();
+}
+
+void ModelView::hideEvent(QHideEvent *event)
+{
+    m_tick.stop();
+    QWidget::hideEvent(event);
 }
 
 void ModelView::setView(const render::ViewAngles &view)

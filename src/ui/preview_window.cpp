@@ -5,6 +5,8 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "model/model_file.h"
+#include "model/pose.h"
+#include "platform/sound.h"
 #include "ui/wave_view.h"
 
 #include <QAbstractButton>
@@ -15,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -139,9 +142,39 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
     m_stack->addWidget(m_message);
     m_stack->addWidget(m_model);
     m_stack->addWidget(m_wave);
+    m_controls = new QWidget(this);
+    auto *controls = new QHBoxLayout(m_controls);
+    controls->setContentsMargins(0, 0, 0, 0);
+    m_fire = new QPushButton(QStringLiteral("&Fire"), m_controls);
+    m_fire->setObjectName(objectName() + QStringLiteral("_fire"));
+    m_fire->setToolTip(QStringLiteral("Plays the model's fire sequence with the weapon's fire sound (Space)"));
+    m_sequences = new QComboBox(m_controls);
+    m_sequences->setObjectName(objectName() + QStringLiteral("_sequences"));
+    m_sequences->setToolTip(QStringLiteral("The model's sequences: choose one to play it"));
+    controls->addWidget(m_fire);
+    controls->addWidget(m_sequences, 1);
+    m_controls->hide();
     layout->addWidget(m_caption);
     layout->addWidget(m_remark);
     layout->addWidget(m_stack, 1);
+    layout->addWidget(m_controls);
+    connect(m_fire, &QPushButton::clicked, this, &PreviewHalf::fire);
+    connect(m_sequences, &QComboBox::activated, this, [this](int index) {
+        const auto &m = m_model->model();
+        const int sequence = m_sequences->itemData(index).toInt();
+        if (!m || sequence < 0 || sequence >= m->sequences.size())
+            return;
+        if (sequence == model::fireSequence(*m) && !m->sequences[sequence].loops) {
+            fire();
+            return;
+        }
+        m_model->playSequence(sequence, !m->sequences[sequence].loops && sequence != model::idleSequence(*m));
+    });
+    connect(m_model, &ModelView::sequenceChanged, this, [this](int sequence) {
+        const int row = m_sequences->findData(sequence);
+        if (row >= 0)
+            m_sequences->setCurrentIndex(row);
+    });
 
     connect(&m_watcher, &QFutureWatcher<model::ReadResult>::finished, this, [this] {
         if (m_watcher.property("path").toString() != m_path)
@@ -150,6 +183,8 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
         if (r.model) {
             m_model->setModel(r.model);
             m_stack->setCurrentWidget(m_model);
+            fillSequences();
+            showControls(!r.model->sequences.isEmpty());
             if (!r.model->note.isEmpty()) {
                 const QString &note = r.model->note;
                 m_remark->setText(m_remark->text() + (m_remark->text().isEmpty() ? QString() : QStringLiteral("\n")) +
@@ -172,6 +207,38 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
     });
 }
 
+void PreviewHalf::showControls(bool model)
+{
+    m_controls->setVisible(model);
+}
+
+void PreviewHalf::fillSequences()
+{
+    m_sequences->clear();
+    const auto &m = m_model->model();
+    if (!m)
+        return;
+    for (qsizetype i = 0; i < m->sequences.size(); ++i) {
+        const model::Sequence &q = m->sequences[i];
+        QString text = q.name.isEmpty() ? QStringLiteral("Sequence %1").arg(i + 1) : q.name;
+        text += QStringLiteral(" (%1 frames)").arg(q.frames);
+        if (!q.available)
+            text += QStringLiteral(" - not available");
+        m_sequences->addItem(text, int(i));
+    }
+    const int row = m_sequences->findData(m_model->sequence());
+    if (row >= 0)
+        m_sequences->setCurrentIndex(row);
+}
+
+bool PreviewHalf::fire()
+{
+    if (m_stack->currentWidget() != m_model || !m_model->fire())
+        return false;
+    emit fireStarted();
+    return true;
+}
+
 QString PreviewHalf::caption() const
 {
     return m_caption->text();
@@ -191,6 +258,7 @@ void PreviewHalf::setCaption(const QString &caption, const QString &remark)
 
 void PreviewHalf::showMessage(const QString &caption, const QString &text)
 {
+    showControls(false);
     setCaption(caption, {});
     m_path.clear();
     m_model->setModel(nullptr);
@@ -207,6 +275,7 @@ void PreviewHalf::showModel(const QString &path, const QString &caption, const Q
                                             "graphics drivers (Mesa) to see models here."));
         return;
     }
+    showControls(false);
     setCaption(caption, remark);
     m_path = path;
     m_settled = false;
@@ -216,6 +285,7 @@ void PreviewHalf::showModel(const QString &path, const QString &caption, const Q
 
 void PreviewHalf::showSound(const QString &path, const QString &caption, const QString &remark)
 {
+    showControls(false);
     setCaption(caption, remark);
     m_model->setModel(nullptr);
     m_path = path;
@@ -252,11 +322,18 @@ PreviewWindow::PreviewWindow(Session &session, QWidget *mainWindow)
     layout->addLayout(halves, 1);
     auto *hint = new QLabel(QStringLiteral("Left: the installed file. Right: the selected set. Drag to turn, right-drag "
                                            "to move, wheel to zoom, double-click or Home to reset; arrows turn, "
-                                           "Shift+arrows move, + and - zoom. F3 or Escape closes."),
+                                           "Shift+arrows move, + and - zoom; Space or Fire fires with the weapon's "
+                                           "sound. F3 or Escape closes."),
                             this);
     hint->setObjectName(QStringLiteral("preview_hint"));
     hint->setWordWrap(true);
     layout->addWidget(hint);
+    // A half that fires plays its fire sound with it.
+    for (PreviewHalf *half : {m_installed, m_chosen})
+        connect(half, &PreviewHalf::fireStarted, this, [this, half] {
+            if (const QString sound = fireSoundOf(half); !sound.isEmpty())
+                soundPlayer().playFile(sound);
+        });
     // Both models turn together.
     connect(m_installed->modelView(), &ModelView::viewChanged, m_chosen->modelView(), &ModelView::setView);
     connect(m_chosen->modelView(), &ModelView::viewChanged, m_installed->modelView(), &ModelView::setView);
@@ -409,10 +486,33 @@ void PreviewWindow::toggle()
         showSlot(m_slot);
 }
 
+QString PreviewWindow::fireSoundOf(const PreviewHalf *half) const
+{
+    if (m_slot < 0 || m_slot >= allSlots().size())
+        return {};
+    const Slot *fire = allSlots()[m_slot].cls->slot(SlotCode::S);
+    if (!fire)
+        return {};
+    if (half == m_installed) {
+        const QString M = m_session.M();
+        return M.isEmpty() ? QString() : paths::modSoundDir(M, fire->cls->soundFolder) + fire->file;
+    }
+    const QComboBox *combo = m_selectors.value(fire->index);
+    const QString entry = combo ? combo->currentText()
+                                : m_session.board ? m_session.board->selectedText(fire->index) : QString();
+    return entry.isEmpty() ? QString() : previewPath(m_session.P(), *fire, entry);
+}
+
 void PreviewWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F3) {
         close();
+        return;
+    }
+    if (event->key() == Qt::Key_Space) {
+        // The half with the focus fires; otherwise the chosen set's.
+        const bool left = m_installed->isAncestorOf(QApplication::focusWidget());
+        (left ? m_installed : m_chosen)->fire();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -16,6 +16,7 @@
 
 class QComboBox;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 
 namespace kt {
@@ -51,6 +52,12 @@ public:
 
     ModelView *modelView() const { return m_model; }
     WaveView *waveView() const { return m_wave; }
+    // Under a model: "Fire", and the list of its sequences to play any of them.
+    QPushButton *fireButton() const { return m_fire; }
+    QComboBox *sequenceList() const { return m_sequences; }
+    // Plays the model's fire sequence once and asks for the fire sound (fireStarted);
+    // false when no model with sequences is shown.
+    bool fire();
     QString caption() const;
     QString message() const;  // the text in words shown instead of a picture, or empty
     // The file shown, and whether its model or waveform is there (or its failure said).
@@ -59,9 +66,16 @@ public:
 
 signals:
     void settledChanged();
+    // The fire sequence began: the fire sound goes with it.
+    void fireStarted();
 
 private:
     void setCaption(const QString &caption, const QString &remark);
+    void showControls(bool model);
+    void fillSequences();
+    QWidget *m_controls = nullptr;
+    QPushButton *m_fire = nullptr;
+    QComboBox *m_sequences = nullptr;
     QLabel *m_caption = nullptr;
     QLabel *m_remark = nullptr;
     QStackedWidget *m_stack = nullptr;
@@ -91,6 +105,10 @@ public:
 
     PreviewHalf *installed() const { return m_installed; }
     PreviewHalf *chosen() const { return m_chosen; }
+    // The fire sound that goes with a half's model: the installed one beside the
+    // installed model, the fire sound list's entry beside the chosen one; empty when the
+    // weapon has none.
+    QString fireSoundOf(const PreviewHalf *half) const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

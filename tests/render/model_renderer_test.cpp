@@ -181,6 +181,29 @@ TEST_F(ModelRendererTest, FramedOnTheBodyAndMovedByPanning)
     EXPECT_GT(centreX(panned), centreX(still) + 20);
 }
 
+// A model is drawn in the first frame of its idle sequence, where the game places its
+// parts: the box's lid, which that frame lifts 40 units, stands high above the box seen
+// from the side, so the picture of the model is much taller for its width.
+TEST_F(ModelRendererTest, PartsStandWhereTheFirstIdleFramePutsThem)
+{
+    auto heightForWidth = [](const QImage &image) {
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y).rgb() != kPreviewBackground.rgb()) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < left ? 0.0 : double(bottom - top + 1) / double(right - left + 1);
+    };
+    const ViewAngles side{0, 0, 1};
+    const double still = heightForWidth(renderModelImage(modelOf(texturedBox()), QSize(200, 200), side));
+    const double posed = heightForWidth(renderModelImage(modelOf(animatedBox()), QSize(200, 200), side));
+    EXPECT_GT(posed, 2 * still) << "reference pose " << still << ", posed " << posed;
+}
+
 TEST_F(ModelRendererTest, ChromeMaskedAndUntexturedModelsDraw)
 {
     // Chrome takes its colours from the surface's direction: the box still shows both.

@@ -5,6 +5,7 @@
 #include "support/model_pictures.h"
 #include "support/model_writer.h"
 #include "ui/model_view.h"
+#include "model/pose.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -63,3 +64,33 @@ TEST_F(ModelViewTest, WidgetTurnsOnDragZoomsOnWheelResetsOnDoubleClick)
     EXPECT_EQ(view.view(), render::ViewAngles{});
     EXPECT_EQ(differingPixels(before, view.picture()), 0);
 }
+
+// A model plays its idle sequence in a loop: the frame advances with time and the
+// picture with it. Fire plays the fire sequence once, then the idle loop again.
+TEST_F(ModelViewTest, PlaysTheIdleLoopAndFiresOnce)
+{
+    ui::ModelView view;
+    view.resize(200, 200);
+    const auto model = modelOf(animatedBox());
+    ASSERT_TRUE(model);
+    view.setModel(model);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    EXPECT_EQ(view.sequence(), model::idleSequence(*model));
+    const QImage first = view.picture();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.frame() > 0.5f; }, 3000)) << view.frame();
+    EXPECT_GT(differingPixels(first, view.picture()), 50);
+
+    QSignalSpy changed(&view, &ui::ModelView::sequenceChanged);
+    ASSERT_TRUE(view.fire());
+    EXPECT_EQ(view.sequence(), model::fireSequence(*model));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.sequence() == model::idleSequence(*model); }, 3000));
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed[0][0].toInt(), model::fireSequence(*model));
+    EXPECT_EQ(changed[1][0].toInt(), model::idleSequence(*model));
+    // A model without sequences stands still and cannot fire.
+    view.setModel(modelOf(texturedBox()));
+    EXPECT_EQ(view.sequence(), -1);
+    EXPECT_FALSE(view.fire());
+}
+

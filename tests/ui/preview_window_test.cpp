@@ -6,6 +6,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "model/model_file.h"
+#include "model/pose.h"
 #include "state/session.h"
 #include "support/model_writer.h"
 #include "support/tree.h"
@@ -226,6 +227,46 @@ TEST_F(PreviewWindowTest, OpensWithoutTakingTheFocusAndShowsTheFocusedSlot)
     EXPECT_GT(left->view().zoom, 1);
     QTest::keyClick(left, Qt::Key_Home);
     EXPECT_EQ(left->view(), ViewAngles{});
+}
+
+// Each half fires its model with its own fire sound: the chosen set's through "Fire",
+// the installed one's through Space with the installed model focused. The list under a
+// model names its sequences and plays the one chosen.
+TEST_F(PreviewWindowTest, FireButtonAndSpacePlayTheFireSequenceWithItsSound)
+{
+    writeMdlFiles(inst.M() + "models", view->file, animatedBox());
+    writeMdlFiles(inst.P() + "m4/Desert M4", view->file, animatedBox());
+    model::sharedModelCache().clear();
+    hover(view->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    PreviewHalf *chosen = preview->chosen();
+    ASSERT_TRUE(chosen->fireButton()->isVisible());
+    QComboBox *list = chosen->sequenceList();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(0), "draw (3 frames)");
+    EXPECT_EQ(list->currentText(), "Idle1 (4 frames)");
+
+    sound.files.clear();
+    QTest::mouseClick(chosen->fireButton(), Qt::LeftButton);
+    const auto &m = *chosen->modelView()->model();
+    EXPECT_EQ(chosen->modelView()->sequence(), model::fireSequence(m));
+    ASSERT_EQ(sound.files.size(), 1);
+    EXPECT_EQ(sound.files[0], previewPath(inst.P(), *fire, "Desert M4"));
+
+    preview->activateWindow();
+    preview->installed()->modelView()->setFocus();
+    QTest::keyClick(preview->installed()->modelView(), Qt::Key_Space);
+    ASSERT_EQ(sound.files.size(), 2);
+    EXPECT_EQ(sound.files[1], inst.M() + "sound/" + m4->soundFolder + "/" + fire->file);
+    EXPECT_EQ(preview->installed()->modelView()->sequence(), model::fireSequence(m));
+
+    // Any sequence from the list.
+    list->activated(0);
+    EXPECT_EQ(chosen->modelView()->sequence(), 0);
+    // A sound slot shows no model controls.
+    hover(fire->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_FALSE(chosen->fireButton()->isVisible());
 }
 
 TEST_F(PreviewWindowTest, OpenListFollowsTheHighlightedEntryAndSaysWhatItCannotShow)
