@@ -6,6 +6,7 @@
 // 40 bones (the bones, then the vertices). Drawn offscreen by Mesa's software
 // renderer through an X server (a private Xvfb when DISPLAY is unset).
 #include "model/model_file.h"
+#include "platform/memory.h"
 #include "model/pose.h"
 #include "render/offscreen.h"
 #include "support/model_writer.h"
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +77,8 @@ void BM_FirstPicture(benchmark::State &state)
     for (auto _ : state) {
         ui::ModelView view;
         view.resize(360, 300);
-        view.setModel(model::loadModelFile(g_large[29]).model);
+        const auto m = model::loadModelFile(g_large[29]).model;
+        view.setModel(m, model::modelPixels(*m));
         benchmark::DoNotOptimize(view.picture().constBits());
     }
 }
@@ -89,11 +93,17 @@ void BM_MemoryThirtyLargeModels(benchmark::State &state)
         left.resize(360, 300);
         right.resize(360, 300);
         for (int i = 0; i < 30; ++i) {
-            left.setModel(model::sharedModelCache().load(g_large[i]).model);
-            right.setModel(model::sharedModelCache().load(g_large[(i + 1) % 30]).model);
+            // As the Preview's worker does: the model through the cache, its colours made.
+            const auto a = model::sharedModelCache().load(g_large[i]).model;
+            const auto b = model::sharedModelCache().load(g_large[(i + 1) % 30]).model;
+            left.setModel(a, model::modelPixels(*a));
+            right.setModel(b, model::modelPixels(*b));
             benchmark::DoNotOptimize(left.picture().constBits());
             benchmark::DoNotOptimize(right.picture().constBits());
         }
+        // At rest: the program hands back freed memory once the player stops moving.
+        QTest::qWait(platform::kQuietMilliseconds + 200);
+        QThreadPool::globalInstance()->waitForDone();
         state.counters["program_MB"] = double(residentBytes()) / (1024 * 1024);
         state.counters["before_drawing_MB"] = double(g_baseline) / (1024 * 1024);
         state.counters["cache_MB"] = double(model::sharedModelCache().bytes()) / (1024 * 1024);
@@ -143,11 +153,15 @@ void BM_ChangeLargeModelRead(benchmark::State &state)
     ui::ModelView view;
     view.resize(360, 300);
     QList<std::shared_ptr<const model::Model>> models;
-    for (int i = 0; i < 2; ++i)
+    QList<std::shared_ptr<const model::ModelPixels>> pixels;
+    for (int i = 0; i < 2; ++i) {
         models.append(model::loadModelFile(g_large[i]).model);
+        pixels.append(model::modelPixels(*models.last()));
+    }
     int n = 0;
     for (auto _ : state) {
-        view.setModel(models[n++ % 2]);
+        const int i = n++ % 2;
+        view.setModel(models[i], pixels[i]);
         benchmark::DoNotOptimize(view.picture().constBits());
     }
 }
@@ -155,8 +169,11 @@ BENCHMARK(BM_ChangeLargeModelRead)->Unit(benchmark::kMillisecond);
 
 void BM_ReadLargeModelFile(benchmark::State &state)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(model::loadModelFile(g_large[0]).model.get());
+    for (auto _ : state) {
+        // The worker's share: the file read, then the textures' colours and levels made.
+        const auto m = model::loadModelFile(g_large[0]).model;
+        benchmark::DoNotOptimize(model::modelPixels(*m).get());
+    }
 }
 BENCHMARK(BM_ReadLargeModelFile)->Unit(benchmark::kMillisecond);
 void BM_ChangeModelFromDisk(benchmark::State &state)

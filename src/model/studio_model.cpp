@@ -262,23 +262,8 @@ TextureSource readTextures(const Bytes &b, Model &out)
                      .arg(t.height)
                      .arg(data)
                      .arg(b.size()));
-        const uchar *index = b.bytes(data, pixels);
-        const uchar *palette = b.bytes(data + pixels, kPaletteSize);
-        t.rgba.resize(pixels * 4);
-        uchar *px = reinterpret_cast<uchar *>(t.rgba.data());
-        const bool masked = t.masked();
-        // A masked texture's see-through texels (the palette's last index) are zero in
-        // every channel: colours are premultiplied by alpha, so no filter blends the
-        // see-through colour into what is shown.
-        for (qint64 p = 0; p < pixels; ++p) {
-            const uchar *c = palette + 3 * index[p];
-            const bool seeThrough = masked && index[p] == 255;
-            px[4 * p] = seeThrough ? 0 : c[0];
-            px[4 * p + 1] = seeThrough ? 0 : c[1];
-            px[4 * p + 2] = seeThrough ? 0 : c[2];
-            px[4 * p + 3] = seeThrough ? 0 : 255;
-        }
-        t.mips = mipLevels(t.rgba, t.width, t.height);
+        t.indices = QByteArray(reinterpret_cast<const char *>(b.bytes(data, pixels)), pixels);
+        t.palette = QByteArray(reinterpret_cast<const char *>(b.bytes(data + pixels, kPaletteSize)), kPaletteSize);
         out.textures.append(std::move(t));
     }
     src.textureCount = int(count);
@@ -686,14 +671,43 @@ void showIdle(Model &m)
 
 }  // namespace
 
+TexturePixels texturePixels(const Texture &t)
+{
+    TexturePixels out;
+    const qint64 pixels = qint64(t.width) * t.height;
+    if (pixels <= 0 || t.indices.size() < pixels || t.palette.size() < kPaletteSize)
+        return out;
+    const uchar *index = reinterpret_cast<const uchar *>(t.indices.constData());
+    const uchar *palette = reinterpret_cast<const uchar *>(t.palette.constData());
+    out.rgba.resize(pixels * 4);
+    uchar *px = reinterpret_cast<uchar *>(out.rgba.data());
+    const bool masked = t.masked();
+    for (qint64 p = 0; p < pixels; ++p) {
+        const uchar *c = palette + 3 * index[p];
+        const bool seeThrough = masked && index[p] == 255;
+        px[4 * p] = seeThrough ? 0 : c[0];
+        px[4 * p + 1] = seeThrough ? 0 : c[1];
+        px[4 * p + 2] = seeThrough ? 0 : c[2];
+        px[4 * p + 3] = seeThrough ? 0 : 255;
+    }
+    out.mips = mipLevels(out.rgba, t.width, t.height);
+    return out;
+}
+
+std::shared_ptr<const ModelPixels> modelPixels(const Model &model)
+{
+    auto out = std::make_shared<ModelPixels>();
+    out->reserve(model.textures.size());
+    for (const Texture &t : model.textures)
+        out->append(texturePixels(t));
+    return out;
+}
+
 qint64 Model::memoryBytes() const
 {
     qint64 n = sizeof(Model);
-    for (const Texture &t : textures) {
-        n += sizeof(Texture) + t.rgba.size();
-        for (const QByteArray &level : t.mips)
-            n += level.size();
-    }
+    for (const Texture &t : textures)
+        n += sizeof(Texture) + t.indices.size() + t.palette.size();
     for (const Batch &b : batches)
         n += sizeof(Batch) + (b.vertices.size() + b.boneSpace.size()) * qint64(sizeof(float)) + b.cornerBones.size();
     n += skeleton.size() * qint64(sizeof(Bone)) + sequences.size() * qint64(sizeof(Sequence));

@@ -26,17 +26,31 @@ enum TextureFlag : quint32 {
     kMasked = 0x40,    // palette index 255 is see-through
 };
 
+// A texture as the file keeps it: a palette index a texel. Colours are made from it only
+// when a picture needs them (texturePixels), so a model held in the cache or by a
+// picture takes a quarter of the memory.
 struct Texture {
     QString name;
     int width = 0;
     int height = 0;
     quint32 flags = 0;
-    QByteArray rgba;  // width * height * 4 bytes, rows top down, premultiplied by alpha
-    QList<QByteArray> mips;  // the smaller levels, 1 to 1 x 1 (mipmaps.h)
+    QByteArray indices;  // width * height palette indices, rows top down
+    QByteArray palette;  // 256 colours of red, green and blue
 
     bool chrome() const { return flags & kChrome; }
     bool masked() const { return flags & kMasked; }
 };
+
+// A texture's colours for drawing: RGBA, premultiplied by alpha (a masked texture's
+// see-through texels, the palette's last index, are zero in every channel, so no
+// filter blends their colour into what is shown), and its smaller levels down to 1 x 1
+// (mipmaps.h).
+struct TexturePixels {
+    QByteArray rgba;  // width * height * 4 bytes, rows top down
+    QList<QByteArray> mips;
+};
+TexturePixels texturePixels(const Texture &texture);
+using ModelPixels = QList<TexturePixels>;
 
 // Triangles drawn with one texture. Each vertex is eight floats: position (x y z),
 // normal (x y z) and texture coordinates (s t, 0..1 across the texture), posed. Every
@@ -112,6 +126,10 @@ struct Model {
     // Bytes the model holds in memory.
     qint64 memoryBytes() const;
 };
+
+// Every texture's colours, in the model's order: what the worker that reads a model
+// makes for the picture that shows it.
+std::shared_ptr<const ModelPixels> modelPixels(const Model &model);
 
 struct ReadResult {
     std::shared_ptr<const Model> model;  // null on failure

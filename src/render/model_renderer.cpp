@@ -116,18 +116,19 @@ struct ModelRenderer::Gl : QOpenGLFunctions {
     std::vector<std::unique_ptr<QOpenGLTexture>> textures;
     std::vector<Part> parts;
 
-    void upload(const model::Model *model);
+    void upload(const model::Model *model, const model::ModelPixels *pixels);
 };
 
 ModelRenderer::ModelRenderer() : m_gl(std::make_unique<Gl>()) {}
 
 ModelRenderer::~ModelRenderer() = default;
 
-void ModelRenderer::setModel(std::shared_ptr<const model::Model> model)
+void ModelRenderer::setModel(std::shared_ptr<const model::Model> model, std::shared_ptr<const model::ModelPixels> pixels)
 {
     if (model == m_model)
         return;
     m_model = std::move(model);
+    m_pixels = std::move(pixels);
     m_gl->uploaded = false;
     m_gl->posed = nullptr;
     m_gl->poseChanged = false;
@@ -150,7 +151,7 @@ void ModelRenderer::release()
     m_gl->uploaded = false;
 }
 
-void ModelRenderer::Gl::upload(const model::Model *model)
+void ModelRenderer::Gl::upload(const model::Model *model, const model::ModelPixels *pixels)
 {
     for (Part &p : parts)
         p.buffer.destroy();
@@ -159,18 +160,25 @@ void ModelRenderer::Gl::upload(const model::Model *model)
     uploaded = true;
     if (!model)
         return;
-    for (const model::Texture &t : model->textures) {
+    const bool pixelsMade = pixels && pixels->size() == model->textures.size();
+    for (qsizetype i = 0; i < model->textures.size(); ++i) {
+        const model::Texture &t = model->textures[i];
+        const model::TexturePixels made = pixelsMade ? (*pixels)[i] : model::texturePixels(t);
+        if (made.rgba.size() != qsizetype(t.width) * t.height * 4) {
+            textures.push_back(nullptr);
+            continue;
+        }
         auto tex = std::make_unique<QOpenGLTexture>(QOpenGLTexture::Target2D);
         tex->setSize(t.width, t.height);
         tex->setFormat(QOpenGLTexture::RGBA8_UNorm);
-        // The smaller levels come made with the model (on the worker that read it).
-        const bool levelsMade = !t.mips.isEmpty();
-        tex->setMipLevels(levelsMade ? int(t.mips.size()) + 1 : tex->maximumMipLevels());
+        // The smaller levels come made with the colours (on the worker that read the model).
+        const bool levelsMade = !made.mips.isEmpty();
+        tex->setMipLevels(levelsMade ? int(made.mips.size()) + 1 : tex->maximumMipLevels());
         tex->setAutoMipMapGenerationEnabled(false);
         tex->allocateStorage(QOpenGLTexture::RGBA, QOpenGLTexture::UInt8);
-        tex->setData(0, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, t.rgba.constData());
-        for (qsizetype level = 0; level < t.mips.size(); ++level)
-            tex->setData(int(level) + 1, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, t.mips[level].constData());
+        tex->setData(0, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, made.rgba.constData());
+        for (qsizetype level = 0; level < made.mips.size(); ++level)
+            tex->setData(int(level) + 1, QOpenGLTexture::RGBA, QOpenGLTexture::UInt8, made.mips[level].constData());
         if (!levelsMade)
             tex->generateMipMaps();
         tex->setMinMagFilters(QOpenGLTexture::LinearMipMapLinear, QOpenGLTexture::Linear);
@@ -211,7 +219,8 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
         gl.initialized = true;
     }
     if (!gl.uploaded) {
-        gl.upload(m_model.get());
+        gl.upload(m_model.get(), m_pixels.get());
+        m_pixels.reset();  // the driver holds the colours now
         gl.poseChanged = gl.posed != nullptr;
     }
     if (gl.poseChanged && m_model) {
@@ -280,7 +289,7 @@ void ModelRenderer::draw(QSize size, const ViewAngles &view)
         for (Part &p : gl.parts) {
             if (p.additive != additivePass)
                 continue;
-            const bool textured = p.texture >= 0 && p.texture < int(gl.textures.size());
+            const bool textured = p.texture >= 0 && p.texture < int(gl.textures.size()) && gl.textures[p.texture];
             if (textured)
                 gl.textures[p.texture]->bind(0);
             program.setUniformValue("textured", textured);

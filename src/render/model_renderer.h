@@ -49,7 +49,10 @@ public:
     ModelRenderer &operator=(const ModelRenderer &) = delete;
 
     // The model to draw; its buffers are made at the next draw. Null draws nothing.
-    void setModel(std::shared_ptr<const model::Model> model);
+    // `pixels` are its textures' colours made already (model::modelPixels, on a worker);
+    // without them they are made at the next draw. They are let go once handed to the
+    // driver.
+    void setModel(std::shared_ptr<const model::Model> model, std::shared_ptr<const model::ModelPixels> pixels = {});
     const std::shared_ptr<const model::Model> &model() const { return m_model; }
     // The model's batches in another pose (model/pose.h: poseVertices), drawn from the
     // next draw on in place of the model's own; they must stay as they are until the
@@ -63,6 +66,7 @@ public:
 private:
     struct Gl;  // what lives in the context: functions, shaders, buffers, textures
     std::shared_ptr<const model::Model> m_model;
+    std::shared_ptr<const model::ModelPixels> m_pixels;
     std::unique_ptr<Gl> m_gl;
 };
 

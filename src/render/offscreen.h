@@ -25,7 +25,10 @@ public:
     OffscreenRenderer(const OffscreenRenderer &) = delete;
     OffscreenRenderer &operator=(const OffscreenRenderer &) = delete;
 
-    void setModel(std::shared_ptr<const model::Model> model) { m_renderer.setModel(std::move(model)); }
+    void setModel(std::shared_ptr<const model::Model> model, std::shared_ptr<const model::ModelPixels> pixels = {})
+    {
+        m_renderer.setModel(std::move(model), std::move(pixels));
+    }
     const std::shared_ptr<const model::Model> &model() const { return m_renderer.model(); }
     void setPose(const QList<model::Batch> *posed) { m_renderer.setPose(posed); }
     // Draws the model now and reads the picture back; a null image for an empty size or

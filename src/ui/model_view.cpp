@@ -1,6 +1,7 @@
 #include "ui/model_view.h"
 
 #include "model/pose.h"
+#include "platform/memory.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -32,11 +33,12 @@ void ModelView::changed()
     update();
 }
 
-void ModelView::setModel(std::shared_ptr<const model::Model> model)
+void ModelView::setModel(std::shared_ptr<const model::Model> model, std::shared_ptr<const model::ModelPixels> pixels)
 {
     if (model == m_renderer.model())
         return;
-    m_renderer.setModel(std::move(model));
+    m_renderer.setModel(std::move(model), std::move(pixels));
+    m_freshModel = true;
     m_posed.clear();
     const auto &m = m_renderer.model();
     // The model comes posed in its idle sequence's first frame already.
@@ -148,7 +150,13 @@ QImage ModelView::picture()
 {
     const QSize pixels = size() * devicePixelRatioF();
     if (m_dirty || m_picture.size() != pixels) {
+        const bool newModel = m_freshModel;
+        m_freshModel = false;
         m_picture = m_renderer.picture(pixels, m_view);
+        // The new model's colours are with the driver and the last model's are gone:
+        // megabytes the C library would keep.
+        if (newModel)
+            platform::returnFreeMemoryWhenQuiet();
         m_picture.setDevicePixelRatio(devicePixelRatioF());
         m_dirty = false;
     }

@@ -26,7 +26,8 @@ public:
 
     // Shows the model playing its idle sequence in a loop (model/pose.h: idleSequence),
     // from the first frame, at the sequence's frames per second.
-    void setModel(std::shared_ptr<const model::Model> model);
+    // `pixels`: the textures' colours made already on a worker (model::modelPixels).
+    void setModel(std::shared_ptr<const model::Model> model, std::shared_ptr<const model::ModelPixels> pixels = {});
     const std::shared_ptr<const model::Model> &model() const { return m_renderer.model(); }
     // Plays sequence `sequence` from its start: in a loop, or once and then the idle
     // sequence in a loop again. A sequence that cannot be played shows the reference pose.
@@ -78,6 +79,7 @@ private:
     QPoint m_lastPos;
     QImage m_picture;
     bool m_dirty = true;
+    bool m_freshModel = false;  // a model set since the last picture
 };
 
 }  // namespace kt::ui

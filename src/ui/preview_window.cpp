@@ -176,12 +176,13 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
             m_sequences->setCurrentIndex(row);
     });
 
-    connect(&m_watcher, &QFutureWatcher<model::ReadResult>::finished, this, [this] {
+    connect(&m_watcher, &QFutureWatcher<Loaded>::finished, this, [this] {
         if (m_watcher.property("path").toString() != m_path)
             return;  // an older request; the newest one follows
-        const model::ReadResult r = m_watcher.result();
+        const Loaded loaded = m_watcher.result();
+        const model::ReadResult &r = loaded.result;
         if (r.model) {
-            m_model->setModel(r.model);
+            m_model->setModel(r.model, loaded.pixels);
             m_stack->setCurrentWidget(m_model);
             fillSequences();
             showControls(!r.model->sequences.isEmpty());
@@ -280,7 +281,12 @@ void PreviewHalf::showModel(const QString &path, const QString &caption, const Q
     m_path = path;
     m_settled = false;
     m_watcher.setProperty("path", path);
-    m_watcher.setFuture(QtConcurrent::run([path] { return model::sharedModelCache().load(path); }));
+    m_watcher.setFuture(QtConcurrent::run([path] {
+        Loaded loaded{model::sharedModelCache().load(path), {}};
+        if (loaded.result.model)
+            loaded.pixels = model::modelPixels(*loaded.result.model);
+        return loaded;
+    }));
 }
 
 void PreviewHalf::showSound(const QString &path, const QString &caption, const QString &remark)

@@ -84,7 +84,12 @@ private:
     QLabel *m_message = nullptr;
     QString m_path;
     bool m_settled = true;
-    QFutureWatcher<model::ReadResult> m_watcher;
+    // A model read on a worker, with its textures' colours made there too.
+    struct Loaded {
+        model::ReadResult result;
+        std::shared_ptr<const model::ModelPixels> pixels;
+    };
+    QFutureWatcher<Loaded> m_watcher;
 };
 
 class PreviewWindow : public QWidget {

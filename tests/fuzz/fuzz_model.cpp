@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (m.triangles > kt::model::kMaxTriangles)
             std::abort();
         for (const kt::model::Texture &t : m.textures)
-            if (t.rgba.size() != qsizetype(t.width) * t.height * 4)
+            if (t.indices.size() != qsizetype(t.width) * t.height ||
+                kt::model::texturePixels(t).rgba.size() != qsizetype(t.width) * t.height * 4)
                 std::abort();
         for (const kt::model::Batch &b : m.batches)
             if (b.texture >= m.textures.size() || b.vertices.size() % 24 != 0 ||

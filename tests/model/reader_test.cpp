@@ -26,7 +26,8 @@ ReadResult read(const MdlFiles &f)
 // The RGBA colour of texture pixel (x, y).
 std::array<int, 4> pixel(const Texture &t, int x, int y)
 {
-    const uchar *p = reinterpret_cast<const uchar *>(t.rgba.constData()) + 4 * (y * t.width + x);
+    const QByteArray rgba = texturePixels(t).rgba;
+    const uchar *p = reinterpret_cast<const uchar *>(rgba.constData()) + 4 * (y * t.width + x);
     return {p[0], p[1], p[2], p[3]};
 }
 
@@ -55,7 +56,8 @@ TEST(ModelReader, TexturedBoxInReferencePose)
     ASSERT_EQ(m.textures.size(), 1);
     const Texture &t = m.textures[0];
     EXPECT_EQ(t.width, 16);
-    EXPECT_EQ(t.rgba.size(), 16 * 16 * 4);
+    EXPECT_EQ(t.indices.size(), 16 * 16);
+    EXPECT_EQ(texturePixels(t).rgba.size(), 16 * 16 * 4);
     EXPECT_EQ(pixel(t, 0, 0), (std::array<int, 4>{220, 20, 20, 255}));
     EXPECT_EQ(pixel(t, 15, 15), (std::array<int, 4>{20, 200, 20, 255}));
     ASSERT_EQ(m.batches.size(), 1);
