@@ -356,6 +356,9 @@ TEST(DemoTreeModels, EveryModelReadsAsATexturedWeapon)
             fromCompanion += m.texturesFromCompanion;
 
             int textured = 0;
+            // Every part is a closed solid: wound clockwise as seen from outside, the
+            // triangles enclose a negative volume.
+            double volume = 0;
             for (const model::Batch &b : m.batches) {
                 textured += b.texture >= 0 && b.triangleCount() > 0;
                 // Clockwise as seen from outside: the corners' turn points inwards,
@@ -367,8 +370,12 @@ TEST(DemoTreeModels, EveryModelReadsAsATexturedWeapon)
                     const float turn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
                                            e1[0] * e2[1] - e1[1] * e2[0]};
                     ASSERT_LT(turn[0] * v[3] + turn[1] * v[4] + turn[2] * v[5], 0.0f) << "triangle " << t / 24;
+                    volume += (double(v[0]) * (double(v[9]) * v[18] - double(v[10]) * v[17]) -
+                               double(v[1]) * (double(v[8]) * v[18] - double(v[10]) * v[16]) +
+                               double(v[2]) * (double(v[8]) * v[17] - double(v[9]) * v[16])) / 6;
                 }
             }
+            EXPECT_LT(volume, 0.0);
             EXPECT_GT(textured, 0);
             for (const model::Texture &t : m.textures)
                 if (t.masked())
