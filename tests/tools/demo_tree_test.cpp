@@ -3,6 +3,8 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "model/model_file.h"
+#include "model/pose.h"
 #include "platform/delay.h"
 #include "settings/settings.h"
 #include "startup/sequence.h"
@@ -14,10 +16,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +41,66 @@ bool isWave(const QByteArray &w)
         return false;
     const quint32 dataSize = qFromLittleEndian<quint32>(w.constData() + 40);
     return qFromLittleEndian<quint16>(w.constData() + 20) == 1 && dataSize > 0 && 44 + dataSize <= quint32(w.size());
+}
+
+// Whether `file` is the textures companion of a model beside it ("w_knifeT.mdl" beside
+// "w_knife.mdl").
+bool isCompanion(const QString &path)
+{
+    const QFileInfo f(path);
+    if (!f.fileName().endsWith("t.mdl", Qt::CaseInsensitive))
+        return false;
+    const QString model = f.fileName().chopped(5) + ".mdl";
+    for (const QString &other : f.dir().entryList(QDir::Files))
+        if (other.compare(model, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool hasCompanion(const QString &path)
+{
+    const QFileInfo f(path);
+    const QString companion = f.fileName().chopped(4) + "t.mdl";
+    for (const QString &other : f.dir().entryList(QDir::Files))
+        if (other.compare(companion, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The mean colour of a texture's opaque texels.
+std::array<double, 3> meanColour(const model::Texture &t)
+{
+    std::array<double, 3> sum{0, 0, 0};
+    int n = 0;
+    for (qsizetype i = 0; i + 3 < t.rgba.size(); i += 4) {
+        if (quint8(t.rgba[i + 3]) == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            sum[c] += quint8(t.rgba[i + c]);
+        ++n;
+    }
+    for (double &c : sum)
+        c /= qMax(1, n);
+    return sum;
+}
+
+// Corner positions of the model's batches posed by `bones`.
+QList<float> posedCorners(const model::Model &m, const QList<model::BoneMatrix> &bones)
+{
+    QList<model::Batch> batches;
+    model::poseVertices(m, bones, batches);
+    QList<float> out;
+    for (const model::Batch &b : batches)
+        out.append(b.vertices);
+    return out;
+}
+
+float largestDifference(const QList<float> &a, const QList<float> &b)
+{
+    float d = a.size() == b.size() ? 0.0f : 1e9f;
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+        d = qMax(d, std::fabs(a[i] - b[i]));
+    return d;
 }
 
 // The start-up window's side of start-up, doing nothing.
@@ -108,9 +173,9 @@ TEST_F(DemoTree, StartsNormallyWithEveryKindOfLabel)
         }
 
     // Sample sets, with sounds that play and sprites.
-    EXPECT_TRUE(exists(P + "m4/mac-10/v_m4.mdl"));
-    EXPECT_TRUE(exists(P + "m4/mac-10/sprites/weapon_m4.txt"));
-    EXPECT_TRUE(exists(P + "m4/mac-10/sprites/w_m4.spr"));
+    EXPECT_TRUE(exists(P + "m4/Desert Tan/v_m4.mdl"));
+    EXPECT_TRUE(exists(P + "m4/Desert Tan/sprites/weapon_m4.txt"));
+    EXPECT_TRUE(exists(P + "m4/Desert Tan/sprites/w_m4.spr"));
     int setSounds = 0;
     for (const QString &folder : classFolders())
         for (const QString &set : QDir(P + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
@@ -189,7 +254,7 @@ TEST_F(DemoTree, FirstRunHasNoSettingsAndThePlayersOwnFiles)
     ASSERT_EQ(layOut({"--first-run"}).code, 0);
     EXPECT_EQ(readIniFile(P).status, LoadStatus::Missing);
     EXPECT_TRUE(exists(P + "kitrack") && exists(P + "readme.txt"));
-    EXPECT_TRUE(exists(P + "m4/mac-10/v_m4.mdl"));
+    EXPECT_TRUE(exists(P + "m4/Desert Tan/v_m4.mdl"));
 
     // Nothing installed is a default file: the first-run backup has something to save.
     int installed = 0;
@@ -249,4 +314,121 @@ TEST_F(DemoTree, NeverWipesAFolderThatIsNoDemo)
 
     EXPECT_EQ(runTool(kTool, {root}).code, 2);
     EXPECT_EQ(runTool(kTool, {"--program", program, root}).code, 2);
+}
+
+// Every model file of the demo, in both of its layouts, is a real weapon model the
+// program reads and shows: textured, its faces wound the way the format's front faces
+// are, each set in colours of its own, and every view model with a swaying idle
+// sequence and a recoil that returns to rest.
+TEST(DemoTreeModels, EveryModelReadsAsATexturedWeapon)
+{
+    for (const QString &layout : {QString(), QStringLiteral("--first-run")}) {
+        SCOPED_TRACE(layout.isEmpty() ? "normal layout" : "first-run layout");
+        const PlayerRoot player;
+        ASSERT_TRUE(player.isValid());
+        const QString root = player.path() + "Kit Demo/";
+        writeFile(player.base(), "kitrack", "#!/bin/sh\n");
+        writeFile(player.base(), "readme.txt", "the readme\n");
+        QStringList args{"--program", player.base() + "kitrack", "--readme", player.base() + "readme.txt", root};
+        if (!layout.isEmpty())
+            args.prepend(layout);
+        const auto r = runTool(kTool, args);
+        ASSERT_EQ(r.code, 0) << r.err.toStdString();
+
+        int models = 0, viewModels = 0, masked = 0, fromCompanion = 0;
+        // The mean colour of each set model's first texture, by its place below the
+        // program folder.
+        QMap<QString, std::array<double, 3>> setColours;
+        for (const QString &rel : allFiles(root)) {
+            if (!rel.endsWith(".mdl", Qt::CaseInsensitive))
+                continue;
+            const QString path = root + rel;
+            if (isCompanion(path))
+                continue;
+            SCOPED_TRACE(rel.toStdString());
+            const model::ReadResult read = model::loadModelFile(path);
+            ASSERT_TRUE(read.model) << read.error.toStdString();
+            const model::Model &m = *read.model;
+            ++models;
+            EXPECT_TRUE(m.note.isEmpty()) << m.note.toStdString();
+            if (m.texturesFromCompanion)
+                EXPECT_TRUE(hasCompanion(path));
+            fromCompanion += m.texturesFromCompanion;
+
+            int textured = 0;
+            // Every part is a closed solid: wound clockwise as seen from outside, the
+            // triangles enclose a negative volume.
+            double volume = 0;
+            for (const model::Batch &b : m.batches) {
+                textured += b.texture >= 0 && b.triangleCount() > 0;
+                // Clockwise as seen from outside: the corners' turn points inwards,
+                // against the face's normal.
+                for (qsizetype t = 0; t + 24 <= b.vertices.size(); t += 24) {
+                    const float *v = b.vertices.constData() + t;
+                    const float e1[3] = {v[8] - v[0], v[9] - v[1], v[10] - v[2]};
+                    const float e2[3] = {v[16] - v[0], v[17] - v[1], v[18] - v[2]};
+                    const float turn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                           e1[0] * e2[1] - e1[1] * e2[0]};
+                    ASSERT_LT(turn[0] * v[3] + turn[1] * v[4] + turn[2] * v[5], 0.0f) << "triangle " << t / 24;
+                    volume += (double(v[0]) * (double(v[9]) * v[18] - double(v[10]) * v[17]) -
+                               double(v[1]) * (double(v[8]) * v[18] - double(v[10]) * v[16]) +
+                               double(v[2]) * (double(v[8]) * v[17] - double(v[9]) * v[16])) / 6;
+                }
+            }
+            EXPECT_LT(volume, 0.0);
+            EXPECT_GT(textured, 0);
+            for (const model::Texture &t : m.textures)
+                if (t.masked())
+                    for (qsizetype i = 3; i < t.rgba.size(); i += 4)
+                        if (t.rgba[i] == 0) {
+                            ++masked;
+                            break;
+                        }
+
+            ASSERT_FALSE(m.textures.isEmpty());
+            if (rel.startsWith("kitrack/"))
+                setColours[rel] = meanColour(m.textures[0]);
+
+            if (!QFileInfo(path).fileName().startsWith("v_", Qt::CaseInsensitive))
+                continue;
+            ++viewModels;
+            const int idle = model::idleSequence(m), fire = model::fireSequence(m);
+            ASSERT_GE(idle, 0);
+            ASSERT_GE(fire, 0);
+            ASSERT_NE(idle, fire);
+            const model::Sequence &i = m.sequences[idle], &f = m.sequences[fire];
+            EXPECT_EQ(i.name, "idle");
+            EXPECT_TRUE(f.name == "fire" || f.name == "shoot") << f.name.toStdString();
+            EXPECT_TRUE(i.loops);
+            EXPECT_FALSE(f.loops);
+            EXPECT_GE(i.frames, 8);
+            EXPECT_GE(f.frames, 4);
+            EXPECT_GT(f.fps, i.fps);
+            // The idle sways; the recoil moves the weapon and ends where it began.
+            const QList<float> rest = posedCorners(m, model::poseBones(m, idle, 0));
+            EXPECT_GT(largestDifference(rest, posedCorners(m, model::poseBones(m, idle, float(i.frames) / 4))), 0.05f);
+            const QList<float> fired = posedCorners(m, model::poseBones(m, fire, 0));
+            EXPECT_GT(largestDifference(fired, posedCorners(m, model::poseBones(m, fire, 1))), 0.5f);
+            EXPECT_LT(largestDifference(fired, posedCorners(m, model::poseBones(m, fire, float(f.frames - 1)))), 1e-3f);
+        }
+        EXPECT_GE(models, 95);
+        // "VTM Default" in grey and black; each sample set's models in colours of their
+        // own, told apart from the standard ones.
+        for (auto it = setColours.cbegin(); it != setColours.cend(); ++it) {
+            const QStringList parts = it.key().split('/');  // kitrack/<class>/<set>/<file>
+            ASSERT_EQ(parts.size(), 4);
+            const auto &c = it.value();
+            if (parts[2] == kDefaultSetName) {
+                EXPECT_LT(std::max({c[0], c[1], c[2]}) - std::min({c[0], c[1], c[2]}), 8.0) << it.key().toStdString();
+                continue;
+            }
+            const QString standard = "kitrack/" + parts[1] + "/" + kDefaultSetName + "/" + parts[3];
+            ASSERT_TRUE(setColours.contains(standard)) << standard.toStdString();
+            const auto &d = setColours[standard];
+            EXPECT_GT(std::hypot(c[0] - d[0], c[1] - d[1], c[2] - d[2]), 30.0) << it.key().toStdString();
+        }
+        EXPECT_GE(viewModels, 15);
+        EXPECT_GT(masked, 0);
+        EXPECT_GT(fromCompanion, 0);
+    }
 }

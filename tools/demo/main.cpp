@@ -1,6 +1,7 @@
 // kitrack-demo-tree: lays out a demo installation for trying the program without the
 // game: a program folder with a copy of the program, its readme and a small library,
-// beside a stand-in game folder whose hl.exe only notes how it was started.
+// beside a stand-in game folder whose hl.exe only notes how it was started. Every model
+// file in it is a real studio model of a weapon, in its set's colours (weapon_models.h).
 //
 //   kitrack-demo-tree [--first-run] [--reset] --program <kitrack> --readme <readme.txt> <demo folder>
 //
@@ -8,6 +9,7 @@
 // --reset is given; --first-run always lays out afresh, without kitrack.ini and with
 // the player's own files installed, ready for the first-run backup.
 #include "support/tree.h"
+#include "weapon_models.h"
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
@@ -80,10 +82,57 @@ void copyReadme(const QString &readme, const QString &P)
     tree::writeFile(P, kReadmeFileName, bytes, tree::mtimeOf(readme));
 }
 
-// A sample set file of its own size and content.
-void setFile(const QString &P, const QString &rel, qint64 size, qint64 mtime)
+// The colours of the sample sets, of the file of unknown origin and of the player's own
+// models before the first run.
+const demo::Scheme kDesertTan{QStringLiteral("Desert Tan"), {62, 56, 40},  {205, 188, 142}, {34, 44, 24},
+                              {112, 126, 80},              {80, 66, 42},  {200, 172, 120}, {52, 60, 36},
+                              {140, 150, 104}};
+const demo::Scheme kBowie{QStringLiteral("Bowie"), {88, 88, 94},  {238, 238, 244}, {58, 28, 10}, {176, 112, 60},
+                          {92, 62, 12},             {236, 196, 96}, {60, 40, 30},  {150, 110, 80}};
+const demo::Scheme kChrome{QStringLiteral("Chrome"), {84, 94, 116}, {246, 250, 255}, {52, 10, 10}, {156, 62, 42},
+                           {70, 80, 100},             {220, 230, 245}, {22, 30, 60}, {90, 110, 170}};
+const demo::Scheme kSawnOff{QStringLiteral("Sawed-off"), {20, 24, 46},  {104, 114, 156}, {50, 24, 10},
+                            {164, 96, 50},               {56, 28, 12}, {172, 104, 56}, {70, 30, 24},
+                            {170, 80, 60},               true};
+const demo::Scheme kGoldPlated{QStringLiteral("Gold Plated"), {92, 62, 10},  {252, 214, 104}, {10, 10, 10},
+                               {80, 72, 60},                  {120, 84, 20}, {240, 200, 110}, {40, 20, 50},
+                               {120, 80, 150}};
+const demo::Scheme kUnknownOrigin{QStringLiteral("unknown"), {62, 10, 62},  {224, 84, 224}, {20, 60, 20},
+                                  {90, 220, 90},               {70, 20, 90}, {200, 120, 250}, {60, 10, 40},
+                                  {180, 60, 140}};
+const demo::Scheme kPlayersOwn{QStringLiteral("own"), {10, 50, 52},  {84, 204, 192}, {40, 30, 10},
+                               {150, 120, 60},          {20, 70, 80}, {110, 190, 220}, {30, 40, 60},
+                               {110, 130, 170}};
+
+// Whether `file` is the textures companion of another file of `files` ("w_knifet.mdl"
+// beside "w_knife.mdl").
+bool isCompanionIn(const QString &file, const QStringList &files)
 {
-    tree::writeSized(P, rel, size, mtime, 's');
+    return file.endsWith(QLatin1String("t.mdl"), Qt::CaseInsensitive) &&
+           files.contains(file.chopped(5) + QStringLiteral(".mdl"), Qt::CaseInsensitive);
+}
+
+// The companion of `file` among `files` ("w_knifet.mdl" for "w_knife.mdl"), in the letter
+// case `files` has it; empty when there is none.
+QString companionIn(const QString &file, const QStringList &files)
+{
+    const QString wanted = file.chopped(4) + QStringLiteral("t.mdl");
+    for (const QString &f : files)
+        if (f.compare(wanted, Qt::CaseInsensitive) == 0)
+            return f;
+    return {};
+}
+
+// A set's models (and their companions) of the given files, in its colours.
+void setModels(demo::ModelFileWriter &models, const QString &P, const QString &setDir, const QStringList &files,
+               const demo::Scheme &scheme, qint64 mtime)
+{
+    for (const QString &f : files) {
+        if (isCompanionIn(f, files))
+            continue;
+        const QString companion = companionIn(f, files);
+        models.write(P, setDir + f, companion.isEmpty() ? QString() : setDir + companion, scheme, mtime);
+    }
 }
 
 void setSound(const QString &P, const QString &rel, int samples, int tone, qint64 mtime)
@@ -99,7 +148,7 @@ void setSprites(const QString &P, const QString &setDir, const WeaponClass &c, c
     tree::writeSized(P, setDir + QStringLiteral("sprites/") + c.spriteFile, 700 + setName.size() * 7, mtime, 'h');
 }
 
-void addSampleSets(const QString &P)
+void addSampleSets(demo::ModelFileWriter &models, const QString &P)
 {
     const qint64 t = tree::kBaseTime + 86400;
     const WeaponClass &m4 = *classByCode(QStringLiteral("m4"));
@@ -107,32 +156,31 @@ void addSampleSets(const QString &P)
     const WeaponClass &hc = *classByCode(QStringLiteral("hc"));
 
     // The m4 view model a player drops in: the classic first set.
-    setFile(P, QStringLiteral("m4/mac-10/v_m4.mdl"), 48211, t);
-    setSprites(P, QStringLiteral("m4/mac-10/"), m4, QStringLiteral("mac-10"), t);
-    setSound(P, QStringLiteral("m4/mac-10/sound/fire.wav"), 5200, 660, t);
+    setModels(models, P, QStringLiteral("m4/Desert Tan/"), {QStringLiteral("v_m4.mdl")}, kDesertTan, t);
+    setSprites(P, QStringLiteral("m4/Desert Tan/"), m4, QStringLiteral("Desert Tan"), t);
+    setSound(P, QStringLiteral("m4/Desert Tan/sound/fire.wav"), 5200, 660, t);
 
     // A whole knife, its companion with the capital T many models come with.
-    setFile(P, QStringLiteral("knife/Bowie/v_knife.mdl"), 30117, t + 60);
-    setFile(P, QStringLiteral("knife/Bowie/w_knife.mdl"), 9011, t + 60);
-    setFile(P, QStringLiteral("knife/Bowie/w_knifeT.mdl"), 4409, t + 60);
-    setFile(P, QStringLiteral("knife/Bowie/p_knife.mdl"), 12345, t + 60);
+    setModels(models, P, QStringLiteral("knife/Bowie/"),
+              {QStringLiteral("v_knife.mdl"), QStringLiteral("w_knife.mdl"), QStringLiteral("w_knifeT.mdl"),
+               QStringLiteral("p_knife.mdl")},
+              kBowie, t + 60);
 
     // One beretta folder set serving the beretta and the akimbo tabs at once.
-    setFile(P, QStringLiteral("beretta/Chrome/v_beretta.mdl"), 41003, t + 120);
-    setFile(P, QStringLiteral("beretta/Chrome/w_beretta.mdl"), 10007, t + 120);
-    setFile(P, QStringLiteral("beretta/Chrome/w_berettaT.mdl"), 5003, t + 120);
-    setFile(P, QStringLiteral("beretta/Chrome/v_akimbob.mdl"), 52009, t + 120);
-    setFile(P, QStringLiteral("beretta/Chrome/p_akimbob.mdl"), 13001, t + 120);
+    setModels(models, P, QStringLiteral("beretta/Chrome/"),
+              {QStringLiteral("v_beretta.mdl"), QStringLiteral("w_beretta.mdl"), QStringLiteral("w_berettaT.mdl"),
+               QStringLiteral("v_akimbob.mdl"), QStringLiteral("p_akimbob.mdl")},
+              kChrome, t + 120);
     setSound(P, QStringLiteral("beretta/Chrome/sound/fire.wav"), 4100, 880, t + 120);
     setSound(P, QStringLiteral("beretta/Chrome/sound/sl_fire.wav"), 3300, 330, t + 120);
 
-    setFile(P, QStringLiteral("shotgun/Sawed-off/v_ithaca.mdl"), 38777, t + 180);
+    setModels(models, P, QStringLiteral("shotgun/Sawed-off/"), {QStringLiteral("v_ithaca.mdl")}, kSawnOff, t + 180);
     setSprites(P, QStringLiteral("shotgun/Sawed-off/"), shotgun, QStringLiteral("Sawed-off"), t + 180);
     setSound(P, QStringLiteral("shotgun/Sawed-off/sound/fire.wav"), 7700, 150, t + 180);
 
-    setFile(P, QStringLiteral("handcannon/Desert Eagle/v_cannon.mdl"), 35555, t + 240);
-    setFile(P, QStringLiteral("handcannon/Desert Eagle/w_cannon.mdl"), 8888, t + 240);
-    setSprites(P, QStringLiteral("handcannon/Desert Eagle/"), hc, QStringLiteral("Desert Eagle"), t + 240);
+    setModels(models, P, QStringLiteral("handcannon/Gold Plated/"),
+              {QStringLiteral("v_cannon.mdl"), QStringLiteral("w_cannon.mdl")}, kGoldPlated, t + 240);
+    setSprites(P, QStringLiteral("handcannon/Gold Plated/"), hc, QStringLiteral("Gold Plated"), t + 240);
 
     // Sounds only.
     setSound(P, QStringLiteral("msg90/Whisper/sound/sl_fire.wav"), 2900, 1200, t + 300);
@@ -155,9 +203,28 @@ void addStandardSprites(const QString &P, const QString &M)
     }
 }
 
+// Complete "VTM Default" sets in grey and black: every model file and companion of the
+// first run's list, and its sounds.
+void addDefaultSets(demo::ModelFileWriter &models, const QString &P)
+{
+    for (const BackupGroup &g : backupGroups()) {
+        for (const QString &f : g.files) {
+            const QString setDir = g.classFolder + QLatin1Char('/') + kDefaultSetName + QLatin1Char('/');
+            if (f.endsWith(QLatin1String(".wav"))) {
+                tree::writeFile(P, setDir + QStringLiteral("sound/") + f,
+                                tree::makeWave(int(tree::defaultSize(g.classFolder, f))), tree::kBaseTime);
+            } else if (!isCompanionIn(f, g.files)) {
+                const QString companion = companionIn(f, g.files);
+                models.write(P, setDir + f, companion.isEmpty() ? QString() : setDir + companion,
+                             demo::defaultScheme(), tree::kBaseTime);
+            }
+        }
+    }
+}
+
 // What a player had installed before the first run: their own files, not the
 // standard ones; a companion stored with a capital T; a model and a sound missing.
-void installOriginals(const QString &M)
+void installOriginals(demo::ModelFileWriter &models, const QString &M)
 {
     const qint64 t = tree::kBaseTime - 86400 * 30;
     for (const BackupGroup &g : backupGroups()) {
@@ -165,13 +232,16 @@ void installOriginals(const QString &M)
             const bool sound = f.endsWith(QLatin1String(".wav"));
             if (f == QLatin1String("p_knife_nv.mdl") || (g.classFolder == QLatin1String("m4") && f == QLatin1String("sl_fire.wav")))
                 continue;
-            const qint64 size = tree::defaultSize(g.classFolder, f) + 17;
             if (sound) {
+                const qint64 size = tree::defaultSize(g.classFolder, f) + 17;
                 const QString rel = QStringLiteral("sound/") + soundFolderForClassFolder(g.classFolder) + QLatin1Char('/') + f;
                 tree::writeFile(M, rel, tree::makeWave(int(size), 300), t);
-            } else {
-                const QString name = f == QLatin1String("w_knifet.mdl") ? QStringLiteral("w_knifeT.mdl") : f;
-                tree::writeSized(M, QStringLiteral("models/") + name, size, t, 'o');
+            } else if (!isCompanionIn(f, g.files)) {
+                QString companion = companionIn(f, g.files);
+                if (companion == QLatin1String("w_knifet.mdl"))
+                    companion = QStringLiteral("w_knifeT.mdl");
+                models.write(M, QStringLiteral("models/") + f,
+                             companion.isEmpty() ? QString() : QStringLiteral("models/") + companion, kPlayersOwn, t);
             }
         }
     }
@@ -187,12 +257,14 @@ void layOut(const QString &root, bool firstRun)
 {
     tree::Installation inst(root);
     tree::writeFile(root, kMarker, "VTM Kitrack demo installation\n");
-    inst.addDefaultSets();
-    addSampleSets(inst.P());
+    // No two model files of the demo have the same length.
+    demo::ModelFileWriter models;
+    addDefaultSets(models, inst.P());
+    addSampleSets(models, inst.P());
     addStandardSprites(inst.P(), inst.M());
     writeGame(root);
     if (firstRun) {
-        installOriginals(inst.M());
+        installOriginals(models, inst.M());
         return;
     }
     inst.installDefaults();
@@ -200,9 +272,7 @@ void layOut(const QString &root, bool firstRun)
     inst.installFromSet(QStringLiteral("knife"), QStringLiteral("Bowie"), QStringLiteral("v_knife.mdl"),
                         QStringLiteral("models/v_knife.mdl"));
     // Of unknown origin: a world model nobody knows (red "Unknown" on the first tab).
-    tree::writeSized(inst.M(), QStringLiteral("models/w_knife.mdl"),
-                     tree::defaultSize(QStringLiteral("knife"), QStringLiteral("w_knife.mdl")) + 321,
-                     tree::kBaseTime + 5000, 'u');
+    models.write(inst.M(), QStringLiteral("models/w_knife.mdl"), QString(), kUnknownOrigin, tree::kBaseTime + 5000);
     inst.writeSettings(inst.M());
 }
 
