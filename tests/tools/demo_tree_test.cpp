@@ -72,11 +72,12 @@ std::array<double, 3> meanColour(const model::Texture &t)
 {
     std::array<double, 3> sum{0, 0, 0};
     int n = 0;
-    for (qsizetype i = 0; i + 3 < t.rgba.size(); i += 4) {
-        if (quint8(t.rgba[i + 3]) == 0)
+    const QByteArray rgba = model::texturePixels(t).rgba;
+    for (qsizetype i = 0; i + 3 < rgba.size(); i += 4) {
+        if (quint8(rgba[i + 3]) == 0)
             continue;
         for (int c = 0; c < 3; ++c)
-            sum[c] += quint8(t.rgba[i + c]);
+            sum[c] += quint8(rgba[i + c]);
         ++n;
     }
     for (double &c : sum)
@@ -379,8 +380,8 @@ TEST(DemoTreeModels, EveryModelReadsAsATexturedWeapon)
             EXPECT_GT(textured, 0);
             for (const model::Texture &t : m.textures)
                 if (t.masked())
-                    for (qsizetype i = 3; i < t.rgba.size(); i += 4)
-                        if (t.rgba[i] == 0) {
+                    for (qsizetype i = 0; i < t.indices.size(); ++i)
+                        if (quint8(t.indices[i]) == 255) {
                             ++masked;
                             break;
                         }
