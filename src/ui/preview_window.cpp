@@ -1,5 +1,6 @@
 #include "ui/preview_window.h"
 #include "ui/look.h"
+#include "ui/main_controls.h"
 
 #include "apply/keeper.h"
 #include "catalogue/catalogue.h"
@@ -13,6 +14,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -449,9 +451,12 @@ void PreviewWindow::placeBesideMain()
     };
     for (const Slot &s : allSlots()) {
         keepWidget(m_main->findChild<QWidget *>(s.selectorName()));
+        keepWidget(m_main->findChild<QWidget *>(s.labelName()));
         if (s.isSound())
             keepWidget(m_main->findChild<QWidget *>(s.previewButtonName()));
     }
+    for (const TabPicture *tab : m_main->findChildren<TabPicture *>())
+        keepWidget(tab);
     keepWidget(m_main->findChild<QWidget *>(QStringLiteral("cmd_apply")));
     // Each half at least 320 pixels wide where the screen allows.
     const int halfWidth = qMin(320, (avail.width() - 64) / 2);
@@ -485,9 +490,17 @@ void PreviewWindow::toggle()
         if (focused)
             focused->setFocus(Qt::OtherFocusReason);
     }
-    if (m_main && m_slot < 0)
-        if (QWidget *focus = m_main->focusWidget(); focus && m_slotOf.contains(focus))
+    // The slot under the pointer, else the one with the focus.
+    if (m_main && m_slot < 0) {
+        QWidget *under = QApplication::widgetAt(QCursor::pos());
+        while (under && !m_slotOf.contains(under) && under != m_main)
+            under = under->parentWidget();
+        QWidget *focus = m_main->focusWidget();
+        if (under && m_slotOf.contains(under))
+            m_slot = m_slotOf.value(under);
+        else if (focus && m_slotOf.contains(focus))
             m_slot = m_slotOf.value(focus);
+    }
     if (m_slot >= 0)
         showSlot(m_slot);
 }

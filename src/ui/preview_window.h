@@ -31,7 +31,7 @@ class WaveView;
 // area `avail`, `frame` being what the window system adds to the window's size. Beside
 // the main window `main` at the `wanted` size where a side has room, else narrower
 // down to `minimum`; otherwise over the main window where it covers none of `keep` (its
-// selectors, loudspeaker buttons and APPLY!), as large as can be; otherwise inside the
+// tabs, labels, selectors, loudspeaker buttons and APPLY!), as large as can be; otherwise inside the
 // free area beside the main window, covering what it must.
 QRect previewPlace(const QRect &avail, const QRect &main, const QList<QRect> &keep, QSize wanted, QSize minimum,
                    QSize frame);
