@@ -167,6 +167,24 @@ void BM_ChangeLargeModelRead(benchmark::State &state)
 }
 BENCHMARK(BM_ChangeLargeModelRead)->Unit(benchmark::kMillisecond);
 
+// One frame of a playing sequence on the window's thread, large model: the model posed,
+// its vertices handed to the driver, drawn and read back in a 360 x 300 half.
+void BM_AnimationFrameLarge(benchmark::State &state)
+{
+    const auto m = model::loadModelFile(g_large[0]).model;
+    render::OffscreenRenderer renderer;
+    renderer.setModel(m, model::modelPixels(*m));
+    benchmark::DoNotOptimize(renderer.picture(QSize(360, 300), {}).constBits());
+    QList<model::Batch> posed;
+    float frame = 0;
+    for (auto _ : state) {
+        model::poseVertices(*m, model::poseBones(*m, 0, frame += 0.5f), posed);
+        renderer.setPose(&posed);
+        benchmark::DoNotOptimize(renderer.picture(QSize(360, 300), {}).constBits());
+    }
+}
+BENCHMARK(BM_AnimationFrameLarge)->Unit(benchmark::kMillisecond);
+
 void BM_ReadLargeModelFile(benchmark::State &state)
 {
     for (auto _ : state) {
@@ -239,6 +257,7 @@ BENCHMARK(BM_PoseFrame)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
+    platform::keepFreedMemoryForReuse();  // as the program does
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!test::ensureXServer()) {
         std::fprintf(stderr, "no X server for OpenGL and Xvfb could not be started\n");

@@ -7,6 +7,7 @@
 #include "audio/wave_player.h"
 #include "library/reader_process.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
 #include "ui/message_box.h"
@@ -17,6 +18,7 @@
 int main(int argc, char **argv)
 {
     kt::library::runReaderIfAsked(argc, argv);  // archives are read in a process of their own
+    kt::platform::keepFreedMemoryForReuse();      // the Preview's textures come and go by megabytes
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
     // The program ends through the main window's close step, never because a window

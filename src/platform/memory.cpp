@@ -11,6 +11,14 @@
 
 namespace kt::platform {
 
+void keepFreedMemoryForReuse()
+{
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+}
+
 void returnFreeMemory()
 {
 #if defined(__GLIBC__)

@@ -6,6 +6,12 @@
 
 namespace kt::platform {
 
+// Sets how the C library keeps freed memory, first thing in main(): blocks of up to
+// 32 MB come from the heap, and freed memory stays with the process up to 64 MB, so
+// that a change of model reuses the pages the last one freed instead of asking the
+// system for them again (each page a fault); returnFreeMemoryWhenQuiet hands it back.
+void keepFreedMemoryForReuse();
+
 // Returns the free pages of every heap of the process to the system; a no-op where the
 // C library cannot. It walks the heaps (a few milliseconds): call it from a worker, and
 // seldom.
