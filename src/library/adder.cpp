@@ -114,6 +114,10 @@ QString readErrorMessage(const QString &sourceName, const ReadResult &r)
     case ReadError::Damaged:
         return n + QStringLiteral(" is damaged or incomplete") + detail +
                QStringLiteral(". Nothing was added; download it again and add it anew.");
+    case ReadError::Unsupported:
+        return n + QStringLiteral(" uses a kind of compression this program cannot read") + detail +
+               QStringLiteral(". Nothing was added; try another archive of the set, or unpack it with another tool "
+                              "and add the unpacked folder.");
     case ReadError::Password:
         return n + QStringLiteral(" is password-protected. Nothing was added; unpack it with its password and add "
                                   "the unpacked folder instead.");

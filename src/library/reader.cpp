@@ -44,70 +44,132 @@ QStringList volumesOf(const QString &path)
     return parts.isEmpty() ? QStringList{path} : parts;
 }
 
-// A gzip stream unpacked with zlib, which checks the CRC-32 and the length that end
-// each member: libarchive's own gzip reader does not, so a flipped byte in a .tar.gz
-// would pass unnoticed. Members may follow each other; what lies after the last one
-// must be another member. Further filters inside (a gzip in a gzip) are libarchive's.
-class GzipInput {
+// One layer of a compressed archive: the file itself, or what a compression unpacks
+// from the layer below it. A layer reports damage as -1 with its reason; a layer above
+// a damaged one passes the reason on.
+class Layer {
 public:
-    explicit GzipInput(const QString &path) : m_file(path), m_in(256 * 1024, Qt::Uninitialized), m_out(256 * 1024, Qt::Uninitialized)
-    {
-        if (m_file.open(QIODevice::ReadOnly)) {
-            const QByteArray magic = m_file.peek(2);
-            m_gzip = magic.size() == 2 && uchar(magic[0]) == 0x1f && uchar(magic[1]) == 0x8b;
-        }
-        m_ok = inflateInit2(&m_z, 16 + MAX_WBITS) == Z_OK;
-    }
-    ~GzipInput() { inflateEnd(&m_z); }
-    bool isGzip() const { return m_gzip && m_ok; }
-    // Bytes of the file read so far.
-    qint64 consumed() const { return m_consumed; }
+    virtual ~Layer() = default;
 
-    static la_ssize_t read(archive *a, void *self, const void **buffer)
+    // The next piece of data: its length, 0 at the end, -1 on damage (error()).
+    la_ssize_t read(const char **data)
     {
-        auto *g = static_cast<GzipInput *>(self);
-        const la_ssize_t n = g->next();
+        if (m_peekAt < m_peeked.size()) {
+            *data = m_peeked.constData() + m_peekAt;
+            const la_ssize_t n = la_ssize_t(m_peeked.size() - m_peekAt);
+            m_peekAt = m_peeked.size();
+            return n;
+        }
+        if (m_peekEnd) {
+            *data = nullptr;
+            return m_peekEndCode;
+        }
+        return pull(data);
+    }
+    // The first `n` bytes (fewer where it holds fewer); read() gives them again.
+    QByteArray peek(qsizetype n)
+    {
+        while (m_peeked.size() < n && !m_peekEnd) {
+            const char *d = nullptr;
+            const la_ssize_t k = pull(&d);
+            if (k <= 0) {
+                m_peekEnd = true;
+                m_peekEndCode = k;
+            } else {
+                m_peeked.append(d, k);
+            }
+        }
+        return m_peeked.left(n);
+    }
+    const QString &error() const { return m_error; }
+
+    // The libarchive read callback over a layer.
+    static la_ssize_t readCallback(archive *a, void *self, const void **buffer)
+    {
+        auto *layer = static_cast<Layer *>(self);
+        const char *data = nullptr;
+        const la_ssize_t n = layer->read(&data);
         if (n < 0)
-            archive_set_error(a, EIO, "%s", g->m_error.toLocal8Bit().constData());
-        *buffer = g->m_out.constData();
+            archive_set_error(a, EIO, "%s", layer->m_error.toLocal8Bit().constData());
+        *buffer = data;
         return n;
     }
 
-    // Reads to the end of the file, so that the last member's CRC-32 is checked even
-    // where the archive inside ends before it (tar pads its end to whole records).
-    // False, with the reason, on damage or on more than `maxBytes` unpacked there.
-    bool drain(qint64 maxBytes, QString *error)
+protected:
+    virtual la_ssize_t pull(const char **data) = 0;
+    la_ssize_t fail(const QString &why)
     {
-        la_ssize_t n;
-        qint64 after = 0;
-        while ((n = next()) > 0)
-            if ((after += n) > maxBytes) {
-                *error = QStringLiteral("more data after the end of the archive");
-                return false;
-            }
-        if (n < 0)
-            *error = m_error;
-        return n == 0;
+        if (m_error.isEmpty())
+            m_error = why;
+        return -1;
     }
 
 private:
-    // The next piece of unpacked data: its length, 0 at the end, -1 on damage.
-    la_ssize_t next()
+    QByteArray m_peeked;
+    qsizetype m_peekAt = 0;
+    bool m_peekEnd = false;
+    la_ssize_t m_peekEndCode = 0;
+    QString m_error;
+};
+
+class FileLayer : public Layer {
+public:
+    explicit FileLayer(const QString &path) : m_file(path), m_buf(256 * 1024, Qt::Uninitialized)
     {
+        m_open = m_file.open(QIODevice::ReadOnly);
+    }
+    bool isOpen() const { return m_open; }
+    qint64 consumed() const { return m_consumed; }
+
+protected:
+    la_ssize_t pull(const char **data) override
+    {
+        const qint64 n = m_file.read(m_buf.data(), m_buf.size());
+        if (n < 0)
+            return fail(m_file.errorString());
+        m_consumed += n;
+        *data = m_buf.constData();
+        return la_ssize_t(n);
+    }
+
+private:
+    QFile m_file;
+    QByteArray m_buf;
+    bool m_open = false;
+    qint64 m_consumed = 0;
+};
+
+// A gzip stream unpacked with zlib, which checks the CRC-32 and the length that end
+// each member: libarchive's own gzip reader does not, so a flipped byte in a .tar.gz
+// would pass unnoticed. Members may follow each other; what lies after the last one
+// must be another member.
+class GzipLayer : public Layer {
+public:
+    explicit GzipLayer(Layer &below) : m_below(below), m_out(256 * 1024, Qt::Uninitialized)
+    {
+        m_ok = inflateInit2(&m_z, 16 + MAX_WBITS) == Z_OK;
+    }
+    ~GzipLayer() override { inflateEnd(&m_z); }
+
+protected:
+    la_ssize_t pull(const char **data) override
+    {
+        if (!m_ok)
+            return fail(QStringLiteral("gzip: out of memory"));
         m_z.next_out = reinterpret_cast<Bytef *>(m_out.data());
         m_z.avail_out = uInt(m_out.size());
         while (m_z.avail_out == uInt(m_out.size())) {
             if (m_z.avail_in == 0) {
-                const qint64 n = m_file.read(m_in.data(), m_in.size());
+                const char *in = nullptr;
+                const la_ssize_t n = m_below.read(&in);
                 if (n < 0)
-                    return fail(m_file.errorString());
+                    return fail(m_below.error());
                 if (n == 0) {
                     if (!m_inMember)
-                        return 0;
+                        break;
                     return fail(QStringLiteral("the gzip data ends early"));
                 }
-                m_consumed += n;
-                m_z.next_in = reinterpret_cast<Bytef *>(m_in.data());
+                m_z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
                 m_z.avail_in = uInt(n);
             }
             m_inMember = true;
@@ -119,25 +181,189 @@ private:
                 return fail(QStringLiteral("gzip: ") + QString::fromLatin1(m_z.msg ? m_z.msg : "damaged data"));
             }
         }
+        *data = m_out.constData();
         return la_ssize_t(m_out.size() - m_z.avail_out);
     }
-    la_ssize_t fail(const QString &why)
+
+private:
+    Layer &m_below;
+    QByteArray m_out;
+    z_stream m_z{};
+    bool m_ok = false, m_inMember = false;
+};
+
+enum class Compression { None, Gzip, Bzip2, Xz, Zstd, Lz4 };
+
+Compression compressionOf(const QByteArray &head)
+{
+    const auto starts = [&head](const char *magic, int size) { return head.startsWith(QByteArray(magic, size)); };
+    if (starts("\x1f\x8b", 2))
+        return Compression::Gzip;
+    if (starts("BZh", 3) && head.size() >= 4 && head[3] >= '1' && head[3] <= '9')
+        return Compression::Bzip2;
+    if (starts("\xfd" "7zXZ\0", 6))
+        return Compression::Xz;
+    if (starts("\x28\xb5\x2f\xfd", 4))
+        return Compression::Zstd;
+    if (starts("\x04\x22\x4d\x18", 4))
+        return Compression::Lz4;
+    return Compression::None;
+}
+
+// A bzip2, xz, zstd or lz4 stream unpacked by libarchive's filter of that kind alone.
+// Read to its end, the stream's own checks are verified: bzip2's block and stream
+// CRCs, xz's check and index, zstd's and lz4's content checksums, and that it ends
+// where its format says.
+class FilterLayer : public Layer {
+public:
+    FilterLayer(Layer &below, Compression kind) : m_below(below), m_a(archive_read_new())
     {
-        m_error = why;
-        return -1;
+        switch (kind) {
+        case Compression::Bzip2: archive_read_support_filter_bzip2(m_a.get()); break;
+        case Compression::Xz: archive_read_support_filter_xz(m_a.get()); break;
+        case Compression::Zstd: archive_read_support_filter_zstd(m_a.get()); break;
+        case Compression::Lz4: archive_read_support_filter_lz4(m_a.get()); break;
+        default: break;
+        }
+        archive_read_support_format_raw(m_a.get());
+        archive_entry *e = nullptr;
+        m_ok = archive_read_open(m_a.get(), &m_below, nullptr, Layer::readCallback, nullptr) == ARCHIVE_OK &&
+               archive_read_next_header(m_a.get(), &e) == ARCHIVE_OK;
+        if (!m_ok)
+            setFailure();
     }
 
-    QFile m_file;
-    QByteArray m_in, m_out;
-    z_stream m_z{};
-    bool m_gzip = false, m_ok = false, m_inMember = false;
-    qint64 m_consumed = 0;
-    QString m_error;
+protected:
+    la_ssize_t pull(const char **data) override
+    {
+        if (!m_ok)
+            return -1;
+        for (;;) {
+            const void *buf = nullptr;
+            size_t size = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(m_a.get(), &buf, &size, &offset);
+            if (r == ARCHIVE_EOF)
+                return 0;
+            if (r != ARCHIVE_OK) {
+                m_ok = false;
+                setFailure();
+                return -1;
+            }
+            if (size > 0) {
+                *data = static_cast<const char *>(buf);
+                return la_ssize_t(size);
+            }
+        }
+    }
+
+private:
+    void setFailure()
+    {
+        const char *s = archive_error_string(m_a.get());
+        fail(!m_below.error().isEmpty() ? m_below.error()
+                                        : s ? QString::fromLocal8Bit(s) : QStringLiteral("damaged compressed data"));
+    }
+
+    Layer &m_below;
+    ArchivePtr m_a;
+    bool m_ok = false;
+};
+
+// The compression layers of a compressed archive, outermost first, and the file below
+// them. The archive inside is read from the innermost layer; once it ends, the rest is
+// read too (drain), so that every layer's checks at its end are verified even where
+// the archive inside ends earlier (tar pads its end to whole records).
+class Layers {
+public:
+    explicit Layers(const QString &path) : m_file(path) {}
+
+    bool isOpen() const { return m_file.isOpen(); }
+    // Unpacks every compression the data starts with, up to a depth; false when the
+    // file is no compressed data at all.
+    bool peel()
+    {
+        Layer *top = &m_file;
+        for (int depth = 0; depth < 16; ++depth) {
+            const Compression kind = compressionOf(top->peek(6));
+            if (kind == Compression::None)
+                break;
+            if (kind == Compression::Gzip)
+                m_layers.push_back(std::make_unique<GzipLayer>(*top));
+            else
+                m_layers.push_back(std::make_unique<FilterLayer>(*top, kind));
+            top = m_layers.back().get();
+        }
+        return !m_layers.empty();
+    }
+    Layer &top() { return m_layers.empty() ? static_cast<Layer &>(m_file) : *m_layers.back(); }
+    // The reason of the lowest layer that failed; empty when none did.
+    QString failure() const
+    {
+        if (!m_file.error().isEmpty())
+            return m_file.error();
+        for (const auto &l : m_layers)
+            if (!l->error().isEmpty())
+                return l->error();
+        return {};
+    }
+    qint64 consumed() const { return m_file.consumed(); }
+
+    // Reads to the end of every layer. False, with the reason, on damage or on more
+    // than `maxBytes` unpacked after the archive's end.
+    bool drain(qint64 maxBytes, QString *error)
+    {
+        la_ssize_t n;
+        qint64 after = 0;
+        const char *data = nullptr;
+        while ((n = top().read(&data)) > 0)
+            if ((after += n) > maxBytes) {
+                *error = QStringLiteral("more data after the end of the archive");
+                return false;
+            }
+        if (n < 0)
+            *error = failure();
+        return n == 0;
+    }
+
+private:
+    FileLayer m_file;
+    std::vector<std::unique_ptr<Layer>> m_layers;
+};
+
+// What an archive file starts with says which kind of archive it is, even where it is
+// cut or damaged further on.
+bool knownArchiveStart(const QByteArray &head)
+{
+    if (compressionOf(head) != Compression::None)
+        return true;
+    for (const QByteArray &magic : {QByteArray("PK\x03\x04", 4), QByteArray("PK\x05\x06", 4), QByteArray("PK\x07\x08", 4),
+                                    QByteArray("7z\xbc\xaf\x27\x1c", 6), QByteArray("Rar!\x1a\x07", 6)})
+        if (head.startsWith(magic))
+            return true;
+    if (head.mid(257, 5) == "ustar")
+        return true;
+    // A tar header cut before its magic: a name, then the mode in octal digits.
+    if (head.size() >= 108 && head[0] != '\0') {
+        for (int i = 100; i < 106; ++i)
+            if (!(head[i] == ' ' || (head[i] >= '0' && head[i] <= '7')))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// An archive open for reading: libarchive over the file, or over the innermost
+// compression layer of a compressed one.
+struct Opened {
+    ArchivePtr a;
+    std::unique_ptr<Layers> layers;  // for a compressed archive
+    bool knownStart = false;         // its data starts as an archive this program knows
 };
 
 // Only the formats players meet, and only filters built into the library: nothing
 // here may start another program to read an archive.
-ArchivePtr openArchive(const QString &path, QString *error, std::unique_ptr<GzipInput> *gz)
+ArchivePtr newReader()
 {
     ArchivePtr a(archive_read_new());
     archive_read_support_filter_gzip(a.get());
@@ -145,12 +371,40 @@ ArchivePtr openArchive(const QString &path, QString *error, std::unique_ptr<Gzip
     archive_read_support_filter_xz(a.get());
     archive_read_support_filter_lzma(a.get());
     archive_read_support_filter_zstd(a.get());
+    archive_read_support_filter_lz4(a.get());
     archive_read_support_format_zip(a.get());
     archive_read_support_format_7zip(a.get());
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
     archive_read_support_format_tar(a.get());
     archive_read_support_format_empty(a.get());
+    return a;
+}
+
+// Opens `path`; on failure `opened.a` is null and `error` says why.
+Opened openArchive(const QString &path, QString *error)
+{
+    Opened o;
+    auto layers = std::make_unique<Layers>(path);
+    if (!layers->isOpen()) {
+        *error = QStringLiteral("cannot open the file");
+        return o;
+    }
+    const bool compressed = volumesOf(path).size() == 1 && layers->peel();
+    o.knownStart = knownArchiveStart(layers->top().peek(512));
+    ArchivePtr a = newReader();
+    if (compressed) {
+        // Each layer is unpacked here, where its checks are verified.
+        o.layers = std::move(layers);
+        if (archive_read_open(a.get(), &o.layers->top(), nullptr, Layer::readCallback, nullptr) != ARCHIVE_OK) {
+            const QString failure = o.layers->failure();
+            *error = !failure.isEmpty() ? failure : QString::fromLocal8Bit(archive_error_string(a.get()));
+            return o;
+        }
+        o.a = std::move(a);
+        return o;
+    }
+    layers.reset();
     // A rar in volumes ("name.part1.rar", "name.part2.rar", ...) is read from its first
     // part through the last one beside it.
     QList<QByteArray> parts;
@@ -160,21 +414,12 @@ ArchivePtr openArchive(const QString &path, QString *error, std::unique_ptr<Gzip
     for (const QByteArray &p : parts)
         names.push_back(p.constData());
     names.push_back(nullptr);
-    // A gzip file is unpacked here, where each member's CRC-32 and length are checked.
-    auto input = std::make_unique<GzipInput>(path);
-    if (parts.size() == 1 && input->isGzip()) {
-        if (archive_read_open(a.get(), input.get(), nullptr, GzipInput::read, nullptr) != ARCHIVE_OK) {
-            *error = QString::fromLocal8Bit(archive_error_string(a.get()));
-            return nullptr;
-        }
-        *gz = std::move(input);
-        return a;
-    }
     if (archive_read_open_filenames(a.get(), names.data(), 256 * 1024) != ARCHIVE_OK) {
         *error = QString::fromLocal8Bit(archive_error_string(a.get()));
-        return nullptr;
+        return o;
     }
-    return a;
+    o.a = std::move(a);
+    return o;
 }
 
 QString errorOf(archive *a)
@@ -189,24 +434,42 @@ bool looksLikePassword(const QString &message)
            message.contains(QLatin1String("encrypt"), Qt::CaseInsensitive);
 }
 
-// An error while reading: a password question, a format nobody recognised, or damage.
-ReadResult readFailure(archive *a, bool firstHeader)
+// libarchive's words for a feature of a known format that it lacks: a compression
+// method, a filter, a kind of entry.
+bool looksUnsupported(const QString &message)
 {
-    const QString message = errorOf(a);
-    if (looksLikePassword(message) || archive_read_has_encrypted_entries(a) > 0)
-        return {ReadError::Password, message};
-    if (firstHeader && message.contains(QLatin1String("Unrecognized archive format"), Qt::CaseInsensitive))
-        return {ReadError::NotArchive, message};
-    return {ReadError::Damaged, message};
+    return message.contains(QLatin1String("unsupported"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("not supported"), Qt::CaseInsensitive) ||
+           message.contains(QLatin1String("unknown codec"), Qt::CaseInsensitive);
 }
 
-// A failure while reading the data of `entry`: the entry named beside the library's words.
-ReadResult entryFailure(archive *a, const Entry &entry)
+// An error while reading, after `where` (an entry path, or empty at the start): a
+// password question, a compression this program lacks, a file that is no archive at
+// all, or damage. Damage found by a compression layer is damage whatever the archive
+// inside made of it.
+ReadResult readFailure(archive *a, const Opened &o, const QString &where)
 {
-    ReadResult r = readFailure(a, false);
-    if (r.error == ReadError::Damaged)
-        r.detail = r.detail.isEmpty() ? entry.path : entry.path + QStringLiteral(": ") + r.detail;
-    return r;
+    const QString layerFailure = o.layers ? o.layers->failure() : QString();
+    const QString message = !layerFailure.isEmpty() ? layerFailure : errorOf(a);
+    const QString detail = where.isEmpty() ? message : where + QStringLiteral(": ") + message;
+    if (layerFailure.isEmpty()) {
+        if (looksLikePassword(message) || archive_read_has_encrypted_entries(a) > 0)
+            return {ReadError::Password, message};
+        if (looksUnsupported(message))
+            return {ReadError::Unsupported, detail};
+        if (!o.knownStart && message.contains(QLatin1String("Unrecognized archive format"), Qt::CaseInsensitive))
+            return {ReadError::NotArchive, message};
+    }
+    return {ReadError::Damaged, detail.isEmpty() ? QStringLiteral("the archive ends early") : detail};
+}
+
+// A failure while reading the data of `entry`.
+ReadResult entryFailure(archive *a, const Opened &o, const Entry &entry) { return readFailure(a, o, entry.path); }
+
+// A failure to read the next header, after the entry `previous` (empty at the start).
+ReadResult headerFailure(archive *a, const Opened &o, const QString &previous)
+{
+    return readFailure(a, o, previous.isEmpty() ? QString() : QStringLiteral("after ") + previous);
 }
 
 // The upper half of the DOS code page 437, the one zip programs use for names unless
@@ -265,15 +528,16 @@ Entry entryOf(archive *a, archive_entry *e, int index)
 }
 
 // Bytes of the archive file read so far.
-qint64 bytesRead(archive *a, const GzipInput *gz) { return gz ? gz->consumed() : archive_filter_bytes(a, -1); }
+qint64 bytesRead(const Opened &o) { return o.layers ? o.layers->consumed() : archive_filter_bytes(o.a.get(), -1); }
 
 QString sizeText(qint64 bytes) { return QString::number(double(bytes) / (1 << 20), 'f', 0) + QStringLiteral(" MB"); }
 
 // The data of the entry just read (`e`) into `sink`, checked against its stated size
 // and the limits; `written` counts the bytes really unpacked so far.
-ReadResult readEntryData(archive *a, const GzipInput *gz, archive_entry *e, const Entry &entry, const Source::Sink &sink,
+ReadResult readEntryData(const Opened &o, archive_entry *e, const Entry &entry, const Source::Sink &sink,
                          const Limits &limits, qint64 &written, const Progress &progress, qint64 total)
 {
+    archive *a = o.a.get();
     if (!sink.begin(entry))
         return {ReadError::WriteFailed, entry.path};
     // A sparse tar entry may end in a hole: the reader says where the entry ends.
@@ -292,7 +556,7 @@ ReadResult readEntryData(archive *a, const GzipInput *gz, archive_entry *e, cons
         // A warning while reading data is a checksum or a size that does not match:
         // the bytes are not the ones the author packed.
         if (d != ARCHIVE_OK)
-            return entryFailure(a, entry);
+            return entryFailure(a, o, entry);
         const qint64 end = qint64(offset) + qint64(size);
         if (entry.size >= 0 && end > entry.size)
             return {ReadError::Damaged, entry.path + QStringLiteral(": more bytes than its header states (") +
@@ -307,7 +571,7 @@ ReadResult readEntryData(archive *a, const GzipInput *gz, archive_entry *e, cons
         if (size && !sink.block(static_cast<const char *>(buf), qint64(size), qint64(offset)))
             return {ReadError::WriteFailed, entry.path};
         length = std::max(length, end);
-        if (progress && !progress(bytesRead(a, gz), total))
+        if (progress && !progress(bytesRead(o), total))
             return {ReadError::Cancelled, {}};
     }
     if (entry.size >= 0 && length < entry.size)
@@ -365,22 +629,32 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const P
         return r;
     }
     QString error;
-    std::unique_ptr<GzipInput> gz;
-    ArchivePtr a = openArchive(m_path, &error, &gz);
-    if (!a)
-        return {QFileInfo(m_path).isReadable() ? ReadError::NotArchive : ReadError::NotFound, error};
+    const Opened o = openArchive(m_path, &error);
+    if (!o.a) {
+        if (!QFileInfo(m_path).isReadable())
+            return {ReadError::NotFound, error};
+        if (o.layers && !o.layers->failure().isEmpty())
+            return {ReadError::Damaged, error};
+        return {o.knownStart ? ReadError::Damaged : ReadError::NotArchive, error};
+    }
+    archive *a = o.a.get();
     const qint64 total = info.size();
     qint64 unpacked = 0, written = 0;
     archive_entry *e = nullptr;
+    QString previous;  // the path of the entry before
     for (int index = 0;; ++index) {
-        const int r = archive_read_next_header(a.get(), &e);
+        const int r = archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF)
             break;
-        if (r < ARCHIVE_WARN)
-            return readFailure(a.get(), index == 0);
+        // A warning here is a header that did not add up (a checksum, a size, a name
+        // field), or a damaged tar header skipped to find the next one: what follows
+        // is not what the author packed.
+        if (r != ARCHIVE_OK)
+            return headerFailure(a, o, previous);
         if (index >= m_limits.maxEntries)
             return {ReadError::TooMany, QString::number(m_limits.maxEntries)};
-        Entry entry = entryOf(a.get(), e, index);
+        Entry entry = entryOf(a, e, index);
+        previous = entry.path;
         if (entry.kind == EntryKind::File && entry.size > 0) {
             if (entry.size > m_limits.maxFileBytes)
                 return {ReadError::TooLarge, entry.path + QStringLiteral(" (") + sizeText(entry.size) + QLatin1Char(')')};
@@ -391,17 +665,17 @@ ReadResult Source::list(QList<Entry> &entries, const Progress &progress, const P
         }
         entries.append(entry);
         if (prefetch && entry.kind == EntryKind::File && !entry.encrypted && prefetch->want(entry)) {
-            const ReadResult data =
-                readEntryData(a.get(), gz.get(), e, entry, prefetch->sink, m_limits, written, progress, total);
+            const ReadResult data = readEntryData(o, e, entry, prefetch->sink, m_limits, written, progress, total);
             if (!data.ok())
                 return data;
         }
-        if (progress && !progress(bytesRead(a.get(), gz.get()), total))
+        if (progress && !progress(bytesRead(o), total))
             return {ReadError::Cancelled, {}};
     }
-    if (gz && !gz->drain(16 << 20, &error))
-        return {ReadError::Damaged, error};
-    if (archive_read_has_encrypted_entries(a.get()) > 0) {
+    // Every compression layer to its end, where its last checks are.
+    if (o.layers && !o.layers->drain(16 << 20, &error))
+        return {ReadError::Damaged, previous.isEmpty() ? error : QStringLiteral("after ") + previous + QStringLiteral(": ") + error};
+    if (archive_read_has_encrypted_entries(a) > 0) {
         // The format marks some entries as encrypted without saying which.
         bool any = false;
         for (const Entry &en : entries)
@@ -420,29 +694,31 @@ ReadResult Source::extract(const QSet<int> &wanted, const Sink &sink, const Prog
     if (m_limits.ownProcess && readerAvailable())
         return extractInReader(m_path, m_limits, m_listed, wanted, sink, progress);
     QString error;
-    std::unique_ptr<GzipInput> gz;
-    ArchivePtr a = openArchive(m_path, &error, &gz);
-    if (!a)
-        return {ReadError::NotFound, error};
+    const Opened o = openArchive(m_path, &error);
+    if (!o.a)
+        return {QFileInfo(m_path).isReadable() ? ReadError::Damaged : ReadError::NotFound, error};
+    archive *a = o.a.get();
     const qint64 total = QFileInfo(m_path).size();
     qint64 written = 0;
     int left = wanted.size();
     archive_entry *e = nullptr;
+    QString previous;
     for (int index = 0; left > 0; ++index) {
-        const int r = archive_read_next_header(a.get(), &e);
+        const int r = archive_read_next_header(a, &e);
         if (r == ARCHIVE_EOF)
             return {ReadError::Damaged, QStringLiteral("entries are missing on the second reading")};
-        if (r < ARCHIVE_WARN)
-            return readFailure(a.get(), false);
+        if (r != ARCHIVE_OK)
+            return headerFailure(a, o, previous);
+        previous = entryPath(a, e);
         if (!wanted.contains(index))
             continue;
         --left;
-        const Entry entry = entryOf(a.get(), e, index);
+        const Entry entry = entryOf(a, e, index);
         if (entry.kind != EntryKind::File)
             return {ReadError::Damaged, entry.path};
         if (entry.encrypted)
             return {ReadError::Password, entry.path};
-        const ReadResult data = readEntryData(a.get(), gz.get(), e, entry, sink, m_limits, written, progress, total);
+        const ReadResult data = readEntryData(o, e, entry, sink, m_limits, written, progress, total);
         if (!data.ok())
             return data;
     }

@@ -1,8 +1,8 @@
 #pragma once
-// Reads what players download: zip, 7z, rar, tar (plain or compressed) through
-// libarchive, and plain folders. Two passes: the first lists the entries (names,
-// kinds, sizes, times), the second hands the data of chosen entries to a sink. Entry
-// paths are only ever read, never used to place a file.
+// Reads what players download: zip, 7z, rar, tar (plain or compressed with gzip,
+// bzip2, xz, zstd or lz4) through libarchive, and plain folders. Two passes: the first
+// lists the entries (names, kinds, sizes, times), the second hands the data of chosen
+// entries to a sink. Entry paths are only ever read, never used to place a file.
 
 #include <QList>
 #include <QSet>
@@ -48,6 +48,7 @@ enum class ReadError {
     Cancelled,
     WriteFailed,  // the sink could not take the data
     Unreadable,   // the reader process crashed, ran out of memory or time
+    Unsupported,  // a compression method or filter this program lacks
 };
 
 struct ReadResult {

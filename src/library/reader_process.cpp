@@ -388,7 +388,7 @@ bool common(char kind, const QByteArray &payload, const Progress &progress, Read
     if (kind == KResult) {
         qint32 error = 0;
         QString detail;
-        *result = unpack(payload, error, detail) && error >= 0 && error <= qint32(ReadError::Unreadable)
+        *result = unpack(payload, error, detail) && error >= 0 && error <= qint32(ReadError::Unsupported)
                       ? ReadResult{ReadError(error), detail}
                       : unreadable(QStringLiteral("the reader sent nonsense"));
         *done = true;
