@@ -240,6 +240,19 @@ TEST_F(DamagedPack, EachRefusalSaysWhatIsWrongAndWhatToDo)
         b[b.size() / 2] = char(b[b.size() / 2] ^ 0xff);
         rows.append({"flipped.tar.bz2", b, damaged, {}});
     }
+    if (make("pack.tar") && kt::test::haveProgram("gzip")) {
+        // One entry header with a bad checksum (a byte of its name flipped), plain and
+        // compressed by gzip: the reader must not skip to the next header.
+        QByteArray tar = tree::readFile(downloads + "pack.tar");
+        const qsizetype header = tar.indexOf("Pack/models/v_m4.mdl");
+        ASSERT_GE(header, 0);
+        ASSERT_EQ(header % 512, 0);
+        tar[header + 7] = char(tar[header + 7] ^ 0xff);
+        rows.append({"bad header.tar", tar, damaged, "after Pack/"});
+        tree::writeFile(downloads, "bad header gz.tar", tar);
+        ASSERT_EQ(kt::test::runProgram("gzip", {"-n", "-f", downloads + "bad header gz.tar"}), 0);
+        rows.append({"bad header gz.tar.gz", tree::readFile(downloads + "bad header gz.tar.gz"), damaged, "after Pack/"});
+    }
     rows.append({"notes.zip", "this is just text, not an archive\n", notArchive, {}});
     rows.append({"picture.7z", QByteArray("\x89PNG\r\n\x1a\n", 8) + varied(3000, 9), notArchive, {}});
     if (make("pack.zip")) {
