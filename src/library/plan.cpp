@@ -177,7 +177,7 @@ QString variantText(const QString &text)
 QString archiveExtension(const QString &fileName)
 {
     static const QRegularExpression archive(
-        QStringLiteral("^.+\\.(zip|7z|rar|tar|tgz|tbz2?|txz|tzst|tlz|tar\\.(gz|bz2|xz|zst|lzma))$"),
+        QStringLiteral("^.+\\.(zip|7z|rar|tar|tgz|tbz2?|txz|tzst|tlz|tar\\.(gz|bz2|xz|zst|lz4|lzma))$"),
         QRegularExpression::CaseInsensitiveOption);
     return archive.match(fileName).captured(1).toLower();
 }

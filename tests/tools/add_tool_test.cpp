@@ -92,6 +92,10 @@ TEST_F(AddTool, ExitCodesForNothingAddedAndUsageErrors)
     const auto help = runTool(kTool, {"--help"});
     EXPECT_EQ(help.code, 0);
     EXPECT_TRUE(help.out.startsWith("usage: kitrack-add [--name NAME] [--dry-run] [--program-folder DIR]"));
+    // Every kind of archive the reader reads.
+    for (const char *kind : {".zip", ".7z", ".rar", ".tar,", ".tar.gz", ".tgz", ".tar.bz2", ".tbz2", ".tar.xz", ".txz",
+                             ".tar.zst", ".tar.lz4"})
+        EXPECT_TRUE(help.out.contains(kind)) << kind;
 }
 
 TEST_F(AddTool, DefaultProgramFolderIsTheToolsOwn)

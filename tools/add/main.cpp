@@ -1,5 +1,5 @@
 // kitrack-add: adds sets to the library of a program folder from downloaded archives
-// (zip, 7z, rar, tar) or folders, sorting every file into its class folder by its game
+// (zip, 7z, rar, tar, plain or compressed) or folders, sorting every file into its class folder by its game
 // file name. The same core as the window's "Add sets..." does the work.
 #include "library/reader_process.h"
 #include "../console.h"
@@ -23,8 +23,11 @@ constexpr int kExitUsage = 2;
 const char *const kHelp =
     "usage: kitrack-add [--name NAME] [--dry-run] [--program-folder DIR] ARCHIVE_OR_FOLDER...\n"
     "\n"
-    "Adds the model and sound sets in downloaded archives (zip, 7z, rar, tar, tar.gz,\n"
-    "tar.bz2, tar.xz) or folders to the library of the Kitrack program folder.\n"
+    "Adds the model and sound sets in downloaded archives or folders to the\n"
+    "library of the Kitrack program folder. Archives read: .zip, .7z, .rar (also\n"
+    "in volumes, name.part1.rar ...), .tar, .tar.gz/.tgz, .tar.bz2/.tbz2,\n"
+    ".tar.xz/.txz, .tar.zst, .tar.lz4 and .tar.lzma (a compressed tar is known by\n"
+    "its contents, whatever its name).\n"
     "Every file whose name is one of the game's file names, in any letter case and\n"
     "at any depth, goes into its class folder under that name in lower case:\n"
     "models and their companions beside each other, fire sounds into sound/, HUD\n"
@@ -48,9 +51,12 @@ const char *const kHelp =
     "  --program-folder DIR   the program folder (default: this tool's own folder)\n"
     "  --help                 this text\n"
     "\n"
-    "Nothing of an archive is added when it is damaged, incomplete or password-\n"
-    "protected, holds a file over 1 GiB, more than 4 GiB unpacked or more than\n"
-    "100,000 entries. Links and special files are skipped.\n"
+    "Nothing of an archive is added when it is damaged or incomplete (any check\n"
+    "that fails, in the archive or in its compression: download it again), uses a\n"
+    "kind of compression this program cannot read (try another archive of the set,\n"
+    "or unpack it with another tool and add the folder), is password-protected,\n"
+    "holds a file over 1 GiB, more than 4 GiB unpacked or more than 100,000\n"
+    "entries. Links and special files are skipped.\n"
     "\n"
     "A zip made by the window's \"Export loadout...\" re-creates the sets it holds\n"
     "under their own names (\"NAME (2)\", ... where a class folder holds the name\n"
