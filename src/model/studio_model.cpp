@@ -138,35 +138,8 @@ void checkStart(const Bytes &b, const QString &which)
         fail(QStringLiteral("%1 is cut short: it has %2 bytes but says it has %3").arg(which).arg(b.size()).arg(length));
 }
 
-// A 3 x 4 matrix: rotation in the first three columns, translation in the fourth.
-using Matrix = std::array<std::array<float, 4>, 3>;
-
-Matrix boneLocal(const float value[6])
-{
-    // Rotation about x, then y, then z (the angles are in radians).
-    const float cx = std::cos(value[3]), sx = std::sin(value[3]);
-    const float cy = std::cos(value[4]), sy = std::sin(value[4]);
-    const float cz = std::cos(value[5]), sz = std::sin(value[5]);
-    Matrix m;
-    m[0] = {cz * cy, cz * sy * sx - sz * cx, cz * sy * cx + sz * sx, value[0]};
-    m[1] = {sz * cy, sz * sy * sx + cz * cx, sz * sy * cx - cz * sx, value[1]};
-    m[2] = {-sy, cy * sx, cy * cx, value[2]};
-    return m;
-}
-
-Matrix multiply(const Matrix &a, const Matrix &b)
-{
-    Matrix r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            float v = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-            if (j == 3)
-                v += a[i][3];
-            r[i][j] = v;
-        }
-    }
-    return r;
-}
+// A bone's place: rotation in the first three columns, translation in the fourth.
+using Matrix = BoneMatrix;
 
 Vec3 transformPoint(const Matrix &m, const Vec3 &p)
 {
@@ -201,8 +174,7 @@ QList<Matrix> readBones(const Bytes &b, Model &out)
     const qint64 count = b.i32(hdr::numbones);
     const qint64 offset = b.i32(hdr::boneindex);
     checkTable(b, QStringLiteral("bone table"), count, offset, kBoneSize);
-    QList<Matrix> world;
-    world.reserve(count);
+    out.skeleton.reserve(count);
     for (qint64 i = 0; i < count; ++i) {
         const qint64 at = offset + i * kBoneSize;
         const qint32 parent = b.i32(at + 32);
@@ -219,12 +191,10 @@ QList<Matrix> readBones(const Bytes &b, Model &out)
             if (!std::isfinite(bone.scale[k]))
                 fail(QStringLiteral("the model is damaged: bone %1 has an animation scale that is not a number").arg(i));
         }
-        const Matrix local = boneLocal(bone.value.data());
-        world.append(parent < 0 ? local : multiply(world[parent], local));
         out.skeleton.append(std::move(bone));
     }
     out.bones = int(count);
-    return world;
+    return referenceBones(out);
 }
 
 struct TextureSource {

@@ -25,6 +25,21 @@ using namespace kt::audio;
 
 namespace {
 
+// Writes a float WAVE file at 22050 Hz of `channels` channels from interleaved samples.
+bool writeFloatWave(const QString &path, int channels, const std::vector<float> &samples)
+{
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!f)
+        return false;
+    const sf_count_t frames = sf_count_t(samples.size()) / channels;
+    const bool written = sf_writef_float(f, samples.data(), frames) == frames;
+    return sf_close(f) == 0 && written;
+}
+
 // What libsndfile makes of an image: its header and its samples as 16-bit.
 struct Decoded {
     SF_INFO info{};
@@ -132,18 +147,11 @@ TEST(InterfaceSounds, MoreChannelsAreMixedToStereo)
     // whole is 3 dB down.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("six.wav"));
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = 6;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    ASSERT_TRUE(f);
     const float levels[6] = {0.4f, -0.2f, 0.3f, 0.9f, 0.1f, 0.05f};
     std::vector<float> frames;
     for (int i = 0; i < 1000; ++i)
         frames.insert(frames.end(), std::begin(levels), std::end(levels));
-    ASSERT_EQ(sf_writef_float(f, frames.data(), 1000), 1000);
-    sf_close(f);
+    ASSERT_TRUE(writeFloatWave(path, 6, frames));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const Decoded d = decode(file.readAll());
@@ -160,17 +168,10 @@ TEST(WavePeaks, FollowTheSoundAcrossTheColumnsAndSayWhyWhenThereAreNone)
     // Half a second of a loud tone, then half a second of silence.
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tone.wav"));
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    ASSERT_TRUE(f);
     std::vector<float> samples(22050, 0.0f);
     for (int i = 0; i < 11025; ++i)
         samples[size_t(i)] = 0.8f * float(std::sin(2 * M_PI * 440 * i / 22050.0));
-    ASSERT_EQ(sf_writef_float(f, samples.data(), 22050), 22050);
-    sf_close(f);
+    ASSERT_TRUE(writeFloatWave(path, 1, samples));
 
     // Found by a name in another letter case, as the game's files are.
     const WavePeaks w = readWavePeaks(dir.filePath(QStringLiteral("TONE.WAV")), 10);

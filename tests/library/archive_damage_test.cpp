@@ -19,22 +19,9 @@
 
 using namespace kt;
 using namespace kt::library;
+using kt::test::noise;
 
 namespace {
-
-// Bytes that do not compress away, from a seed.
-QByteArray varied(int size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = char(x & 0x3f);
-    }
-    return out;
-}
 
 // A program folder and a downloads folder below a dot folder and a blank, and a pack
 // for the M4 of a few hundred KB in "Pack/", made into archives by the real programs.
@@ -50,12 +37,12 @@ protected:
         QDir().mkpath(downloads);
         for (const QString &c : classFolders())
             tree::makeDirs(P, c + "/VTM Default");
-        tree::writeFile(src, "Pack/models/v_m4.mdl", varied(160000, 1));
-        tree::writeFile(src, "Pack/models/w_m4.mdl", varied(60000, 2));
-        tree::writeFile(src, "Pack/models/p_m4.mdl", varied(40000, 3));
-        tree::writeFile(src, "Pack/sound/m4/fire.wav", varied(80000, 4));
-        tree::writeFile(src, "Pack/sprites/weapon_m4.txt", varied(2000, 5));
-        tree::writeFile(src, "Pack/sprites/w_m4.spr", varied(20000, 6));
+        tree::writeFile(src, "Pack/models/v_m4.mdl", noise(160000, 1));
+        tree::writeFile(src, "Pack/models/w_m4.mdl", noise(60000, 2));
+        tree::writeFile(src, "Pack/models/p_m4.mdl", noise(40000, 3));
+        tree::writeFile(src, "Pack/sound/m4/fire.wav", noise(80000, 4));
+        tree::writeFile(src, "Pack/sprites/weapon_m4.txt", noise(2000, 5));
+        tree::writeFile(src, "Pack/sprites/w_m4.spr", noise(20000, 6));
         tree::writeFile(src, "Pack/readme.txt", "The M4 pack.\n");
     }
 
@@ -254,7 +241,7 @@ TEST_F(DamagedPack, EachRefusalSaysWhatIsWrongAndWhatToDo)
         rows.append({"bad header gz.tar.gz", tree::readFile(downloads + "bad header gz.tar.gz"), damaged, "after Pack/"});
     }
     rows.append({"notes.zip", "this is just text, not an archive\n", notArchive, {}});
-    rows.append({"picture.7z", QByteArray("\x89PNG\r\n\x1a\n", 8) + varied(3000, 9), notArchive, {}});
+    rows.append({"picture.7z", QByteArray("\x89PNG\r\n\x1a\n", 8) + noise(3000, 9), notArchive, {}});
     if (make("pack.zip")) {
         // An entry packed with a method the reader lacks (97: WavPack).
         rows.append({"method.zip", withZipMethod(tree::readFile(downloads + "pack.zip"), 97), lacking, "Pack/"});

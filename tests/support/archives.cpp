@@ -97,4 +97,17 @@ int runProgram(const QString &program, const QStringList &args, const QString &f
 
 bool haveProgram(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
 
+QByteArray noise(int size, quint32 seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    quint32 x = seed * 2654435761u + 1;
+    for (int i = 0; i < size; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        out[i] = char(x & 0x3f);
+    }
+    return out;
+}
+
 }  // namespace kt::test

@@ -30,6 +30,10 @@ inline ArchiveItem file(const QString &path, const QByteArray &content, qint64 m
     return i;
 }
 
+// Bytes that do not compress away, the same for the same seed: six bits of a xorshift
+// a byte, so packers find some redundancy, never a trivial one.
+QByteArray noise(int size, quint32 seed);
+
 // Formats: "zip" (deflate), "zip-fast" (deflate, level 1), "zip-stored", "tar", "tar.gz", "tar.bz2", "tar.xz", "7z".
 void writeArchive(const QString &path, const QString &format, const QList<ArchiveItem> &items);
 

@@ -11,20 +11,6 @@ namespace kt::test {
 
 namespace {
 
-// Bytes that do not compress away, from a seed.
-QByteArray noise(int size, quint32 seed)
-{
-    QByteArray out(size, Qt::Uninitialized);
-    quint32 x = seed * 2654435761u + 1;
-    for (int i = 0; i < size; ++i) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        out[i] = char(x & 0x3f);  // six bits: some compression, never trivial
-    }
-    return out;
-}
-
 QList<ArchiveItem> remember(OddCorpus &c, const QList<ArchiveItem> &items)
 {
     for (const ArchiveItem &i : items)
