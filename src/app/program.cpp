@@ -51,6 +51,7 @@ Program::Program(const QString &ownFolder, bool splashFirst)
 {
     main.setWindowTitle(splash.windowTitle());
     dialogs.setParentWindow(&main);
+    dialogs.outcomeLine = [this](const QString &text) { main.showStatus(text); };
     dialogs.modelDialog = [this](const QString &message, const QString &proposedName, const QString &gameFile,
                                  const std::function<bool(const QString &)> &save) {
         return modelDialog.runModelDialog(message, proposedName, gameFile, save);

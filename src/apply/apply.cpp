@@ -407,7 +407,7 @@ bool resetAllToStandard(Session &session, WalkResult *outcome)
             outcome->refused = true;
         return false;
     }
-    if (!session.dialogs->askYesNo(kWarningTitle, kResetQuestion, MessageIcon::None))
+    if (!session.dialogs->askYesNoDefaultNo(kWarningTitle, kResetQuestion, MessageIcon::None))
         return false;
     SafetyRun run(session);
     for (const Slot &slot : allSlots())

@@ -70,7 +70,11 @@ AddOutcome addSetsFlow(Session &session, Dialogs &dialogs, const QStringList &pa
         }
     }
     const QString summary = addSummary(out);
-    if (!summary.isEmpty())
+    // Sets added and nothing else to read: said on the status line. Files left out or
+    // sources not added stay in a box the player reads.
+    if (!summary.isEmpty() && out.notes.isEmpty() && out.failed.isEmpty())
+        dialogs.showOutcome(QStringLiteral("Sets added"), summary);
+    else if (!summary.isEmpty())
         dialogs.showMessage(QStringLiteral("Sets added"), summary, MessageIcon::Information);
     return out;
 }

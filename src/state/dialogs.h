@@ -34,6 +34,12 @@ public:
     {
         return askYesNo(title, text, icon);
     }
+    // An outcome that needs no answer (sets added): the windows show it for a few seconds
+    // on the main window's status line; where there is none, it is a message box.
+    virtual void showOutcome(const QString &title, const QString &text)
+    {
+        showMessage(title, text, MessageIcon::Information);
+    }
     // The modal model dialog for an installed model of unknown origin. `save` runs
     // when the player presses Save with the typed name; it returns true when the
     // dialog is to close, false to keep it open. Overwrite ends the dialog without

@@ -3,6 +3,8 @@
 #include "catalogue/catalogue.h"
 #include "busy.h"
 #include "library/add_flow.h"
+#include "access_keys.h"
+#include "focus_frame.h"
 #include "look.h"
 
 #include <QComboBox>
@@ -181,6 +183,9 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     });
     connect(m_propose, &QPushButton::clicked, this, [this] { m_name->setText(m_proposal); });
     refresh();
+    giveAccessKeys(this);
+    showFocusClearly(m_setTable);
+    showFocusClearly(m_table);
 
     // Long names and paths scroll or wrap inside the dialog; it never grows wider than the screen.
     for (QLabel *label : {source, m_note})
@@ -259,7 +264,7 @@ void AddDialog::refresh()
         m_note->setToolTip(QString());
     }
     m_propose->setVisible(!m_proposal.isEmpty());
-    m_propose->setText(QStringLiteral("Use \"") + shortName(this, m_proposal).replace(QLatin1Char('&'), QStringLiteral("&&")) +
+    m_propose->setText(QStringLiteral("&Use \"") + shortName(this, m_proposal).replace(QLatin1Char('&'), QStringLiteral("&&")) +
                        QStringLiteral("\""));
     m_propose->setToolTip(plainToolTip(m_proposal));
     m_add->setEnabled(problem.isEmpty());

@@ -312,7 +312,7 @@ bool runOffWindow(Session &session, QWidget *window, const BusyText &text, const
 
 void runWithByteProgress(QWidget *parent, const ByteProgressText &text, const std::function<void(const ByteProgress &)> &work)
 {
-    QProgressDialog dialog(text.label, QStringLiteral("Cancel"), 0, 1000, parent);
+    QProgressDialog dialog(text.label, QStringLiteral("&Cancel"), 0, 1000, parent);
     dialog.setObjectName(text.objectName);
     adoptProgramLook(&dialog);
     dialog.setWindowTitle(text.title);

@@ -1,5 +1,6 @@
 #include "exit_window.h"
 
+#include "access_keys.h"
 #include "flow_pictures.h"
 #include "look.h"
 #include "message_box.h"
@@ -45,9 +46,9 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         void (ExitWindow::*handler)();
     };
     const ButtonSpec buttons[] = {
-        {"cmdrun", "Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::runGame},
-        {"cmdreturn", "Return to Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::returnToMainWindow},
-        {"cmdexit", "Close Kitrack", "Close Kitrack", 6150, &ExitWindow::closeProgram},
+        {"cmdrun", "&Run VTM", "Close Kitrack and run VTM", 240, &ExitWindow::runGame},
+        {"cmdreturn", "Return to &Kitrack", "Return to the Kitrack menu", 3210, &ExitWindow::returnToMainWindow},
+        {"cmdexit", "&Close Kitrack", "Close Kitrack", 6150, &ExitWindow::closeProgram},
     };
     QStringList faces;
     for (const ButtonSpec &b : buttons)
@@ -61,6 +62,7 @@ ExitWindow::ExitWindow(const Session &session, Hooks hooks, QWidget *parent)
         button->setGeometry(twRect(b.left, 6240, 2600, 615));
         connect(button, &QAbstractButton::clicked, this, b.handler);
     }
+    giveAccessKeys(this);
 
     centreOnScreen(this, size);
     pinInPlace(this);

@@ -1,5 +1,7 @@
 #include "flow_pictures.h"
 
+#include "focus_frame.h"
+
 #include "look.h"
 
 #include <QFontMetrics>
@@ -229,7 +231,7 @@ int fitPixelSize(const QStringList &texts, QSize size)
     auto widest = [&] {
         int w = 0;
         for (const QString &t : texts)
-            w = qMax(w, QFontMetrics(f).horizontalAdvance(t));
+            w = qMax(w, QFontMetrics(f).boundingRect(QRect(), Qt::TextShowMnemonic, t).width());
         return w;
     };
     while (f.pixelSize() > 8 && widest() > size.width() * 0.84)
@@ -269,16 +271,18 @@ QPixmap buttonFace(const QString &text, QSize size, bool pressed, bool hovered, 
     p.setFont(pictureFont(pixelSize > 0 ? pixelSize : fitPixelSize({text}, size)));
     const QRectF textBox = r.translated(pressed ? 1 : 0, pressed ? 1 : 0);
     p.setPen(QColor(30, 30, 30, 200));
-    p.drawText(textBox.translated(1.5, 1.5), Qt::AlignCenter, text);
+    p.drawText(textBox.translated(1.5, 1.5), Qt::AlignCenter | Qt::TextShowMnemonic, text);
     p.setPen(Qt::white);
-    p.drawText(textBox, Qt::AlignCenter, text);
+    p.drawText(textBox, Qt::AlignCenter | Qt::TextShowMnemonic, text);
     p.end();
     return pm;
 }
 
-PictureButton::PictureButton(const QString &faceText, QWidget *parent) : QAbstractButton(parent), m_face(faceText)
+PictureButton::PictureButton(const QString &faceText, QWidget *parent) : QAbstractButton(parent)
 {
-    setAccessibleName(faceText);
+    // The text is the face (its access key the button's shortcut); assistive tools read
+    // it as the button's name.
+    setText(faceText);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
 }
@@ -288,11 +292,9 @@ QSize PictureButton::sizeHint() const { return QSize(tw(2600), tw(615)); }
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.drawPixmap(0, 0, buttonFace(m_face, size(), isDown(), m_hover && isEnabled(), m_pixelSize));
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 160), 1, Qt::DotLine));
-        p.drawRect(rect().adjusted(4, 4, -5, -5));
-    }
+    p.drawPixmap(0, 0, buttonFace(text(), size(), isDown(), m_hover && isEnabled(), m_pixelSize));
+    if (hasFocus())
+        drawFocusFrame(p, rect().adjusted(2, 2, -2, -2));
 }
 
 void PictureButton::keyPressEvent(QKeyEvent *e)

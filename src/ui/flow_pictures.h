@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QRegularExpression>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -24,13 +25,14 @@ int fitPixelSize(const QStringList &texts, QSize size);
 // `pixelSize` of 0 fits the letters to the face.
 QPixmap buttonFace(const QString &text, QSize size, bool pressed = false, bool hovered = false, int pixelSize = 0);
 
-// A button without caption that shows a painted face; the face's text stays the
-// button's accessible name so it can be told apart.
+// A button that shows a painted face instead of a caption: its text is drawn on the face,
+// the access key's letter underlined.
 class PictureButton : public QAbstractButton {
     Q_OBJECT
 public:
     PictureButton(const QString &faceText, QWidget *parent = nullptr);
-    QString faceText() const { return m_face; }
+    // The face's words as shown (an access key's "&" taken out).
+    QString faceText() const { return QString(text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&")); }
     QSize sizeHint() const override;
     // Buttons that belong together share one letter size; 0 fits each on its own.
     void setFacePixelSize(int pixels) { m_pixelSize = pixels; update(); }
@@ -42,7 +44,6 @@ protected:
     void leaveEvent(QEvent *) override;
 
 private:
-    QString m_face;
     bool m_hover = false;
     int m_pixelSize = 0;
 };

@@ -1,5 +1,7 @@
 #include "loadout_dialog.h"
 
+#include "access_keys.h"
+#include "focus_frame.h"
 #include "look.h"
 
 #include <QComboBox>
@@ -33,6 +35,7 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
         m_name->setObjectName(QStringLiteral("txt_loadout"));
         // No cut at the field's end: a name that is too long is refused with a message.
         m_name->setMinimumWidth(tw(4200));
+        label->setBuddy(m_name);
         layout->addWidget(m_name);
     } else if (mode == Mode::Load) {
         setWindowTitle(QStringLiteral("Loadouts"));
@@ -46,6 +49,8 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
             item->setToolTip(plainToolTip(name));
         }
         m_all->setCurrentRow(0);
+        label->setBuddy(m_all);
+        showFocusClearly(m_all);
         connect(m_all, &QListWidget::itemDoubleClicked, this, &LoadoutDialog::okClicked);
         layout->addWidget(m_all, 1);
     } else {
@@ -61,6 +66,7 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
         m_list->setMaximumWidth(tw(6000));
         m_list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         m_list->setMinimumContentsLength(20);
+        label->setBuddy(m_list);
         layout->addWidget(m_list);
     }
     auto *buttons = new QDialogButtonBox(this);
@@ -75,6 +81,8 @@ LoadoutDialog::LoadoutDialog(Mode mode, const QStringList &names, std::function<
     layout->addWidget(buttons);
     connect(ok, &QPushButton::clicked, this, &LoadoutDialog::okClicked);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The buttons take their first letters; the label, for the field it names, another.
+    giveAccessKeys(this);
     if (mode == Mode::Load) {
         fitDialogToScreen(this);
     } else {

@@ -50,50 +50,6 @@ QStyle *selectorStyle()
     return style;
 }
 
-// Gives each item of `actions` without an access key the first free letter of its text,
-// a word's first letter before any other. Keys set by hand stay.
-void giveAccessKeys(const QList<QAction *> &actions)
-{
-    QString used;
-    const auto keyOf = [](const QString &text) -> QChar {
-        for (int i = 0; i + 1 < text.size(); ++i) {
-            if (text[i] != QLatin1Char('&'))
-                continue;
-            if (text[i + 1] != QLatin1Char('&'))
-                return text[i + 1].toLower();
-            ++i;  // "&&" is a shown ampersand
-        }
-        return {};
-    };
-    for (QAction *a : actions)
-        if (const QChar k = keyOf(a->text()); !k.isNull())
-            used += k;
-    for (QAction *a : actions) {
-        const QString text = a->text();
-        if (a->isSeparator() || text.isEmpty() || !keyOf(text).isNull())
-            continue;
-        int pick = -1;
-        for (bool wordStartsOnly : {true, false}) {
-            for (int i = 0; i < text.size() && pick < 0; ++i) {
-                const QChar c = text[i];
-                if (c == QLatin1Char('&')) {
-                    ++i;  // "&&"
-                    continue;
-                }
-                const bool wordStart = i == 0 || !text[i - 1].isLetterOrNumber();
-                if (c.isLetterOrNumber() && (wordStart || !wordStartsOnly) && !used.contains(c.toLower()))
-                    pick = i;
-            }
-            if (pick >= 0)
-                break;
-        }
-        if (pick < 0)
-            continue;
-        used += text[pick].toLower();
-        a->setText(text.left(pick) + QLatin1Char('&') + text.mid(pick));
-    }
-}
-
 QLabel *caption(QWidget *parent, const QString &name, const QString &text, QRect geometry)
 {
     auto *l = new QLabel(text, parent);

@@ -3,6 +3,8 @@
 // selector, the places of tabs and frames in twips, and small builders. Only the main
 // window's own files use them.
 
+#include "access_keys.h"
+#include "focus_frame.h"
 #include "look.h"
 
 #include <QComboBox>
@@ -78,8 +80,7 @@ protected:
         if (!hasFocus())
             return;
         QPainter p(this);
-        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
-        p.drawRect(rect().adjusted(14, 2, -15, -20));
+        drawFocusFrame(p, rect().adjusted(12, 0, -13, -18));
     }
     void mouseMoveEvent(QMouseEvent *e) override
     {
@@ -224,10 +225,6 @@ private:
 inline constexpr int kLoadoutsInMenu = 15;
 // Widest loadout name in the menu and the hint, in pixels; longer ones are cut.
 inline constexpr int kShownNameWidth = 260;
-
-// Gives each item of `actions` without an access key the first free letter of its text,
-// a word's first letter before any other. Keys set by hand stay.
-void giveAccessKeys(const QList<QAction *> &actions);
 
 // A caption in black.
 QLabel *caption(QWidget *parent, const QString &name, const QString &text, QRect geometry);

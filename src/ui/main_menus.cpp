@@ -90,23 +90,29 @@ void MainWindow::giveAllAccessKeys()
 void MainWindow::refreshLoadoutsMenu()
 {
     m_loadoutsMenu->clear();
-    QAction *save = m_loadoutsMenu->addAction(QStringLiteral("Save current selection as..."));
+    // The fixed items keep their keys however many loadouts there are; the first nine
+    // loadouts are numbered 1 to 9, the number being their key.
+    QAction *save = m_loadoutsMenu->addAction(QStringLiteral("&Save current selection as..."));
     save->setObjectName(QStringLiteral("m_saveloadout"));
     connect(save, &QAction::triggered, this, &MainWindow::saveLoadoutFromMenu);
     m_loadoutsMenu->addSeparator();
     // Before start-up {P} is not known yet; the menu fills when it first opens.
     const QStringList names = m_session.P().isEmpty() ? QStringList() : loadoutNames(m_session.P());
     const QFontMetrics fm(m_loadoutsMenu->font());
+    int number = 0;
     for (const QString &name : names.mid(0, kLoadoutsInMenu)) {
         QString text = fm.elidedText(name, Qt::ElideRight, kShownNameWidth);
-        QAction *item = m_loadoutsMenu->addAction(text.replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QString shown = QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+        if (++number <= 9)
+            shown = QStringLiteral("&%1 ").arg(number) + shown;
+        QAction *item = m_loadoutsMenu->addAction(shown);
         item->setObjectName(QStringLiteral("m_loadout"));
         item->setData(name);
         item->setToolTip(text == name ? QString() : plainToolTip(name));
         connect(item, &QAction::triggered, this, [this, name] { loadLoadout(name); });
     }
     if (names.size() > kLoadoutsInMenu) {
-        QAction *more = m_loadoutsMenu->addAction(QStringLiteral("More loadouts..."));
+        QAction *more = m_loadoutsMenu->addAction(QStringLiteral("&More loadouts..."));
         more->setObjectName(QStringLiteral("m_moreloadouts"));
         connect(more, &QAction::triggered, this, &MainWindow::chooseLoadoutFromList);
     }
@@ -116,16 +122,21 @@ void MainWindow::refreshLoadoutsMenu()
         none->setEnabled(false);
     }
     m_loadoutsMenu->addSeparator();
-    QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("Delete loadout..."));
+    QAction *remove = m_loadoutsMenu->addAction(QStringLiteral("&Delete loadout..."));
     remove->setObjectName(QStringLiteral("m_deleteloadout"));
     remove->setEnabled(!names.isEmpty());
     connect(remove, &QAction::triggered, this, &MainWindow::deleteLoadoutFromMenu);
-    QAction *share = m_loadoutsMenu->addAction(QStringLiteral("Export loadout..."));
+    QAction *share = m_loadoutsMenu->addAction(QStringLiteral("&Export loadout..."));
     share->setObjectName(QStringLiteral("m_exportloadout"));
     share->setEnabled(!m_session.P().isEmpty());
     connect(share, &QAction::triggered, this, [this] { exportLoadoutFromMenu(); });
     m_loadoutsMenu->setToolTipsVisible(true);
-    giveAccessKeys(m_loadoutsMenu->actions());
+    // Loadouts past the ninth get no letter: it would move as loadouts come and go.
+    QList<QAction *> keyed;
+    for (QAction *a : m_loadoutsMenu->actions())
+        if (a->objectName() != QLatin1String("m_loadout") || !accessKeyOf(a->text()).isNull())
+            keyed.append(a);
+    giveAccessKeys(keyed);
 }
 
 void MainWindow::chooseLoadoutFromList()
@@ -142,11 +153,20 @@ void MainWindow::chooseLoadoutFromList()
 
 void MainWindow::saveLoadoutFromMenu()
 {
+    QString saved;
     LoadoutDialog dialog(
         LoadoutDialog::Mode::Save, {},
-        [this](const QString &name) { return saveSelectionAsLoadout(m_session, *m_session.dialogs, name); }, this);
+        [this, &saved](const QString &name) {
+            const bool done = saveSelectionAsLoadout(m_session, *m_session.dialogs, name);
+            if (done)
+                saved = name;
+            return done;
+        },
+        this);
     dialog.exec();
     refreshLoadoutsMenu();
+    if (!saved.isEmpty())
+        showStatus(QStringLiteral("Loadout \"%1\" saved.").arg(saved));
 }
 
 void MainWindow::loadLoadout(const QString &name)
@@ -154,13 +174,15 @@ void MainWindow::loadLoadout(const QString &name)
     if (busyWorking())
         return;
     // The hint names the loadout as soon as it is selected, before any warning shows.
-    loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
+    const bool loaded = loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
         if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {
             const QString shown = QFontMetrics(hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
             hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
             hint->setToolTip(shown == name ? QString() : plainToolTip(name));
         }
     });
+    if (loaded)
+        showStatus(QStringLiteral("Loadout \"%1\" selected; press Apply to install it.").arg(name));
 }
 
 void MainWindow::deleteLoadoutFromMenu()
@@ -168,11 +190,20 @@ void MainWindow::deleteLoadoutFromMenu()
     const QStringList names = loadoutsToDelete(m_session, *m_session.dialogs);
     if (names.isEmpty())
         return;
+    QString deleted;
     LoadoutDialog dialog(
         LoadoutDialog::Mode::Delete, names,
-        [this](const QString &name) { return deleteLoadoutAsked(m_session, *m_session.dialogs, name); }, this);
+        [this, &deleted](const QString &name) {
+            const bool done = deleteLoadoutAsked(m_session, *m_session.dialogs, name);
+            if (done)
+                deleted = name;
+            return done;
+        },
+        this);
     dialog.exec();
     refreshLoadoutsMenu();
+    if (!deleted.isEmpty())
+        showStatus(QStringLiteral("Loadout \"%1\" deleted.").arg(deleted));
 }
 
 void MainWindow::exportLoadoutFromMenu(const QString &zipPath)
@@ -203,9 +234,12 @@ void MainWindow::exportLoadoutFromMenu(const QString &zipPath)
                                   "drop, or kitrack-add) re-creates the sets and the loadout.")
                        .arg(name, r.sets == 1 ? QStringLiteral("its set") : QStringLiteral("its %1 sets").arg(r.sets),
                             path);
-    if (!r.notShared.isEmpty())
-        text += QStringLiteral("\n\nNo set folder holds these entries, so they are not in the zip:\n") +
-                r.notShared.join(QLatin1Char('\n'));
+    if (r.notShared.isEmpty()) {
+        dialogs.showOutcome(QStringLiteral("Export loadout"), text);
+        return;
+    }
+    text += QStringLiteral("\n\nNo set folder holds these entries, so they are not in the zip:\n") +
+            r.notShared.join(QLatin1Char('\n'));
     dialogs.showMessage(QStringLiteral("Export loadout"), text, MessageIcon::Information);
 }
 

@@ -145,6 +145,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
         showBoardSelection(i);
         showBoardLabel(i);
     }
+    giveKeysAndTips(client);  // after the labels: their tool tips follow what they show
 
     // Centred on the screen.
     centreOnScreen(this, QSize(tw(kOuterWidth), tw(kOuterHeight)));
@@ -207,6 +208,9 @@ void MainWindow::setApplicationsMenuEntry(bool add)
         item->setChecked(hasMenuEntry && hasMenuEntry(m_session.P()));
     if (!done)
         m_session.dialogs->showMessage(QStringLiteral("Error"), error, MessageIcon::Critical);
+    else
+        showStatus(add ? QStringLiteral("Kitrack is in the applications menu now.")
+                       : QStringLiteral("Kitrack was taken out of the applications menu."));
 }
 
 void MainWindow::showAboutBox()
@@ -287,7 +291,12 @@ void MainWindow::applySelection()
 void MainWindow::previewClick(int slot)
 {
     const Slot &s = allSlots()[slot];
-    soundPlayer().playFile(previewPath(m_session.P(), s, m_selectors[slot]->currentText()));
+    const QString path = previewPath(m_session.P(), s, m_selectors[slot]->currentText());
+    soundPlayer().playFile(path);
+    if (fs::isFile(path))
+        showStatus(QStringLiteral("Playing \"%1\", the %2 of the %3.")
+                       .arg(m_selectors[slot]->currentText(), slotCaption(s.code).remove(QLatin1Char(':')).toLower(),
+                            s.cls->displayName));
 }
 
 void MainWindow::openAddDialogFor(const QStringList &paths)

@@ -23,6 +23,7 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPushButton;
+class QTimer;
 
 namespace kt::ui {
 
@@ -100,6 +101,13 @@ public:
     // A preview button of a sound slot (index in walk order).
     void previewClick(int slot);
 
+    // The status line under the selectors: an outcome that needs no answer (a loadout
+    // saved, sets added, a sound playing), shown for kStatusSeconds (a wait tests speed
+    // up) unless a newer one replaces it. Long texts are cut; the tool tip has them whole.
+    void showStatus(const QString &text);
+    static constexpr double kStatusSeconds = 6.0;
+    QString statusText() const;
+
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
 
@@ -130,6 +138,9 @@ private:
     void buildFrames(QWidget *client);
     void buildMenus();
     void giveAllAccessKeys();
+    // Access keys of the buttons, a clear focus on the picture buttons, the tool tips of
+    // the tabs, labels and APPLY!, and the status line.
+    void giveKeysAndTips(QWidget *client);
     static QString stepTab(const QString &key, int by);
     void moveTabStop(const QString &key, bool focus, Qt::FocusReason reason = Qt::TabFocusReason);
     void cycleTabs(int by);
@@ -153,6 +164,8 @@ private:
     QPushButton *m_apply = nullptr;
     QListWidget *m_dirlist = nullptr;
     QListWidget *m_sndlist = nullptr;
+    QLabel *m_status = nullptr;
+    QTimer *m_statusClock = nullptr;
     OptionsWindow *m_options = nullptr;
     QMenu *m_loadoutsMenu = nullptr;
     QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply

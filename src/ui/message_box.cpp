@@ -1,5 +1,6 @@
 #include "message_box.h"
 
+#include "access_keys.h"
 #include "look.h"
 
 #include <QList>
@@ -36,6 +37,7 @@ QMessageBox::StandardButton MessageBox::show(QWidget *parent, const QString &tit
     box.setFont(kitFont(8.25, false));
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
+    giveAccessKeys(&box);
     if (toForeground)
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
     const int r = box.exec();

@@ -1,5 +1,6 @@
 #include "model_dialog.h"
 
+#include "access_keys.h"
 #include "fit.h"
 #include "look.h"
 
@@ -80,6 +81,11 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_model->setObjectName(QStringLiteral("i_model"));
     m_model->setGeometry(twRect(480, 360, 975, 285));
     m_model->hide();
+
+    // Alt and a letter: S saves, O overwrites, M goes to the name.
+    m_label2->setBuddy(m_input);
+    giveAccessKeys(this);
+    m_label2->adjustSize();
 
     centreOnScreen(this, size);
     pinInPlace(this);

@@ -1,6 +1,8 @@
 #include "options_window.h"
 
+#include "access_keys.h"
 #include "fit.h"
+#include "focus_frame.h"
 #include "look.h"
 #include "picture_store.h"
 
@@ -79,7 +81,12 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     m_cmdclose->setIcon(pic);
     m_cmdclose->setIconSize(pic.deviceIndependentSize().toSize());
     m_cmdclose->setDefault(true);
+    // The picture says CLOSE: Alt+C presses it.
+    m_cmdclose->setShortcut(QKeySequence(Qt::ALT | Qt::Key_C));
+    m_cmdclose->setToolTip(QStringLiteral("Close (Alt+C)"));
+    showFocusClearly(m_cmdclose);
     connect(m_cmdclose, &QPushButton::clicked, this, &QDialog::accept);
+    giveAccessKeys(this);
 }
 
 void OptionsWindow::loadSettings(const Settings &s)

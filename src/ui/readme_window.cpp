@@ -5,6 +5,8 @@
 #include "platform/shellexec.h"
 #include "platform/shell.h"
 
+#include "access_keys.h"
+
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFontDatabase>
@@ -32,6 +34,7 @@ ReadmeWindow::ReadmeWindow(const QString &path, const QString &text, QWidget *pa
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setObjectName(QStringLiteral("readme_close"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    giveAccessKeys(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     layout->addWidget(buttons);

@@ -26,6 +26,14 @@ bool WindowDialogs::askRetry(const QString &title, const QString &text, MessageI
            QMessageBox::Retry;
 }
 
+void WindowDialogs::showOutcome(const QString &title, const QString &text)
+{
+    if (outcomeLine)
+        outcomeLine(text);
+    else
+        showMessage(title, text, MessageIcon::Information);
+}
+
 ModelChoice WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                           const std::function<bool(const QString &)> &save)
 {

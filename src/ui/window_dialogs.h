@@ -20,6 +20,9 @@ public:
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askRetry(const QString &title, const QString &text, MessageIcon icon) override;
+    // On `outcomeLine` when the application gave one (the main window's status line).
+    void showOutcome(const QString &title, const QString &text) override;
+    std::function<void(const QString &text)> outcomeLine;
 
     // The model dialog. Until the application sets `modelDialog`, nobody can say
     // Overwrite: an installed model of unknown origin is kept.

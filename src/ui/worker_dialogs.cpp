@@ -45,6 +45,14 @@ void WorkerDialogs::showMessage(const QString &title, const QString &text, Messa
     });
 }
 
+void WorkerDialogs::showOutcome(const QString &title, const QString &text)
+{
+    onWindowThread(false, [&] {
+        m_onWindow.showOutcome(title, text);
+        return true;
+    });
+}
+
 bool WorkerDialogs::askYesNo(const QString &title, const QString &text, MessageIcon icon)
 {
     return onWindowThread(false, [&] { return m_onWindow.askYesNo(title, text, icon); });

@@ -16,6 +16,7 @@ public:
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askRetry(const QString &title, const QString &text, MessageIcon icon) override;
+    void showOutcome(const QString &title, const QString &text) override;
     // `save` runs on the window's thread, where the dialog's Save button calls it.
     ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                const std::function<bool(const QString &name)> &save) override;

@@ -270,7 +270,10 @@ TEST_F(KeyboardLookTest, LongSetNamesAreCutInLabelsWithTheWholeNameAsPlainTip)
     EXPECT_TRUE(label->toolTip().contains("&lt;b&gt;")) << label->toolTip().toStdString();
     board.setLabel(slot, "Short", LabelColour::Green);
     EXPECT_EQ(label->text(), "Short");
-    EXPECT_TRUE(label->toolTip().isEmpty());
+    // A name shown whole is not repeated; the tip says what the colours mean.
+    EXPECT_FALSE(label->toolTip().contains("Short")) << label->toolTip().toStdString();
+    EXPECT_FALSE(label->toolTip().contains("xxxx")) << label->toolTip().toStdString();
+    EXPECT_TRUE(label->toolTip().contains("blue")) << label->toolTip().toStdString();
 }
 
 TEST_F(KeyboardLookTest, NewDialogsLookLikeTheProgramAndFitTheScreen)

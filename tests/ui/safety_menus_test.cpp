@@ -210,7 +210,8 @@ TEST_F(SafetyMenusTest, SaveLoadAndDeleteALoadout)
     EXPECT_TRUE(answeredTexts()[2].contains(QStringLiteral("at most 64 characters"))) << answeredTexts()[2].toStdString();
     EXPECT_TRUE(tree::exists(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt")));
     ASSERT_EQ(loadoutItems().size(), 1);
-    EXPECT_EQ(QString(loadoutItems().first()->text()).remove('&'), QStringLiteral("Night raid"));
+    EXPECT_EQ(loadoutItems().first()->text(), QStringLiteral("&1 Night raid"));
+    EXPECT_EQ(loadoutItems().first()->data().toString(), QStringLiteral("Night raid"));
 
     // The same name in other letters asks; No keeps the dialog open, Cancel leaves the file.
     const QByteArray saved = tree::readFile(loadoutsDir(inst.P()) + QStringLiteral("Night raid.txt"));

@@ -42,16 +42,17 @@ TEST_F(ExitWindowTest, LayoutButtonsAndTips)
     EXPECT_EQ(w.size(), QSize(ui::tw(9015), ui::tw(7155)));
     EXPECT_TRUE(w.windowFlags() & Qt::FramelessWindowHint);
     const struct {
-        const char *name, *tip;
+        const char *name, *face, *tip;
         int left;
-    } buttons[] = {{"cmdrun", "Close Kitrack and run VTM", 240},
-                   {"cmdreturn", "Return to the Kitrack menu", 3210},
-                   {"cmdexit", "Close Kitrack", 6150}};
+    } buttons[] = {{"cmdrun", "&Run VTM", "Close Kitrack and run VTM", 240},
+                   {"cmdreturn", "Return to &Kitrack", "Return to the Kitrack menu", 3210},
+                   {"cmdexit", "&Close Kitrack", "Close Kitrack", 6150}};
     for (const auto &b : buttons) {
         auto *button = w.findChild<QAbstractButton *>(b.name);
         ASSERT_NE(button, nullptr) << b.name;
         EXPECT_EQ(button->toolTip(), b.tip);
-        EXPECT_TRUE(button->text().isEmpty()) << "picture buttons carry no caption";
+        // The face's words, with the letter Alt presses underlined.
+        EXPECT_EQ(button->text(), b.face);
         EXPECT_EQ(button->geometry(), ui::twRect(b.left, 6240, 2600, 615));
     }
 }

@@ -29,12 +29,13 @@ protected:
 
     QString text(const char *name) const
     {
+        // As shown: the mark of an access key is no letter.
         if (auto *l = dialog.findChild<QLabel *>(name))
-            return l->text();
+            return QString(l->text()).remove('&');
         if (auto *e = dialog.findChild<QLineEdit *>(name))
             return e->text();
         if (auto *b = dialog.findChild<QPushButton *>(name))
-            return b->text();
+            return QString(b->text()).remove('&');
         ADD_FAILURE() << "no control " << name;
         return {};
     }
