@@ -10,6 +10,7 @@
 #include "main_controls.h"
 #include "platform/delay.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -65,6 +66,10 @@ void MainWindow::giveKeysAndTips(QWidget *client)
                                  : QStringLiteral("Play the chosen silenced sound (Alt+S)"));
         showFocusClearly(play);
     }
+
+    // The selectors' own focus mark is a thin line of the style's: the frame is clearer.
+    for (QComboBox *selector : std::as_const(m_selectors))
+        showFocusClearly(selector);
 
     for (const WeaponClass &c : classes()) {
         if (TabPicture *tab = m_classes.value(c.tabKey).tab)

@@ -313,6 +313,11 @@ TEST_F(KeysStatusTest, TheFocusIsAClearFrameOnPictureButtonsAndLists)
     // Round the whole button, two pixels wide.
     EXPECT_GE(amberPixels(apply) - without, 2 * (apply->width() + apply->height())) << without;
 
+    // A selector, whose style marks the focus with a thin line.
+    auto *selector = main->findChild<QWidget *>("list_vknife");
+    selector->setFocus();
+    EXPECT_GE(amberPixels(selector), 2 * (selector->width() + selector->height()));
+
     OptionsWindow options(session.settings);
     options.show();
     auto *close = options.findChild<QPushButton *>("cmdclose");
