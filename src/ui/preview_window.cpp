@@ -147,7 +147,10 @@ PreviewHalf::PreviewHalf(const QString &name, QWidget *parent) : QWidget(parent)
     m_controls = new QWidget(this);
     auto *controls = new QHBoxLayout(m_controls);
     controls->setContentsMargins(0, 0, 0, 0);
-    m_fire = new QPushButton(QStringLiteral("&Fire"), m_controls);
+    // Alt+F fires the chosen set, Alt+I the installed file: one key each in the window.
+    m_fire = new QPushButton(name == QLatin1String("installed") ? QStringLiteral("Fire &installed")
+                                                                : QStringLiteral("&Fire"),
+                             m_controls);
     m_fire->setObjectName(objectName() + QStringLiteral("_fire"));
     m_fire->setToolTip(QStringLiteral("Plays the model's fire sequence with the weapon's fire sound (Space)"));
     m_sequences = new QComboBox(m_controls);

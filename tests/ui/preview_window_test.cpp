@@ -1,6 +1,7 @@
 // The Preview window beside the main window: it follows the slot under the pointer and
 // shows the installed file beside the selector's entry, models drawn, sounds as
 // waveforms, and says in words what it cannot show.
+#include "support/access_key_check.h"
 #include "support/window_test.h"
 
 #include "catalogue/catalogue.h"
@@ -241,6 +242,10 @@ TEST_F(PreviewWindowTest, FireButtonAndSpacePlayTheFireSequenceWithItsSound)
     ASSERT_TRUE(waitFor([&] { return settled(); }));
     PreviewHalf *chosen = preview->chosen();
     ASSERT_TRUE(chosen->fireButton()->isVisible());
+    // Both halves' buttons have a key of their own.
+    ASSERT_TRUE(preview->installed()->fireButton()->isVisible());
+    const QStringList keyProblems = kt::test::accessKeyProblems(preview);
+    EXPECT_TRUE(keyProblems.isEmpty()) << keyProblems.join('\n').toStdString();
     QComboBox *list = chosen->sequenceList();
     ASSERT_EQ(list->count(), 3);
     EXPECT_EQ(list->itemText(0), "draw (3 frames)");
