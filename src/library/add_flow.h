@@ -39,9 +39,9 @@ QString addSummary(const AddOutcome &outcome);
 
 // Adds every archive or folder in `paths` in turn, then shows one summary when anything
 // was added: an outcome that needs no answer (showOutcome) unless files were left out or
-// a source was not added (a message). A read or write that failed is an "Error", one the player cancelled is
-// "Cancelled"; cancelling the add dialog skips that source quietly. The new sets are
-// offered on the session's board.
+// a source was not added (then a message). A read or write that failed is an "Error",
+// one the player cancelled is "Cancelled"; cancelling the add dialog skips that source
+// quietly. The new sets are offered on the session's board.
 AddOutcome addSetsFlow(Session &session, Dialogs &dialogs, const QStringList &paths, const AddSteps &steps);
 
 }  // namespace kt::library

@@ -1,7 +1,6 @@
 #include "flow_pictures.h"
 
 #include "focus_frame.h"
-
 #include "look.h"
 
 #include <QFontMetrics>
@@ -285,6 +284,18 @@ PictureButton::PictureButton(const QString &faceText, QWidget *parent) : QAbstra
     setText(faceText);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
+}
+
+QString PictureButton::faceText() const
+{
+    QString shown;
+    const QString t = text();
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('&') && ++i >= t.size())
+            break;
+        shown += t[i];
+    }
+    return shown;
 }
 
 QSize PictureButton::sizeHint() const { return QSize(tw(2600), tw(615)); }

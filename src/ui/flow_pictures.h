@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
-#include <QRegularExpression>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -22,7 +21,8 @@ int exitBandTop(int height);
 int fitPixelSize(const QStringList &texts, QSize size);
 
 // A button face: `text` in white bold italic on grey, raised or pressed in. A
-// `pixelSize` of 0 fits the letters to the face.
+// `pixelSize` of 0 fits the letters to the face. An "&" underlines the letter after it
+// (an access key); "&&" shows one "&".
 QPixmap buttonFace(const QString &text, QSize size, bool pressed = false, bool hovered = false, int pixelSize = 0);
 
 // A button that shows a painted face instead of a caption: its text is drawn on the face,
@@ -32,7 +32,7 @@ class PictureButton : public QAbstractButton {
 public:
     PictureButton(const QString &faceText, QWidget *parent = nullptr);
     // The face's words as shown (an access key's "&" taken out).
-    QString faceText() const { return QString(text()).remove(QRegularExpression(QStringLiteral("&(?!&)"))).replace(QStringLiteral("&&"), QStringLiteral("&")); }
+    QString faceText() const;
     QSize sizeHint() const override;
     // Buttons that belong together share one letter size; 0 fits each on its own.
     void setFacePixelSize(int pixels) { m_pixelSize = pixels; update(); }

@@ -116,6 +116,4 @@ void MainWindow::showStatus(const QString &text)
     m_statusClock->start(qMax(1, int(kStatusSeconds * 1000 * delayScale())));
 }
 
-QString MainWindow::statusText() const { return m_status ? m_status->text() : QString(); }
-
 }  // namespace kt::ui

@@ -106,7 +106,6 @@ public:
     // up) unless a newer one replaces it. Long texts are cut; the tool tip has them whole.
     void showStatus(const QString &text);
     static constexpr double kStatusSeconds = 6.0;
-    QString statusText() const;
 
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
