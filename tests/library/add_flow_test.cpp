@@ -59,6 +59,7 @@ TEST_F(AddFlow, EachSourceInTurnThenOneSummary)
     EXPECT_EQ(f.dialogs.shown[0].title, "Error");
     EXPECT_TRUE(f.dialogs.shown[0].text.contains("\"broken.7z\"")) << f.dialogs.shown[0].text.toStdString();
     EXPECT_EQ(f.dialogs.shown[1].title, "Sets added");
+    EXPECT_EQ(f.dialogs.shown[1].kind, "message") << "a summary with a source not added is read in a box";
     EXPECT_EQ(f.dialogs.shown[1].text, addSummary(out));
     EXPECT_TRUE(f.dialogs.shown[1].text.contains("m4/Desert M4 (2 files)"));
     EXPECT_TRUE(f.dialogs.shown[1].text.endsWith("Not added: broken.7z")) << f.dialogs.shown[1].text.toStdString();
@@ -66,6 +67,26 @@ TEST_F(AddFlow, EachSourceInTurnThenOneSummary)
     // The new set is in its selectors at once.
     EXPECT_TRUE(f.entries("cur_vm4").contains("Desert M4"));
     EXPECT_TRUE(f.entries("cur_sm4").contains("Desert M4"));
+}
+
+// Sets added and nothing left out: an outcome that needs no answer (the status line);
+// a file left out keeps the box.
+TEST_F(AddFlow, ACleanAddIsAnOutcomeAndOneWithFilesLeftOutAMessage)
+{
+    writeArchive(downloads + "Desert M4.zip", "zip", {file("v_m4.mdl", QByteArray(50, 'v'))});
+    writeArchive(downloads + "knife.zip", "zip", {file("v_knife.mdl", "k"), file("w_knife.mdl", "")});
+    const struct {
+        const char *archive, *kind;
+    } cases[] = {{"Desert M4.zip", "outcome"}, {"knife.zip", "message"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.archive);
+        f.dialogs.shown.clear();
+        const AddOutcome out = addSetsFlow(f.session, f.dialogs, {downloads + c.archive}, steps);
+        ASSERT_EQ(f.dialogs.shown.size(), 1);
+        EXPECT_EQ(f.dialogs.shown[0].kind, c.kind);
+        EXPECT_EQ(f.dialogs.shown[0].title, "Sets added");
+        EXPECT_EQ(f.dialogs.shown[0].text, addSummary(out));
+    }
 }
 
 TEST_F(AddFlow, NothingAddedShowsNoSummary)

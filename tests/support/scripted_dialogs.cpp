@@ -7,6 +7,11 @@ void ScriptedDialogs::showMessage(const QString &title, const QString &text, Mes
     shown.append({QStringLiteral("message"), title, text, icon, {}, {}});
 }
 
+void ScriptedDialogs::showOutcome(const QString &title, const QString &text)
+{
+    shown.append({QStringLiteral("outcome"), title, text, MessageIcon::Information, {}, {}});
+}
+
 bool ScriptedDialogs::askYesNo(const QString &title, const QString &text, MessageIcon icon)
 {
     shown.append({QStringLiteral("question"), title, text, icon, {}, {}});

@@ -12,7 +12,7 @@ namespace kt::test {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "message", "question", "model"
+        QString kind;  // "message", "question", "model", "outcome" (needs no answer)
         QString title;
         QString text;
         MessageIcon icon = MessageIcon::None;
@@ -35,6 +35,7 @@ public:
 
     void showMessage(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
+    void showOutcome(const QString &title, const QString &text) override;
     ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                const std::function<bool(const QString &)> &save) override;
 
