@@ -125,6 +125,7 @@ QMenu *SetMenu::openFor(int slot, const QString &entry, QPoint globalPos)
         a->setEnabled(enabled);
         // The item runs once the menu (and an open list under it) has closed.
         connect(a, &QAction::triggered, this, [this, act, s] {
+            m_menu->hide();
             for (auto it = m_slots.cbegin(); it != m_slots.cend(); ++it)
                 if (it.value() == s.slot)
                     it.key()->hidePopup();
