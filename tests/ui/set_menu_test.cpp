@@ -218,8 +218,10 @@ TEST_F(SetMenuTest, AnInstalledSetGoesToTheTrashOnlyAfterAYesAndTheLabelsSayWhat
     QAbstractItemView *view = sound->view();
     const QRect row = view->visualRect(view->model()->index(1, 0));
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, row.center());
+    ASSERT_EQ(sound->currentIndex(), 1);
+    QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
     EXPECT_EQ(sound->currentIndex(), 1);
+    EXPECT_TRUE(view->isVisible());
     QContextMenuEvent e(QContextMenuEvent::Mouse, row.center(), view->viewport()->mapToGlobal(row.center()));
     QApplication::sendEvent(view->viewport(), &e);
     auto *menu = main->findChild<QMenu *>("setmenu");
