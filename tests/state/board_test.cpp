@@ -155,6 +155,8 @@ TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
             {4, "Alpha", 2, {"-- VTM Default --", "Alpha", "Bravo", "Delta", "Echo"}, "Delta"},
             // in place: only the letter case changes
             {2, "BRAVO", 2, {"-- VTM Default --", "Alpha", "BRAVO", "Delta", "Echo"}, "BRAVO"},
+            // down, the selection on an entry it passes, which moves up
+            {1, "Golf", 3, {"-- VTM Default --", "BRAVO", "Delta", "Echo", "Golf"}, "Delta"},
         };
         for (const auto &r : renames) {
             b.select(4, r.selectBefore);
@@ -162,15 +164,14 @@ TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
             EXPECT_EQ(b.entries(4), r.after) << r.text;
             EXPECT_EQ(b.selectedText(4), r.selectedAfter) << r.text;
         }
-        EXPECT_EQ(moved.size(), 2);  // the third stayed in its place
+        EXPECT_EQ(moved.size(), 3);  // the third stayed in its place
 
-        b.select(4, 3);  // "Delta"
         selection.clear();
-        b.removeEntry(4, 1);  // "Alpha", before the selection
+        b.removeEntry(4, 1);  // "BRAVO", before the selection
         EXPECT_EQ(b.selectedText(4), "Delta");
         EXPECT_EQ(selection.size(), 0);
-        b.removeEntry(4, 2);  // "Delta" itself
-        EXPECT_EQ(b.entries(4), QStringList({"-- VTM Default --", "BRAVO", "Echo"}));
+        b.removeEntry(4, 1);  // "Delta" itself
+        EXPECT_EQ(b.entries(4), QStringList({"-- VTM Default --", "Echo", "Golf"}));
         EXPECT_EQ(b.selectedIndex(4), 0);
         EXPECT_EQ(selection.size(), 1);
         EXPECT_EQ(removed.size(), 2);

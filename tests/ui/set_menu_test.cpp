@@ -210,22 +210,36 @@ TEST_F(SetMenuTest, RenameFollowsInEverySelectorLabelAndLoadoutAndRefusesBadName
 
 TEST_F(SetMenuTest, AnInstalledSetGoesToTheTrashOnlyAfterAYesAndTheLabelsSayWhatIsLeft)
 {
-    // From the open list of the sound selector: the row under the pointer. A right
-    // click there chooses nothing.
-    QComboBox *sound = selector("list_sberetta");
+    // In an open list the menu is the row's under the pointer, and a right click there
+    // chooses nothing.
     main->tabClick("beretta");
-    sound->showPopup();
-    QAbstractItemView *view = sound->view();
-    const QRect row = view->visualRect(view->model()->index(1, 0));
+    QComboBox *models = selector("list_vberetta");
+    models->showPopup();
+    QAbstractItemView *view = models->view();
     ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
-    ASSERT_EQ(sound->currentIndex(), 1);
+    ASSERT_EQ(models->currentText(), "Chrome");
     QTest::mouseClick(view->viewport(), Qt::RightButton, {}, view->visualRect(view->model()->index(0, 0)).center());
-    EXPECT_EQ(sound->currentIndex(), 1);
+    EXPECT_EQ(models->currentText(), "Chrome");
     EXPECT_TRUE(view->isVisible());
-    QContextMenuEvent e(QContextMenuEvent::Mouse, row.center(), view->viewport()->mapToGlobal(row.center()));
-    QApplication::sendEvent(view->viewport(), &e);
+    const QPoint matte = view->visualRect(view->model()->index(2, 0)).center();
+    QContextMenuEvent onMatte(QContextMenuEvent::Mouse, matte, view->viewport()->mapToGlobal(matte));
+    QApplication::sendEvent(view->viewport(), &onMatte);
     auto *menu = main->findChild<QMenu *>("setmenu");
     ASSERT_TRUE(menu && menu->isVisible());
+    item(menu, "m_setfolder")->trigger();
+    ASSERT_TRUE(waitFor([&] { return !launcher.calls.isEmpty(); }));
+    EXPECT_EQ(launcher.calls, QStringList({"folder|" + setDir("beretta", "Matte Black")}));
+    EXPECT_FALSE(view->isVisible());
+
+    // The installed set from the open list of the sound selector.
+    QComboBox *sound = selector("list_sberetta");
+    sound->showPopup();
+    view = sound->view();
+    ASSERT_TRUE(waitFor([&] { return view->isVisible(); }));
+    const QPoint chrome = view->visualRect(view->model()->index(1, 0)).center();
+    QContextMenuEvent e(QContextMenuEvent::Mouse, chrome, view->viewport()->mapToGlobal(chrome));
+    QApplication::sendEvent(view->viewport(), &e);
+    ASSERT_TRUE(menu->isVisible());
 
     // No: nothing changes. The question names the slots and Enter answers No.
     ui::MessageBox::setNextAnswer(QMessageBox::No);
