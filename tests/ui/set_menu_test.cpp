@@ -191,6 +191,9 @@ TEST_F(SetMenuTest, RenameFollowsInEverySelectorLabelAndLoadoutAndRefusesBadName
         EXPECT_EQ(label(name)->palette().color(QPalette::WindowText), QColor(0, 0, 255));
     }
     EXPECT_EQ(resets, 0);  // rows moved in place, never a list refilled
+    // The player's next choice reaches the board.
+    selector("list_vberetta")->setCurrentIndex(1);
+    EXPECT_EQ(board.selectedText(board.slotOfSelector("list_vberetta")), "Matte Black");
     // The saved loadout follows; the settings name no set and stay as they were.
     const LoadoutRead loadout = readLoadout(inst.P(), "Two guns");
     ASSERT_TRUE(loadout.loadout);
@@ -274,6 +277,8 @@ TEST_F(SetMenuTest, AnInstalledSetGoesToTheTrashOnlyAfterAYesAndTheLabelsSayWhat
         EXPECT_EQ(label(name)->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     }
     EXPECT_EQ(selector("list_vab")->currentText(), "-- VTM Default --");
+    selector("list_vberetta")->setCurrentIndex(1);
+    EXPECT_EQ(board.selectedText(board.slotOfSelector("list_vberetta")), "Matte Black");
     EXPECT_TRUE(tree::exists(inst.M() + "models/v_beretta.mdl"));
     EXPECT_TRUE(session.library.find("v_beretta.mdl", tree::sizeOf(inst.M() + "models/v_beretta.mdl"),
                                      tree::mtimeOf(inst.M() + "models/v_beretta.mdl"))
