@@ -178,6 +178,11 @@ SetActionResult renameSet(Session &session, const EntrySet &set, const QString &
 {
     SetActionResult result;
     const QString P = session.P();
+    // The name is a folder name: one that breaks the rules never reaches a path.
+    if (const QString problem = renameProblem(P, set, newName); !problem.isEmpty() || !set.isSet()) {
+        result.error = problem.isEmpty() ? QStringLiteral("%1 is no set of the library.").arg(quoted(set.name)) : problem;
+        return result;
+    }
     int err = 0;
     if (!fs::renameNoReplace(withoutSep(set.folder), newName, &err)) {
         result.error = err == EEXIST
@@ -222,6 +227,10 @@ SetActionResult renameSet(Session &session, const EntrySet &set, const QString &
 SetActionResult trashSet(Session &session, const EntrySet &set)
 {
     SetActionResult result;
+    if (!setMenuItems(set).trash) {
+        result.error = QStringLiteral("%1 is never moved to the trash.").arg(quoted(set.name));
+        return result;
+    }
     Board &board = *session.board;
     const QList<int> installed = slotsInstalled(board, set);
     const QList<int> offering = slotsOffering(board, set);

@@ -3,13 +3,17 @@
 #include "files.h"
 #include "files_internal.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kt::fs {
 
@@ -52,6 +56,24 @@ bool renameNoReplace(const QString &oldPath, const QString &newPath, int *error)
     return ::rename(enc(from).constData(), enc(to).constData()) == 0 || ((err = errno), false);
 }
 
+namespace {
+
+// Whether `path` lies in a trash's files folder: the home trash ($XDG_DATA_HOME/Trash)
+// or a disk's ($topdir/.Trash/$uid, $topdir/.Trash-$uid).
+bool inTrashFiles(const QString &path)
+{
+    const QStringList parts = QDir::cleanPath(path).split(QLatin1Char('/'));
+    const qsizetype n = parts.size();
+    if (n < 3 || parts[n - 2] != QLatin1String("files"))
+        return false;
+    const QString &trash = parts[n - 3];
+    const QString uid = QString::number(::getuid());
+    return trash == QLatin1String("Trash") || trash == QLatin1String(".Trash-") + uid ||
+           (trash == uid && n >= 4 && parts[n - 4] == QLatin1String(".Trash"));
+}
+
+}  // namespace
+
 bool moveToTrash(const QString &path, QString *error)
 {
     if (const int fault = takeFault(FaultOp::Rename)) {
@@ -59,11 +81,33 @@ bool moveToTrash(const QString &path, QString *error)
             *error = errorText(fault);
         return false;
     }
-    QFile item(resolve(path));
-    if (item.moveToTrash())
+    const QString from = resolve(path);
+    // The home trash is made when it is not there yet, as the trash's rules ask (Qt
+    // cannot establish it inside a data folder that is missing, and then moves the item
+    // into the current folder instead).
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        const QString home = data + QStringLiteral("/Trash");
+        const bool fresh = !QFileInfo::exists(home);
+        if (QDir().mkpath(home + QStringLiteral("/files")) && QDir().mkpath(home + QStringLiteral("/info")) && fresh)
+            QFile::setPermissions(home, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    QFile item(from);
+    if (!item.moveToTrash()) {
+        if (error)
+            *error = item.errorString();
+        return false;
+    }
+    if (inTrashFiles(item.fileName()))
         return true;
-    if (error)
-        *error = item.errorString();
+    // Anywhere but a trash is no trash: the item goes back where it was.
+    const QString landed = item.fileName();
+    if (::rename(enc(landed).constData(), enc(from).constData()) == 0) {
+        if (error)
+            *error = QStringLiteral("the desktop's trash could not be found");
+    } else if (error) {
+        *error = QStringLiteral("the desktop's trash could not be found, and the item now lies at %1").arg(landed);
+    }
     return false;
 }
 

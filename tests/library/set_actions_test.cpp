@@ -2,10 +2,14 @@
 // the system, and a refused or failed rename or removal leaves the library, the board
 // and the labels as they were.
 
+#include "library/plan.h"
 #include "library/set_actions.h"
 #include "platform/files.h"
 #include "startup/scan_fixture.h"
 #include "startup/sequence.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 
@@ -20,12 +24,24 @@ class SetActions : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A home of the test's own whose data folder is not there yet, as on a fresh
+        // account: the trash is made inside it.
+        oldHome = qgetenv("HOME");
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", (f.inst.root() + "home/").toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (f.inst.root() + "home/.local/share").toLocal8Bit());
         f.inst.addSet("beretta", "Chrome", {"v_beretta.mdl", "sound/fire.wav"});
         f.inst.installFromSet("beretta", "Chrome", "v_beretta.mdl", "models/v_beretta.mdl");
         scanAndDetect(f.session);
         chrome = *entrySet(f.session, f.board.slotOfSelector("list_vberetta"), "Chrome");
     }
-    void TearDown() override { fs::clearFaults(); }
+    void TearDown() override
+    {
+        fs::clearFaults();
+        qputenv("HOME", oldHome);
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+    QByteArray oldHome, oldData;
     // The work runs where it is called.
     const RunOff here = [](const std::function<void()> &work) { work(); };
     QString dir(const QString &S) const { return paths::setDir(f.inst.P(), "beretta", S); }
@@ -59,6 +75,11 @@ TEST_F(SetActions, ARenameNeverReplacesAFolderThatCameMeanwhile)
     EXPECT_TRUE(tree::exists(dir("Chrome") + "v_beretta.mdl"));
     EXPECT_TRUE(tree::allFiles(dir("Satin")).isEmpty());
     EXPECT_EQ(entries(), QStringList({"-- VTM Default --", "Chrome"}));
+    // A name against the rules never reaches a path, whoever asks.
+    const SetActionResult bad = renameSet(f.session, chrome, "../knife/Chrome");
+    EXPECT_FALSE(bad.ok);
+    EXPECT_EQ(bad.error, checkSetName("../knife/Chrome"));
+    EXPECT_TRUE(tree::exists(dir("Chrome") + "v_beretta.mdl"));
 
     // The set's own name in another letter case is no clash.
     EXPECT_EQ(renameProblem(f.inst.P(), chrome, "CHROME"), "");
@@ -88,7 +109,28 @@ TEST_F(SetActions, AFailedTrashSaysWhyAndTheSetStays)
         const SetMenuItems items = setMenuItems(*entrySet(f.session, slot, entry));
         EXPECT_TRUE(items.openFolder);
         EXPECT_FALSE(items.rename || items.trash) << entry.toStdString();
+        EXPECT_FALSE(trashSet(f.session, *entrySet(f.session, slot, entry)).ok);
     }
+    EXPECT_TRUE(tree::exists(paths::defaultSetDir(f.inst.P(), "beretta") + "v_beretta.mdl"));
+}
+
+// The desktop's trash in a home without a data folder yet: made where the trash's rules
+// say, and the set is found there, with where it came from.
+TEST_F(SetActions, TheTrashIsMadeInAFreshHome)
+{
+    ASSERT_FALSE(tree::exists(f.inst.root() + "home/.local"));
+    const QString cwd = QDir::currentPath() + "/";
+    const bool looseBefore = tree::exists(cwd + "files") || tree::exists(cwd + "info");
+    f.dialogs.yesNo = {true};
+    ASSERT_TRUE(trashSetAsked(f.session, f.dialogs, chrome, here));
+    const QString trash = f.inst.root() + "home/.local/share/Trash/";
+    EXPECT_TRUE(tree::exists(trash + "files/Chrome/sound/fire.wav"));
+    EXPECT_TRUE(QString::fromUtf8(tree::readFile(trash + "info/Chrome.trashinfo")).contains("\nPath="));
+    EXPECT_EQ(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+    EXPECT_FALSE(tree::exists(dir("Chrome")));
+    if (!looseBefore)
+        EXPECT_FALSE(tree::exists(cwd + "files") || tree::exists(cwd + "info")) << "trashed into " << cwd.toStdString();
+    EXPECT_EQ(entries(), QStringList({"-- VTM Default --"}));
 }
 
 }  // namespace
