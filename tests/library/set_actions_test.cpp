@@ -114,20 +114,37 @@ TEST_F(SetActions, AFailedTrashSaysWhyAndTheSetStays)
     EXPECT_TRUE(tree::exists(paths::defaultSetDir(f.inst.P(), "beretta") + "v_beretta.mdl"));
 }
 
-// The desktop's trash in a home without a data folder yet: made where the trash's rules
-// say, and the set is found there, with where it came from.
+// The desktop's trash in a home without a data folder yet (named by XDG_DATA_HOME, or
+// the home's own .local/share): made where the trash's rules say, and the set is
+// found there with where it came from; never anywhere else.
 TEST_F(SetActions, TheTrashIsMadeInAFreshHome)
 {
-    ASSERT_FALSE(tree::exists(f.inst.root() + "home/.local"));
+    f.inst.addSet("beretta", "Nickel", {"v_beretta.mdl"});
+    f.board.addEntry(f.board.slotOfSelector("list_vberetta"), "Nickel");
     const QString cwd = QDir::currentPath() + "/";
     const bool looseBefore = tree::exists(cwd + "files") || tree::exists(cwd + "info");
-    f.dialogs.yesNo = {true};
-    ASSERT_TRUE(trashSetAsked(f.session, f.dialogs, chrome, here));
-    const QString trash = f.inst.root() + "home/.local/share/Trash/";
-    EXPECT_TRUE(tree::exists(trash + "files/Chrome/sound/fire.wav"));
-    EXPECT_TRUE(QString::fromUtf8(tree::readFile(trash + "info/Chrome.trashinfo")).contains("\nPath="));
-    EXPECT_EQ(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
-    EXPECT_FALSE(tree::exists(dir("Chrome")));
+    const struct {
+        const char *set;
+        bool dataNamed;
+    } homes[] = {{"Chrome", true}, {"Nickel", false}};
+    for (const auto &h : homes) {
+        SCOPED_TRACE(h.set);
+        const QString home = f.inst.root() + "home " + h.set + "/";
+        tree::makeDirs(home, "");
+        qputenv("HOME", home.toLocal8Bit());
+        if (h.dataNamed)
+            qputenv("XDG_DATA_HOME", (home + ".local/share").toLocal8Bit());
+        else
+            qunsetenv("XDG_DATA_HOME");
+        f.dialogs.yesNo = {true};
+        ASSERT_TRUE(trashSetAsked(f.session, f.dialogs, *entrySet(f.session, chrome.slot, h.set), here))
+            << (f.dialogs.shown.isEmpty() ? std::string() : f.dialogs.shown.last().text.toStdString());
+        const QString trash = home + ".local/share/Trash/";
+        EXPECT_TRUE(tree::exists(trash + "files/" + h.set + "/v_beretta.mdl"));
+        EXPECT_TRUE(QString::fromUtf8(tree::readFile(trash + "info/" + h.set + ".trashinfo")).contains("\nPath="));
+        EXPECT_EQ(QFileInfo(trash).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+        EXPECT_FALSE(tree::exists(dir(h.set)));
+    }
     if (!looseBefore)
         EXPECT_FALSE(tree::exists(cwd + "files") || tree::exists(cwd + "info")) << "trashed into " << cwd.toStdString();
     EXPECT_EQ(entries(), QStringList({"-- VTM Default --"}));
