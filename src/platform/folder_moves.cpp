@@ -103,6 +103,12 @@ bool moveToTrash(const QString &path, QString *error)
     // Anywhere but a trash is no trash: the item goes back where it was.
     const QString landed = item.fileName();
     if (::rename(enc(landed).constData(), enc(from).constData()) == 0) {
+        // And the note Qt wrote beside it goes, with the two folders when they are empty.
+        const QFileInfo moved(landed);
+        const QString root = QFileInfo(moved.absolutePath()).absolutePath() + QLatin1Char('/');
+        QFile::remove(root + QStringLiteral("info/") + moved.fileName() + QStringLiteral(".trashinfo"));
+        QDir().rmdir(root + QStringLiteral("info"));
+        QDir().rmdir(root + QStringLiteral("files"));
         if (error)
             *error = QStringLiteral("the desktop's trash could not be found");
     } else if (error) {
