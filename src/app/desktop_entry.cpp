@@ -1,10 +1,15 @@
 #include "desktop_entry.h"
 
 #include "platform/files.h"
+#include "ui/picture_store.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QIcon>
+#include <QImage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -61,7 +66,10 @@ QStringList archiveMimeTypes()
             QStringLiteral("application/x-tar"),
             QStringLiteral("application/x-compressed-tar"),
             QStringLiteral("application/x-bzip-compressed-tar"),
-            QStringLiteral("application/x-xz-compressed-tar")};
+            QStringLiteral("application/x-xz-compressed-tar"),
+            QStringLiteral("application/x-lzma-compressed-tar"),
+            QStringLiteral("application/zstd"),
+            QStringLiteral("application/x-zstd-compressed-tar")};
 }
 
 QString applicationsFolder()
@@ -70,6 +78,15 @@ QString applicationsFolder()
     if (data.isEmpty() || !QDir::isAbsolutePath(data))
         data = QDir::homePath() + QStringLiteral("/.local/share");
     return data + QStringLiteral("/applications");
+}
+
+QString entryIconPath(const QString &P)
+{
+    const QString own = folderWithoutSep(P) + QStringLiteral("/desktop/") + kAppId + QStringLiteral(".svg");
+    if (fs::isFile(own))
+        return own;
+    return QFileInfo(applicationsFolder()).path() + QStringLiteral("/icons/hicolor/256x256/apps/") + kAppId +
+           QStringLiteral(".png");
 }
 
 QString desktopEntryPath(const QString &P)
@@ -99,7 +116,7 @@ QString desktopEntryText(const QString &P, QString *error)
         QStringLiteral("Exec=") + escapeValue(execArgument(program)) + QStringLiteral(" %F"),
         QStringLiteral("TryExec=") + escapeValue(program),
         QStringLiteral("Path=") + escapeValue(folder),
-        QStringLiteral("Icon=") + escapeValue(folder + QStringLiteral("/desktop/") + kAppId + QStringLiteral(".svg")),
+        QStringLiteral("Icon=") + escapeValue(entryIconPath(P)),
         QStringLiteral("Terminal=false"),
         QStringLiteral("Categories=Game;"),
         QStringLiteral("Keywords=weapons;models;sounds;mod;"),
@@ -119,6 +136,23 @@ bool installDesktopEntry(const QString &P, QString *error)
         *error = QStringLiteral("The folder %1 could not be made (%2). Check that it can be written.")
                      .arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
+    // A program folder without its desktop files (a copy of the program alone, a build
+    // tree): the program paints its icon where the entry looks for it.
+    if (const QString icon = entryIconPath(P); !fs::isFile(icon)) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        ui::PictureStore::iconPicture(256).toImage().save(&buffer, "PNG");
+        const QString iconFolder = QFileInfo(icon).path();
+        const fs::WriteResult w =
+            QDir().mkpath(iconFolder) ? fs::writeWholeFile(icon, png, true) : fs::WriteResult{false, QString::fromLocal8Bit(std::strerror(errno)), errno};
+        if (!w.ok) {
+            *error = QStringLiteral("The menu entry's icon %1 could not be written (%2). Check that the folder can be "
+                                    "written.")
+                         .arg(icon, w.error);
+            return false;
+        }
     }
     const fs::WriteResult r = fs::writeWholeFile(desktopEntryPath(P), text.toUtf8(), true);
     if (!r.ok) {

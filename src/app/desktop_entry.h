@@ -22,6 +22,11 @@ QString applicationsFolder();
 // program folder, so two unpacked copies keep an entry each.
 QString desktopEntryPath(const QString &P);
 
+// The icon the entry of `P` names: {P}desktop/org.vtmkitrack.Kitrack.svg, or where the
+// folder has none, the program's icon painted into the data folder's icon theme
+// ($XDG_DATA_HOME/icons/hicolor/256x256/apps/), which installDesktopEntry writes.
+QString entryIconPath(const QString &P);
+
 // The entry's text, or an empty text and `error` when the folder's path cannot be
 // written in an entry (a line break in it).
 QString desktopEntryText(const QString &P, QString *error = nullptr);

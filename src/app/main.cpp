@@ -8,12 +8,15 @@
 #include "library/reader_process.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "platform/shell.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileInfo>
+#include <QUrl>
 
 int main(int argc, char **argv)
 {
@@ -25,6 +28,8 @@ int main(int argc, char **argv)
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(kt::ui::PictureStore::programIcon());
+    // A set's folder opens in the desktop's file manager the desktop's own way.
+    kt::setFolderOpener([](const QString &folder) { return QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); });
 
     // One window per program folder: a second start hands its arguments to the window
     // that runs, which comes to the front, and ends.

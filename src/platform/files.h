@@ -124,6 +124,15 @@ bool makeDir(const QString &path, int *error = nullptr);
 // Fails while the folder holds anything.
 bool removeDir(const QString &path);
 
+// Renames the folder (or file) `oldPath` to `newPath` in the same folder, never over
+// anything that has that name already; a change of letter case alone works. False with
+// the system's error number in `error` (EEXIST when the name is taken).
+bool renameNoReplace(const QString &oldPath, const QString &newPath, int *error = nullptr);
+// Moves a file or folder with everything in it to the desktop's trash (the freedesktop
+// trash: the home trash, or the trash folder of the disk it lies on), from where the
+// file manager can put it back. False with the system's reason in `error`.
+bool moveToTrash(const QString &path, QString *error = nullptr);
+
 // The file's lines without their ends (CR LF or CR), decoded from the local 8-bit
 // encoding. nullopt when the file cannot be opened or read.
 std::optional<QStringList> readLines(const QString &path);

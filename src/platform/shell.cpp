@@ -15,6 +15,7 @@ namespace {
 
 SystemLauncher g_system;
 Launcher *g_launcher = nullptr;
+FolderOpener g_folderOpener = nullptr;
 
 QByteArray head(const QString &path, int bytes)
 {
@@ -179,6 +180,35 @@ bool SystemLauncher::startProgram(const QString &commandLine, int /*showMode*/, 
         start.program = head;
         start.arguments = words;
     }
+    return startDetached(start, error);
+}
+
+void setFolderOpener(FolderOpener opener) { g_folderOpener = opener; }
+
+bool SystemLauncher::openFolder(const QString &folder, QString *error)
+{
+    const QString path = storedPath(folder);
+    if (!fs::isDir(path)) {
+        if (error)
+            *error = QStringLiteral("The folder %1 is not there.").arg(folder);
+        return false;
+    }
+    if (g_folderOpener) {
+        if (g_folderOpener(path))
+            return true;
+        if (error)
+            *error = QStringLiteral("The desktop has no program to show the folder %1 with.").arg(path);
+        return false;
+    }
+    Start start;
+    start.program = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (start.program.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The desktop has no program to show folders with (xdg-open is not installed).");
+        return false;
+    }
+    start.arguments = QStringList{path};
+    start.folder = path;
     return startDetached(start, error);
 }
 

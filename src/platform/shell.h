@@ -28,6 +28,9 @@ public:
     // program named by its path starts in its own folder, a Windows program through
     // Wine as above.
     virtual bool startProgram(const QString &commandLine, int showMode, QString *error) = 0;
+    // Shows the folder `folder` in the desktop's file manager. False with the reason in
+    // `error` (a folder that is not there, nothing to show it with).
+    virtual bool openFolder(const QString &folder, QString *error) = 0;
 };
 
 // The launcher in use: the system's unless a test installs another.
@@ -39,6 +42,15 @@ public:
     int shellOpen(const QString &file, const QString &parameters, const QString &workingFolder,
                   int showMode) override;
     bool startProgram(const QString &commandLine, int showMode, QString *error) override;
+    // Through the folder opener below.
+    bool openFolder(const QString &folder, QString *error) override;
 };
+
+// How the system's launcher hands a folder to the desktop: the windows set the desktop
+// services' own way (which also reaches a sandbox's portal). Until they do, xdg-open
+// is started with the folder as its one argument. The opener gets an existing folder's
+// path and answers whether the desktop took it.
+using FolderOpener = bool (*)(const QString &folder);
+void setFolderOpener(FolderOpener opener);  // nullptr brings back xdg-open
 
 }  // namespace kt

@@ -56,6 +56,61 @@ QString firstRunBackup(const QString &P, const QString &modRel)
     return facts ? fs::resolve(path) : QString();
 }
 
+namespace {
+
+// "Original" in blue on a slot still labelled "VTM Default" whose installed file is
+// its first-run backup `backup` (and not the standard file as well).
+void markOriginal(Session &s, const Slot &slot, const QString &backup)
+{
+    if (s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) != 0)
+        return;
+    const auto kept = fs::fileFacts(backup);
+    const auto now = scan::presentFacts(withTrailingSep(s.M()) + modPathOf(slot), slot.file);
+    if (!kept || !now || !scan::sameLengthAndTime(*kept, *now))
+        return;
+    const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
+    const auto standard = scan::presentFacts(paths::defaultSetDir(s.P(), slot.cls->classFolder) + inSet, slot.file);
+    if (standard && scan::sameLengthAndTime(*standard, *now))
+        return;  // the player's original was the standard file: "VTM Default" says it
+    s.board->setLabel(slot.index, kOriginalCaption, LabelColour::Blue);
+}
+
+// "Unknown" in red on a slot still labelled "VTM Default" whose installed file is
+// missing or differs in length from the default set's.
+void markUnknown(Session &s, const Slot &slot)
+{
+    const bool isDefault = s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) == 0;
+    const DefaultMatch m = compareWithDefaultSet(s, slot.file, slot.cls->classFolder);
+    if (isDefault && m != DefaultMatch::SameLength)
+        s.board->setLabel(slot.index, kUnknownCaption, LabelColour::Red);
+}
+
+// The slot's label from its installed file: "VTM Default" in green, then the set among
+// its selector's entries whose file the installed one equals in length and time (the
+// last in the list wins).
+void labelFromEntries(Session &s, const Slot &slot)
+{
+    s.board->setLabel(slot.index, kDefaultCaption, LabelColour::Green);
+    const QString C = slot.cls->classFolder;
+    const QString installed = slot.isSound() ? paths::modSoundDir(s.M(), slot.cls->soundFolder) + slot.file
+                                             : paths::modModelsDir(s.M()) + slot.file;
+    const auto now = scan::presentFacts(installed, slot.file);
+    if (!now)
+        return;
+    const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
+    for (const QString &entry : s.board->entries(slot.index)) {
+        if (entry == kDefaultEntry || entry == kOriginalEntry)
+            continue;
+        const QString setDir = paths::setDir(s.P(), C, entry);
+        const auto own = scan::presentFacts(setDir + inSet, slot.file);
+        if (own && scan::sameLengthAndTime(*own, *now) &&
+            scan::companionsInstalled(slot, setDir, paths::modModelsDir(s.M())))
+            s.board->setLabel(slot.index, entry, LabelColour::Blue);
+    }
+}
+
+}  // namespace
+
 void offerAndMarkOriginals(Session &s)
 {
     for (const Slot &slot : allSlots()) {
@@ -63,28 +118,14 @@ void offerAndMarkOriginals(Session &s)
         if (backup.isEmpty())
             continue;
         s.board->addEntry(slot.index, kOriginalEntry);
-        if (s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) != 0)
-            continue;
-        const auto kept = fs::fileFacts(backup);
-        const auto now = scan::presentFacts(withTrailingSep(s.M()) + modPathOf(slot), slot.file);
-        if (!kept || !now || !scan::sameLengthAndTime(*kept, *now))
-            continue;
-        const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
-        const auto standard = scan::presentFacts(paths::defaultSetDir(s.P(), slot.cls->classFolder) + inSet, slot.file);
-        if (standard && scan::sameLengthAndTime(*standard, *now))
-            continue;  // the player's original was the standard file: "VTM Default" says it
-        s.board->setLabel(slot.index, kOriginalCaption, LabelColour::Blue);
+        markOriginal(s, slot, backup);
     }
 }
 
 void markUnknownFiles(Session &s)
 {
-    for (const Slot &slot : allSlots()) {
-        const bool isDefault = s.board->caption(slot.index).compare(kDefaultCaption, Qt::CaseInsensitive) == 0;
-        const DefaultMatch m = compareWithDefaultSet(s, slot.file, slot.cls->classFolder);
-        if (isDefault && m != DefaultMatch::SameLength)
-            s.board->setLabel(slot.index, kUnknownCaption, LabelColour::Red);
-    }
+    for (const Slot &slot : allSlots())
+        markUnknown(s, slot);
 }
 
 void selectLabelledEntries(Session &s)
@@ -109,27 +150,20 @@ void redetectLabels(Session &s)
 {
     for (const Slot &slot : allSlots()) {
         s.board->selectText(slot.index, kDefaultEntry, Qt::CaseSensitive);
-        s.board->setLabel(slot.index, kDefaultCaption, LabelColour::Green);
-        const QString C = slot.cls->classFolder;
-        const QString installed = slot.isSound() ? paths::modSoundDir(s.M(), slot.cls->soundFolder) + slot.file
-                                                 : paths::modModelsDir(s.M()) + slot.file;
-        const auto now = scan::presentFacts(installed, slot.file);
-        if (!now)
-            continue;
-        const QString inSet = slot.isSound() ? QStringLiteral("sound/") + slot.file : slot.file;
-        for (const QString &entry : s.board->entries(slot.index)) {
-            if (entry == kDefaultEntry || entry == kOriginalEntry)
-                continue;
-            const QString setDir = paths::setDir(s.P(), C, entry);
-            const auto own = scan::presentFacts(setDir + inSet, slot.file);
-            if (own && scan::sameLengthAndTime(*own, *now) &&
-                scan::companionsInstalled(slot, setDir, paths::modModelsDir(s.M())))
-                s.board->setLabel(slot.index, entry, LabelColour::Blue);
-        }
+        labelFromEntries(s, slot);
     }
     offerAndMarkOriginals(s);
     markUnknownFiles(s);
     selectLabelledEntries(s);
+}
+
+void redetectLabel(Session &s, int slotIndex)
+{
+    const Slot &slot = allSlots()[slotIndex];
+    labelFromEntries(s, slot);
+    if (const QString backup = firstRunBackup(s.P(), modPathOf(slot)); !backup.isEmpty())
+        markOriginal(s, slot, backup);
+    markUnknown(s, slot);
 }
 
 }  // namespace kt

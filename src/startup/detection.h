@@ -50,4 +50,8 @@ void selectLabelledEntries(Session &s);
 // offerAndMarkOriginals, markUnknownFiles and selectLabelledEntries follow. The entries stay as the scans left them.
 void redetectLabels(Session &s);
 
+// Detects one slot's label again (a set it named is gone), as redetectLabels does,
+// leaving its selector and its entries alone.
+void redetectLabel(Session &s, int slot);
+
 }  // namespace kt

@@ -112,6 +112,61 @@ int Board::addEntry(int slot, const QString &text)
     return pos;
 }
 
+void Board::renameEntry(int slot, int index, const QString &text)
+{
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this, slot, index, text] { renameEntry(slot, index, text); });
+    State &s = m_slots[slot];
+    QStringList &entries = s.model->m_entries;
+    if (index < 0 || index >= entries.size() || entries[index] == text)
+        return;
+    // The place among the other entries, as addEntry finds it.
+    QStringList others = entries;
+    others.removeAt(index);
+    const int to = int(std::upper_bound(others.cbegin(), others.cend(), text, lessIgnoringCase) - others.cbegin());
+    const bool wasSelected = s.selected == index;
+    if (to != index) {
+        // Qt counts the destination before the move: a row moving down goes before the
+        // row after its new place.
+        s.model->beginMoveRows(QModelIndex(), index, index, QModelIndex(), to > index ? to + 1 : to);
+        entries.move(index, to);
+        if (wasSelected)
+            s.selected = to;
+        else if (s.selected > index && s.selected <= to)
+            --s.selected;
+        else if (s.selected < index && s.selected >= to)
+            ++s.selected;
+        s.model->endMoveRows();
+    }
+    entries[to] = text;
+    const QModelIndex changed = s.model->index(to);
+    emit s.model->dataChanged(changed, changed);
+    emit entriesChanged(slot);
+    if (wasSelected)
+        emit selectionChanged(slot);
+}
+
+void Board::removeEntry(int slot, int index)
+{
+    if (QThread::currentThread() != thread())
+        return onOwnThread([this, slot, index] { removeEntry(slot, index); });
+    State &s = m_slots[slot];
+    QStringList &entries = s.model->m_entries;
+    if (index < 0 || index >= entries.size())
+        return;
+    const bool wasSelected = s.selected == index;
+    s.model->beginRemoveRows(QModelIndex(), index, index);
+    entries.removeAt(index);
+    if (wasSelected)
+        s.selected = entries.isEmpty() ? -1 : 0;
+    else if (s.selected > index)
+        --s.selected;
+    s.model->endRemoveRows();
+    emit entriesChanged(slot);
+    if (wasSelected)
+        emit selectionChanged(slot);
+}
+
 bool Board::hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) const
 {
     return indexOf(slot, text, cs) >= 0;

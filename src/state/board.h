@@ -55,6 +55,13 @@ public:
     // with its entry by the time the row is reported.
     int addEntry(int slot, const QString &text);
     const QStringList &entries(int slot) const { return m_slots[slot].model->entries(); }
+    // Gives the entry at `index` the text `text` (a renamed set): it moves to its sorted
+    // place and the selection stays on it. Views hear of one row moved (when its place
+    // changes) and its data changed, never of a list refilled.
+    void renameEntry(int slot, int index, const QString &text);
+    // Removes the entry at `index` (a removed set) as one row. A selection on it goes to
+    // the first entry (none when no entry is left); any other stays on its entry.
+    void removeEntry(int slot, int index);
     // The slot's entries as a list model, owned by the board, for a view to show.
     SlotEntries *model(int slot) const { return m_slots[slot].model; }
     bool hasEntry(int slot, const QString &text, Qt::CaseSensitivity cs) const;

@@ -22,4 +22,18 @@ QString LibraryIndex::find(const QString &gameFile, qint64 length, qint64 modifi
     return m_files.value(keyOf(gameFile, length, modifiedSeconds));
 }
 
+void LibraryIndex::moveFolder(const QString &oldFolder, const QString &newFolder)
+{
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        if (!it.value().startsWith(oldFolder)) {
+            ++it;
+        } else if (newFolder.isEmpty()) {
+            it = m_files.erase(it);
+        } else {
+            it.value() = newFolder + it.value().mid(oldFolder.size());
+            ++it;
+        }
+    }
+}
+
 }  // namespace kt

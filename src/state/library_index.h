@@ -17,6 +17,9 @@ public:
     // empty when the scans found none. The caller checks the file is still as found.
     QString find(const QString &gameFile, qint64 length, qint64 modifiedSeconds) const;
     void clear() { m_files.clear(); }
+    // A set's folder renamed or removed: the files found below `oldFolder` now lie below
+    // `newFolder` (both ending with a separator), or nowhere when `newFolder` is empty.
+    void moveFolder(const QString &oldFolder, const QString &newFolder);
     qsizetype size() const { return m_files.size(); }
 
 private:

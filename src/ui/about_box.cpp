@@ -10,21 +10,21 @@
 
 namespace kt::ui {
 
-namespace {
-const QString kReleaseDate = QStringLiteral("    (04/04/2000)");
-}
-
-QString aboutVersionText() { return QStringLiteral("Version ") + versionText() + kReleaseDate; }
+// The version is the build's; the box names no release date and no web or mail
+// address, as the program has none of its own.
+QString aboutVersionText() { return QStringLiteral("Version ") + versionText(); }
 
 QString aboutCredits()
 {
     const QString crlf = QStringLiteral("\r\n");
+    const QString release = QStringLiteral("%1.%2.%3").arg(KITRACK_VERSION_MAJOR).arg(KITRACK_VERSION_MINOR).arg(KITRACK_VERSION_PATCH);
     return QString() + crlf +                                                                  //
-           QStringLiteral("Code: the VTM Kitrack team, kitrack@example.org") + crlf +
-           QStringLiteral("Graphics: the VTM Kitrack team, kitrack@example.org") + crlf +
+           QStringLiteral("Code: the VTM Kitrack authors") + crlf +
+           QStringLiteral("Graphics: the VTM Kitrack authors, painted by the program itself") + crlf +
            crlf +                                                                               //
-           QStringLiteral("VTM Kitrack: https://kitrack.example.org/") + crlf +
-           QStringLiteral("Vantorium: https://vantorium.example.org/");
+           kProductName + QStringLiteral(" ") + release + QStringLiteral(", built with Qt ") +
+           QStringLiteral(QT_VERSION_STR) + crlf +
+           QStringLiteral("For players of the game modification VTM");
 }
 
 AboutBox::AboutBox(QWidget *parent) : QDialog(parent)

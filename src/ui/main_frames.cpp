@@ -8,6 +8,7 @@
 #include "look.h"
 #include "main_controls.h"
 #include "picture_store.h"
+#include "set_menu.h"
 #include "platform/sound.h"
 #include "audio/sounds.h"
 
@@ -84,6 +85,9 @@ void MainWindow::buildFrames(QWidget *client)
                 m_session.board->select(index, i);
         });
         m_selectors[index] = combo;
+        if (!m_setMenu)
+            m_setMenu = new SetMenu(m_session, this);
+        m_setMenu->watch(combo, index);
     };
     const auto addLabel = [this](QWidget *parent, const Slot *slot, QRect geometry) {
         auto *label = new QLabel(parent);
@@ -172,6 +176,11 @@ void MainWindow::showSlotEntries(QComboBox *combo, int slot)
     connect(entries, &QAbstractItemModel::rowsInserted, this, follow);
     connect(entries, &QAbstractItemModel::modelAboutToBeReset, this, hold);
     connect(entries, &QAbstractItemModel::modelReset, this, follow);
+    // A set renamed or removed moves or removes its row.
+    connect(entries, &QAbstractItemModel::rowsAboutToBeMoved, this, hold);
+    connect(entries, &QAbstractItemModel::rowsMoved, this, follow);
+    connect(entries, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, follow);
 }
 
 void MainWindow::showBoardSelection(int slot)

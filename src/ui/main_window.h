@@ -30,6 +30,7 @@ namespace kt::ui {
 class AboutBox;
 class OptionsWindow;
 class PreviewWindow;
+class SetMenu;
 class TabPicture;
 
 class MainWindow : public QMainWindow {
@@ -168,6 +169,7 @@ private:
     OptionsWindow *m_options = nullptr;
     QMenu *m_loadoutsMenu = nullptr;
     QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply
+    SetMenu *m_setMenu = nullptr;  // a set's own menu on every selector
     QPointer<AboutBox> m_about;
     QPointer<PreviewWindow> m_previewWindow;
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;

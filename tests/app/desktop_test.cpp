@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 
 using namespace kt;
 using namespace kt::app;
@@ -90,6 +91,23 @@ TEST_F(DesktopTest, ShippedFilesValidateAndTheIconComesInEverySize)
     EXPECT_EQ(validate("desktop-file-validate", {src + "/org.vtmkitrack.Kitrack.desktop"}), "");
     EXPECT_EQ(validate("appstreamcli", {"validate", "--no-net", src + "/org.vtmkitrack.Kitrack.metainfo.xml"}), "");
 
+    // The archive types: the program's own list, .tar.zst among them, in the shipped
+    // desktop file and the AppStream data alike; the data's release is the build's.
+    const QString desktop = QString::fromUtf8(tree::readFile(src + "/org.vtmkitrack.Kitrack.desktop"));
+    EXPECT_TRUE(desktop.contains("\nMimeType=" + archiveMimeTypes().join(';') + ";\n")) << desktop.toStdString();
+    for (const char *zstd : {"application/zstd", "application/x-zstd-compressed-tar"})
+        EXPECT_TRUE(archiveMimeTypes().contains(zstd)) << zstd;
+    const QString meta = QString::fromUtf8(tree::readFile(src + "/org.vtmkitrack.Kitrack.metainfo.xml"));
+    QStringList mediatypes;
+    for (const QRegularExpressionMatch &m : QRegularExpression("<mediatype>([^<]+)</mediatype>").globalMatch(meta))
+        mediatypes << m.captured(1);
+    EXPECT_EQ(mediatypes, archiveMimeTypes());
+    EXPECT_TRUE(meta.contains(QStringLiteral("<release version=\"%1.%2.%3\"")
+                                  .arg(KITRACK_VERSION_MAJOR)
+                                  .arg(KITRACK_VERSION_MINOR)
+                                  .arg(KITRACK_VERSION_PATCH)));
+    EXPECT_FALSE(meta.contains("example")) << "no made-up addresses";
+
     const QString built = KITRACK_DESKTOP_BUILT;
     EXPECT_TRUE(QFileInfo(built + "/org.vtmkitrack.Kitrack.svg").isFile());
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
@@ -159,6 +177,27 @@ TEST_F(DesktopTest, MenuItemAddsAndRemovesTheEntryAndSaysWhyWhenItCannot)
     EXPECT_TRUE(ui::MessageBox::answered()[0].text.contains(inst.root() + "home/blocked/applications"))
         << ui::MessageBox::answered()[0].text.toStdString();
     EXPECT_FALSE(item->isChecked());
+}
+
+// The entry's icon is there whatever the program folder holds: its own desktop files'
+// icon, or, in a folder without them, the program's icon painted into the data folder.
+TEST_F(DesktopTest, TheEntrysIconIsThereForEveryProgramFolder)
+{
+    QString error;
+    ASSERT_FALSE(QFileInfo::exists(inst.P() + "desktop"));
+    ASSERT_TRUE(installDesktopEntry(inst.P(), &error)) << error.toStdString();
+    const QString painted = inst.root() + "home/.local/share/icons/hicolor/256x256/apps/org.vtmkitrack.Kitrack.png";
+    EXPECT_EQ(entryIconPath(inst.P()), painted);
+    EXPECT_TRUE(QString::fromUtf8(tree::readFile(desktopEntryPath(inst.P()))).contains("\nIcon=" + painted + "\n"));
+    EXPECT_EQ(QImage(painted).size(), QSize(256, 256));
+
+    // A folder laid out as an installation names its own.
+    tree::writeFile(inst.P(), "desktop/org.vtmkitrack.Kitrack.svg",
+                    tree::readFile(QStringLiteral(KITRACK_DESKTOP_BUILT "/org.vtmkitrack.Kitrack.svg")));
+    ASSERT_TRUE(installDesktopEntry(inst.P(), &error)) << error.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(tree::readFile(desktopEntryPath(inst.P())))
+                    .contains("\nIcon=" + inst.P() + "desktop/org.vtmkitrack.Kitrack.svg\n"));
+    EXPECT_EQ(validate("desktop-file-validate", {desktopEntryPath(inst.P())}), "");
 }
 
 TEST_F(DesktopTest, ArchivesGivenAtStartOpenTheAddDialogOnceTheWindowShows)

@@ -1,3 +1,4 @@
+#include "catalogue/paths.h"
 #include "platform/shell.h"
 #include "platform/shellexec.h"
 #include "platform/files.h"
@@ -144,4 +145,33 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
+}
+
+// The system's launcher hands the desktop a folder that is there, under its stored
+// name (a set's folder reached in another letter case), and says why when it cannot.
+TEST(OpenFolder, TheDesktopGetsTheStoredFolderOrTheReason)
+{
+    tree::PlayerRoot root;
+    tree::makeDirs(root.path(), "kitrack/knife/Bowie");
+    static QStringList handed;
+    static bool takes = true;
+    handed.clear();
+    setFolderOpener([](const QString &folder) {
+        handed << folder;
+        return takes;
+    });
+    SystemLauncher system;
+    QString error;
+    EXPECT_TRUE(system.openFolder(root.path() + "kitrack/KNIFE/bowie/", &error)) << error.toStdString();
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(withTrailingSep(handed[0]), root.path() + "kitrack/knife/Bowie/");
+
+    takes = false;
+    EXPECT_FALSE(system.openFolder(root.path() + "kitrack/knife/Bowie/", &error));
+    EXPECT_TRUE(error.contains("no program to show the folder")) << error.toStdString();
+    EXPECT_FALSE(system.openFolder(root.path() + "kitrack/knife/Gone/", &error));
+    EXPECT_EQ(error, "The folder " + root.path() + "kitrack/knife/Gone/ is not there.");
+    EXPECT_EQ(handed.size(), 2);  // a missing folder never reaches the desktop
+    setFolderOpener(nullptr);
+    takes = true;
 }

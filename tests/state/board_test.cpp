@@ -119,3 +119,66 @@ TEST(Board, AnAddedEntryIsOneRowInsertedAtItsPlace)
     qInstallMessageHandler(previous);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
 }
+
+// A renamed set's entry moves to its sorted place as one row and the selection stays on
+// its entry; a removed set's entry is one row removed, a selection on it goes to the
+// first entry. The model tester checks every signal against the rows.
+TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
+{
+    Board b;
+    QAbstractListModel *model = b.model(4);
+    for (const char *e : {"-- VTM Default --", "Bravo", "Chrome", "Delta", "Echo"})
+        b.addEntry(4, e);
+    QStringList failures;
+    static QStringList *sink = nullptr;
+    sink = &failures;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.contains(QLatin1String("FAIL")))
+            sink->append(m);
+    });
+    {
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy wholesale(model, &QAbstractItemModel::modelReset);
+        QSignalSpy selection(&b, &Board::selectionChanged);
+        const struct {
+            int from;
+            const char *text;
+            int selectBefore;
+            QStringList after;
+            QString selectedAfter;
+        } renames[] = {
+            // down past two entries, the selection on it
+            {2, "Foxtrot", 2, {"-- VTM Default --", "Bravo", "Delta", "Echo", "Foxtrot"}, "Foxtrot"},
+            // up to the top of the sets, the selection on another entry that moves down
+            {4, "Alpha", 2, {"-- VTM Default --", "Alpha", "Bravo", "Delta", "Echo"}, "Delta"},
+            // in place: only the letter case changes
+            {2, "BRAVO", 2, {"-- VTM Default --", "Alpha", "BRAVO", "Delta", "Echo"}, "BRAVO"},
+            // down, the selection on an entry it passes, which moves up
+            {1, "Golf", 3, {"-- VTM Default --", "BRAVO", "Delta", "Echo", "Golf"}, "Delta"},
+        };
+        for (const auto &r : renames) {
+            b.select(4, r.selectBefore);
+            b.renameEntry(4, r.from, r.text);
+            EXPECT_EQ(b.entries(4), r.after) << r.text;
+            EXPECT_EQ(b.selectedText(4), r.selectedAfter) << r.text;
+        }
+        EXPECT_EQ(moved.size(), 3);  // the third stayed in its place
+
+        selection.clear();
+        b.removeEntry(4, 1);  // "BRAVO", before the selection
+        EXPECT_EQ(b.selectedText(4), "Delta");
+        EXPECT_EQ(selection.size(), 0);
+        b.removeEntry(4, 1);  // "Delta" itself
+        EXPECT_EQ(b.entries(4), QStringList({"-- VTM Default --", "Echo", "Golf"}));
+        EXPECT_EQ(b.selectedIndex(4), 0);
+        EXPECT_EQ(selection.size(), 1);
+        EXPECT_EQ(removed.size(), 2);
+        EXPECT_EQ(wholesale.size(), 0);
+        for (int row = 0; row < model->rowCount(); ++row)
+            EXPECT_EQ(model->index(row).data().toString(), b.entries(4)[row]);
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}

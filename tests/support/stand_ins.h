@@ -44,6 +44,14 @@ public:
             *error = QStringLiteral("no such program");
         return startWorks;
     }
+    bool openFolder(const QString &folder, QString *error) override
+    {
+        calls.append(QStringLiteral("folder|%1").arg(folder));
+        if (!folderWorks && error)
+            *error = QStringLiteral("no file manager");
+        return folderWorks;
+    }
+    bool folderWorks = true;  // whether showing a folder succeeds
 };
 
 }  // namespace kt::test

@@ -134,7 +134,8 @@ protected:
     }
     test::ToolRun layOut(const QStringList &extra = {})
     {
-        return runTool(kTool, extra + QStringList{"--program", program, "--readme", readme, root});
+        return runTool(kTool, extra + QStringList{"--program", program, "--readme", readme, "--desktop",
+                                                  KITRACK_DESKTOP_BUILT, root});
     }
     QTemporaryDir tmp;
     QString program, readme, root, P, M;
@@ -153,6 +154,11 @@ TEST_F(DemoTree, StartsNormallyWithEveryKindOfLabel)
     EXPECT_TRUE(copy.isExecutable());
     EXPECT_EQ(readFile(P + "kitrack"), readFile(program));
     EXPECT_EQ(readFile(P + "readme.txt"), readFile(readme));
+    // The desktop files as in an installation: the icon the menu entry names is there.
+    for (const char *file : {".svg", ".desktop", ".metainfo.xml", "-256.png"})
+        EXPECT_EQ(readFile(P + "desktop/org.vtmkitrack.Kitrack" + file),
+                  readFile(QStringLiteral(KITRACK_DESKTOP_BUILT "/org.vtmkitrack.Kitrack") + file))
+            << file;
 
     // Settings that make for a normal start on the demo's mod folder.
     const LoadResult ini = readIniFile(P);

@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
@@ -504,11 +505,18 @@ TEST_F(MainWindowTest, AboutBoxShowsTheSameTextsEveryTime)
     EXPECT_EQ(seen[0], seen[1]);
     EXPECT_EQ(seen[0][0], "About VTM Kitrack");
     EXPECT_EQ(seen[0][1], "VTM Kitrack");
-    EXPECT_EQ(seen[0][2], "Version 1.08    (04/04/2000)");
+    // The version is the build's (the project's version 1.0.8 written as 1.08) and
+    // nothing in the box is a date or an address that is not there.
+    EXPECT_EQ(seen[0][2], QStringLiteral("Version %1.%2%3").arg(KITRACK_VERSION_MAJOR).arg(KITRACK_VERSION_MINOR).arg(KITRACK_VERSION_PATCH));
     const QStringList credits = seen[0][3].split("\r\n");
     ASSERT_EQ(credits.size(), 6);
     EXPECT_TRUE(credits[0].isEmpty());
     EXPECT_TRUE(credits[3].isEmpty());
+    EXPECT_EQ(credits[4], QStringLiteral("VTM Kitrack %1.%2.%3, built with Qt " QT_VERSION_STR)
+                              .arg(KITRACK_VERSION_MAJOR).arg(KITRACK_VERSION_MINOR).arg(KITRACK_VERSION_PATCH));
+    const QRegularExpression madeUp(QStringLiteral("\\d+/\\d+/\\d+|@|https?:|example"));
+    for (const QString &text : seen[0])
+        EXPECT_FALSE(text.contains(madeUp)) << text.toStdString();
     EXPECT_EQ(main->findChild<AboutBox *>("about"), nullptr);  // gone once closed
 }
 

@@ -3,9 +3,13 @@
 // beside a stand-in game folder whose hl.exe only notes how it was started. Every model
 // file in it is a real studio model of a weapon, in its set's colours (weapon_models.h).
 //
-//   kitrack-demo-tree [--first-run] [--reset] --program <kitrack> --readme <readme.txt> <demo folder>
+//   kitrack-demo-tree [--first-run] [--reset] --program <kitrack> --readme <readme.txt>
+//                     [--desktop <folder>] <demo folder>
 //
-// An existing demo is kept (only the program and the readme are refreshed) unless
+// --desktop copies the desktop files (icon, desktop file, AppStream data) into the
+// program folder's desktop/, as an installation has them, so the menu entry the program
+// writes shows its icon. An existing demo is kept (only the program, the readme and the
+// desktop files are refreshed) unless
 // --reset is given; --first-run always lays out afresh, without kitrack.ini and with
 // the player's own files installed, ready for the first-run backup.
 #include "support/tree.h"
@@ -42,7 +46,8 @@ QTextStream &err()
 }
 
 const char *const kUsage =
-    "usage: kitrack-demo-tree [--first-run] [--reset] --program <kitrack> --readme <readme.txt> <demo folder>\n";
+    "usage: kitrack-demo-tree [--first-run] [--reset] --program <kitrack> --readme <readme.txt> [--desktop <folder>] "
+    "<demo folder>\n";
 
 // The stand-in game: appends one line per start to hl.log beside it.
 const char *const kGameScript =
@@ -72,6 +77,18 @@ void copyProgram(const QString &program, const QString &P)
     QFile::remove(target);
     tree::writeFile(P, QStringLiteral("kitrack"), bytes, tree::mtimeOf(program));
     makeExecutable(target);
+}
+
+// The desktop files (the icon the menu entry names among them) into {P}desktop/, as an
+// installation has them.
+void copyDesktopFiles(const QString &from, const QString &P)
+{
+    const QFileInfoList files = QDir(from).entryInfoList(QDir::Files);
+    if (files.isEmpty())
+        throw std::runtime_error("no desktop files in " + from.toStdString());
+    for (const QFileInfo &f : files)
+        tree::writeFile(P, QStringLiteral("desktop/") + f.fileName(), tree::readFile(f.absoluteFilePath()),
+                        tree::mtimeOf(f.absoluteFilePath()));
 }
 
 void copyReadme(const QString &readme, const QString &P)
@@ -287,7 +304,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     bool firstRun = false, reset = false;
-    QString program, readme, root;
+    QString program, readme, root, desktop;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args[i];
@@ -299,6 +316,8 @@ int main(int argc, char **argv)
             program = args[++i];
         else if (a == QLatin1String("--readme") && i + 1 < args.size())
             readme = args[++i];
+        else if (a == QLatin1String("--desktop") && i + 1 < args.size())
+            desktop = args[++i];
         else if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
             out() << kUsage;
             return 0;
@@ -337,6 +356,8 @@ int main(int argc, char **argv)
         const QString M = root + QStringLiteral("game/vantor/");
         copyProgram(program, P);
         copyReadme(readme, P);
+        if (!desktop.isEmpty())
+            copyDesktopFiles(desktop, P);
 
         out() << (kept ? "Kept the demo installation (--reset lays it out afresh):\n"
                        : firstRun ? "Laid out a first-run demo installation (no kitrack.ini yet):\n"
