@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -174,6 +175,23 @@ TEST_F(FirstRunTest, LoadShowsTheDisclaimerAndAgreeOpensTheFolderStep)
     EXPECT_EQ(agree->text(), "I &AGREE");
     EXPECT_EQ(notagree->text(), "I DO &NOT AGREE");
     EXPECT_GE(notagree->geometry().left() - agree->geometry().right(), 10);
+    // The focused one shows it plainly: a frame in the highlight colour all round.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto framePixels = [](QPushButton *b) {
+        const QImage image = b->grab().toImage();
+        const QRgb highlight = b->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xffffff) == (highlight & 0xffffff);
+        return n;
+    };
+    notagree->setFocus();
+    const int unfocused = framePixels(agree);
+    agree->setFocus();
+    ASSERT_TRUE(agree->hasFocus());
+    EXPECT_GE(framePixels(agree) - unfocused, 2 * (agree->width() + agree->height()));
 
     // Four paragraphs, each followed by an empty line.
     const QString text = w.findChild<QPlainTextEdit *>("disclaimer")->toPlainText();
@@ -834,11 +852,14 @@ TEST_F(FirstRunPlaces, TheGamesFolderThatHoldsVantorIsTaken)
     doubleClick("..");
     doubleClick("Game");
     EXPECT_EQ(dirEntries(), QStringList({"..", "VanTor"}));
-    // Keys alone: Alt+P.
+    // Keys alone: Alt+P. (An answer waits for a "Bzzt!" that must not come.)
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
     QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
     EXPECT_TRUE(kt::test::waitFor([&] { return shown("cmd_proceed2"); }));
+    EXPECT_TRUE(ui::MessageBox::hasPendingAnswers()) << "the game's folder got Bzzt!";
+    ui::MessageBox::clearAnswers();
     EXPECT_EQ(ui::MessageBox::answered().size(), 1);
     EXPECT_EQ(session.M(), wineMod + "/");
     EXPECT_TRUE(shown("cmd_proceed2"));
