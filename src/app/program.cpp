@@ -12,9 +12,14 @@
 #include "ui/add_dialog.h"
 #include "ui/busy.h"
 #include "ui/first_run_window.h"
+#include "ui/options_window.h"
+#include "startup/sequence.h"
 
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTimer>
+
+#include <utility>
 
 namespace kt::app {
 
@@ -78,6 +83,8 @@ Program::Program(const QString &ownFolder, bool splashFirst)
     // Apply and Reset all while it cannot be used, and offers to choose it again.
     splash.startupDone = [this] { checkModFolder(session); };
     session.chooseModFolder = [this] { chooseModFolderAgain(); };
+    // Options' "Change mod folder": the first run's folder step over the Options window.
+    main.optionsWindow()->chooseModFolder = [this] { chooseModFolderAgain(); };
     main.addSets = [this](const QStringList &paths) { addSetsFromPaths(&main, session, paths); };
     // The program folder's entry in the desktop's applications menu.
     main.hasMenuEntry = [](const QString &P) { return QFileInfo::exists(desktopEntryPath(P)); };
@@ -113,7 +120,7 @@ void Program::makeFirstRunWindow()
                                                             [&] { result = backUpAndInstallStandardFiles(P, M); });
                                                return result;
                                            },
-                                           [this] { main.close(); }});
+                                           [this] { main.close(); }, [this] { finishFirstRun(); }});
         main.setFirstRunWindow(m_firstRun.get());
     }
 }
@@ -124,11 +131,45 @@ void Program::chooseModFolderAgain()
     m_firstRun->chooseModFolderAgain([this](bool chosen) {
         if (!chosen || programEnding())
             return;
-        // What is installed in the new folder, as at start-up.
-        redetectLabels(session);
-        main.raise();
-        main.activateWindow();
+        main.optionsWindow()->showModFolder();
+        redetectOffWindow();
+        if (programEnding())
+            return;
+        // Back to the window the player came from.
+        QWidget *back = main.optionsWindow()->isVisible() ? static_cast<QWidget *>(main.optionsWindow()) : &main;
+        back->raise();
+        back->activateWindow();
         checkModFolder(session);
+    });
+}
+
+void Program::redetectOffWindow()
+{
+    // What is installed in the new folder, as at start-up, on a worker. The start-up
+    // window's status line is painted on the window's thread only, so it says nothing
+    // meanwhile. Under other work that runs (a walk that found the folder gone) the
+    // worker is taken, and the labels are detected here.
+    const auto status = std::exchange(session.status, [](const QString &) {});
+    const bool ran = runOffWindow(session, &main, BusyText{QStringLiteral("Detecting"), QStringLiteral("Slot")},
+                                  [this] { redetectLabels(session); });
+    session.status = status;
+    if (!ran)
+        redetectLabels(session);
+}
+
+void Program::finishFirstRun()
+{
+    // As a start with a settings file goes on: the start-up window while the library is
+    // scanned and the installation detected, then the main window. Once the first run's
+    // click has returned.
+    QTimer::singleShot(0, &splash, [this] {
+        if (programEnding())
+            return;
+        splash.show();
+        splash.raise();
+        continueAfterFirstRun(session, splash);
+        if (!programEnding() && main.isVisible())
+            checkModFolder(session);
     });
 }
 

@@ -60,6 +60,8 @@ private:
     void showFirstRunWindow();
     void makeFirstRunWindow();
     void chooseModFolderAgain();
+    void redetectOffWindow();
+    void finishFirstRun();
     void openExitWindow();
 
     std::unique_ptr<ui::FirstRunWindow> m_firstRun;

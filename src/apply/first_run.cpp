@@ -4,17 +4,32 @@
 #include "platform/files.h"
 #include "settings/settings.h"
 
+#include <QFileInfo>
+
 namespace kt {
+
+QString modFolderAt(const QString &folder)
+{
+    const QString name = folder.section(kSep, -1, -1, QString::SectionSkipEmpty);
+    if (isModFolderName(name))
+        return withTrailingSep(folder);
+    // The game's folder: the mod folder is its subfolder "vantor", in whatever letter case
+    // the game was installed with.
+    const QString stored = fs::storedName(withTrailingSep(folder) + kModFolderName, fs::Filter::Directory);
+    if (!stored.isEmpty() && QFileInfo(withTrailingSep(folder) + stored).isDir())
+        return withTrailingSep(withTrailingSep(folder) + stored);
+    return QString();
+}
 
 ModFolderPick pickModFolder(Session &session, Dialogs &dialogs, const QString &folder)
 {
-    const QString name = folder.section(kSep, -1, -1, QString::SectionSkipEmpty);
-    if (!isModFolderName(name))
+    const QString mod = modFolderAt(folder);
+    if (mod.isEmpty())
         return dialogs.askRetry(QStringLiteral("Bzzt!"), QStringLiteral("That is not your Vantorium folder, please retry."),
                                 MessageIcon::Critical)
                    ? ModFolderPick::Retry
                    : ModFolderPick::Cancelled;
-    session.settings.modFolder = withTrailingSep(folder);
+    session.settings.modFolder = mod;
     return ModFolderPick::Taken;
 }
 

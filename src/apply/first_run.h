@@ -17,8 +17,14 @@ enum class ModFolderPick {
     Cancelled,  // not the mod folder, and the player gave up
 };
 
-// The folder step's Proceed: only the own name of the folder that is open counts, "vantor"
-// in any letter case. Any other folder gets "Bzzt!", which asks whether to retry.
+// The mod folder that the folder step's `folder` names: the folder itself when its own
+// name is "vantor" in any letter case, else its subfolder of that name (the player opened
+// the game's folder); empty when it is neither. Ends with a separator.
+QString modFolderAt(const QString &folder);
+
+// The folder step's Proceed: the mod folder at `folder` (modFolderAt) becomes the
+// session's. Any other folder gets "Bzzt!", which asks whether to retry; Cancelled says
+// the player gave up this try.
 ModFolderPick pickModFolder(Session &session, Dialogs &dialogs, const QString &folder);
 
 // A mod folder chosen again under a running program is written to the settings file

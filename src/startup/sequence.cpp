@@ -101,6 +101,16 @@ QList<StartupStage> startupStages()
     };
 }
 
+void continueAfterFirstRun(Session &session, StartupWindows &windows)
+{
+    session.firstRun = false;
+    const QList<StartupStage> stages = startupStages();
+    for (qsizetype i = 1; i < stages.size(); ++i) {  // the settings stage is the first
+        if (programEnding() || stages[i].run(session, windows) == StageResult::Stop)
+            return;
+    }
+}
+
 void runStartup(Session &session, StartupWindows &windows, const QString &ownFolder)
 {
     session.programFolder = withTrailingSep(ownFolder);

@@ -54,6 +54,11 @@ QString noSubfoldersWarning(const QString &programFolder);
 // The stages in order.
 QList<StartupStage> startupStages();
 
+// The start-up after a finished first run: every stage after the settings stage, with
+// the settings the first run left in the session, until one stops the sequence. It
+// ends as a start with a settings file does: the main window on the new installation.
+void continueAfterFirstRun(Session &session, StartupWindows &windows);
+
 // Runs every stage until one stops the sequence. `ownFolder` is the running program's
 // folder; {P} becomes that folder with a trailing separator.
 void runStartup(Session &session, StartupWindows &windows, const QString &ownFolder);

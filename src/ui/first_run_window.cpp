@@ -47,9 +47,53 @@ namespace kt::ui {
 
 namespace {
 
+// The folder step's words: which folder is meant, and that the game's own folder will do.
+QString folderStepText()
+{
+    return QStringLiteral("Please open the folder named \"vantor\" inside the game's folder (or the game's folder "
+                          "itself) and press Proceed.");
+}
+
+QString firstText()
+{
+    return QStringLiteral("This is the first time you run this program. ") + folderStepText();
+}
+
+QLabel *buddyLabel(QWidget *parent, const char *name, const QString &text, QWidget *buddy, const QRect &at)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(kitFont(8.25));
+    l->setBuddy(buddy);
+    l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    l->setGeometry(at);
+    return l;
+}
+
+// A button whose keyboard focus is plain to see: a two-pixel frame in the highlight
+// colour inside its edge, in every style.
+class FocusButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void paintEvent(QPaintEvent *e) override
+    {
+        QPushButton::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(this);
+        QPen pen(palette().color(QPalette::Active, QPalette::Highlight), 2);
+        pen.setJoinStyle(Qt::MiterJoin);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
+    }
+};
+
 QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, double points, const QRect &at)
 {
-    auto *b = new QPushButton(text, parent);
+    auto *b = new FocusButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
     b->setFont(kitFont(points));
     b->setGeometry(at);
@@ -73,9 +117,7 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     setAutoFillBackground(true);
 
     // Label1 lies under the lists and buttons and lets clicks through to them.
-    m_label1 = new QLabel(QStringLiteral("This is the first time you run this program. Please specify the folder "
-                                         "where Vantorium is located."),
-                          this);
+    m_label1 = new QLabel(firstText(), this);
     m_label1->setObjectName(QStringLiteral("Label1"));
     m_label1->setTextFormat(Qt::PlainText);  // it shows the program folder's path
     m_label1->setFont(kitFont(9.75));
@@ -91,16 +133,25 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     m_disclaimer->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_disclaimer->setGeometry(twRect(360, 210, 5775, 4365));
 
-    m_agree = makeButton(this, "agree", QStringLiteral("I AGREE"), 8.25, twRect(360, 4800, 2895, 495));
-    m_notagree = makeButton(this, "notagree", QStringLiteral("I DO NOT AGREE"), 8.25, twRect(3240, 4800, 2895, 495));
+    // Apart, so that neither reads as part of the other; Alt+A and Alt+N press them.
+    m_agree = makeButton(this, "agree", QStringLiteral("I &AGREE"), 8.25, twRect(360, 4800, 2700, 495));
+    m_notagree = makeButton(this, "notagree", QStringLiteral("I DO &NOT AGREE"), 8.25, twRect(3435, 4800, 2700, 495));
 
     m_drive = new flow::DriveList(this);
     m_drive->setObjectName(QStringLiteral("Drive1"));
-    m_drive->setGeometry(tw(2040), tw(960), tw(2535), m_drive->sizeHint().height());
+    // A little lower than the drive and folder lists were first laid out, to give the
+    // folder step's words four lines.
+    m_drive->setGeometry(tw(2040), tw(1200), tw(2535), m_drive->sizeHint().height());
 
     m_dir = new flow::FolderList(this);
     m_dir->setObjectName(QStringLiteral("Dir1"));
-    m_dir->setGeometry(twRect(2040, 1440, 2535, 3015));
+    m_dir->setGeometry(twRect(2040, 1680, 2535, 2775));
+
+    // Alt+D and Alt+F take the keyboard to the drive list and the folder list.
+    m_driveLabel = buddyLabel(this, "lbl_drive", QStringLiteral("&Drive:"), m_drive,
+                              QRect(tw(600), m_drive->y(), tw(1380), m_drive->height()));
+    m_dirLabel = buddyLabel(this, "lbl_folder", QStringLiteral("&Folder:"), m_dir,
+                            QRect(tw(600), tw(1680), tw(1380), m_drive->height()));
 
     m_path = new flow::PathLabel(this);
     m_path->setObjectName(QStringLiteral("lblpath"));
@@ -121,8 +172,8 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     m_location->setGeometry(tw(2040), tw(4560) - tw(45), tw(6540 - 2040 - 120), m_location->sizeHint().height());
 
     // The second Proceed lies above the first and covers it once shown.
-    m_proceed1 = makeButton(this, "cmd_proceed1", QStringLiteral("Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
-    m_proceed2 = makeButton(this, "cmd_proceed2", QStringLiteral("Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
+    m_proceed1 = makeButton(this, "cmd_proceed1", QStringLiteral("&Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
+    m_proceed2 = makeButton(this, "cmd_proceed2", QStringLiteral("&Proceed"), 9.75, twRect(2040, 4920, 2535, 495));
 
     m_newIni = new QPlainTextEdit(this);
     m_newIni->setObjectName(QStringLiteral("new_ini"));
@@ -131,7 +182,8 @@ FirstRunWindow::FirstRunWindow(Session &session, Hooks hooks, QWidget *parent)
     for (QWidget *w : {static_cast<QWidget *>(m_label1), static_cast<QWidget *>(m_drive),
                        static_cast<QWidget *>(m_dir), static_cast<QWidget *>(m_path),
                        static_cast<QWidget *>(m_proceed1), static_cast<QWidget *>(m_proceed2),
-                       static_cast<QWidget *>(m_location)})
+                       static_cast<QWidget *>(m_location), static_cast<QWidget *>(m_driveLabel),
+                       static_cast<QWidget *>(m_dirLabel)})
         w->hide();
 
     connect(m_path, &flow::PathLabel::clicked, this, &FirstRunWindow::editPath);
@@ -233,6 +285,8 @@ void FirstRunWindow::showFolderStep()
     m_proceed1->show();
     m_dir->show();
     m_drive->show();
+    m_driveLabel->show();
+    m_dirLabel->show();
     m_path->show();
     m_disclaimer->hide();
     m_agree->hide();
@@ -314,9 +368,10 @@ void FirstRunWindow::acceptModFolder()
         return;
     switch (pickModFolder(m_session, m_dialogs, m_dir->folder())) {
     case ModFolderPick::Retry:
-        return;
     case ModFolderPick::Cancelled:
-        m_chosen ? finishChoosing(false) : endFirstRun();
+        // Either way the player is back at the folder step; the close box leaves.
+        activateWindow();
+        m_dir->setFocus();
         return;
     case ModFolderPick::Taken:
         break;
@@ -330,7 +385,11 @@ void FirstRunWindow::acceptModFolder()
     }
     m_drive->hide();
     m_dir->hide();
+    m_driveLabel->hide();
+    m_dirLabel->hide();
     m_path->hide();
+    // The second Proceed takes the first one's place, so Alt+P means one button.
+    m_proceed1->hide();
     m_label1->setText(QStringLiteral("Kitrack will now make backups of all models and sounds currently installed "
                                      "in your VTM folder, and replace them with the standard VTM models. This is "
                                      "required for Kitrack to function properly. All backups can be found in ") +
@@ -369,19 +428,22 @@ void FirstRunWindow::runBackupStep()
     const bool written = writeNewSettings();
     if (programEnding())
         return;
+    m_settingsWritten = written;
     m_label1->setText(QStringLiteral("Writing ") + P + kSettingsFileName +
                       (written ? QStringLiteral("... done") : QStringLiteral("... failed")));
     if (!waitWhileResponsive(1))
         return;
-    m_label1->setText(QStringLiteral("Opening the readme.txt.... Please read it before using Kitrack! When you're "
-                                     "done reading, execute kitrack.exe again."));
+    m_label1->setText(QStringLiteral("Opening the readme.txt.... Please read it before using Kitrack! Kitrack's "
+                                     "main window opens next."));
     if (!waitWhileResponsive(5))
         return;
-    // The program ends once the player has read it, when it shows it itself.
+    // The main window opens once the player has read it, when the program shows it itself.
     openReadme(this, paths::readme(P), ShowMaximized, true);
     if (programEnding())
         return;
-    endFirstRun();
+    hide();
+    if (m_hooks.finished)
+        m_hooks.finished();
 }
 
 bool FirstRunWindow::writeNewSettings()
@@ -394,9 +456,12 @@ bool FirstRunWindow::writeNewSettings()
 void FirstRunWindow::chooseModFolderAgain(std::function<void(bool)> done)
 {
     m_chosen = done ? std::move(done) : [](bool) {};
-    m_label1->setText(QStringLiteral("Please specify the folder where Vantorium is located."));
+    m_label1->setText(folderStepText());
     m_proceed2->hide();
     m_proceed1->setEnabled(true);
+    // Shown over whatever window asked for it, modal ones (Options) included.
+    if (!isVisible())
+        setWindowModality(Qt::ApplicationModal);
     const QString current = m_session.M();
     if (!current.isEmpty())
         for (QString up = QDir::cleanPath(current); !up.isEmpty(); up = QFileInfo(up).path()) {
@@ -416,6 +481,7 @@ void FirstRunWindow::finishChoosing(bool chosen)
     auto done = std::move(m_chosen);
     m_chosen = nullptr;
     hide();
+    setWindowModality(Qt::NonModal);
     if (done)
         done(chosen);
 }
@@ -444,7 +510,23 @@ void FirstRunWindow::closeEvent(QCloseEvent *e)
         finishChoosing(false);
         return;
     }
+    if (!playerLeaves()) {
+        e->ignore();
+        return;
+    }
     endFirstRun();
+}
+
+bool FirstRunWindow::playerLeaves()
+{
+    // Asked before a close ends the program; Enter answers No.
+    const QString next = m_settingsWritten ? QStringLiteral("Kitrack is set up: its next start opens the main window.")
+                                           : QStringLiteral("Kitrack is not set up yet: its next start begins the "
+                                                            "first run again.");
+    const bool leave = m_dialogs.askYesNoDefaultNo(QStringLiteral("Leave the first run?"),
+                                                   QStringLiteral("Do you want to quit Kitrack now?\n\n") + next,
+                                                   MessageIcon::Question);
+    return leave || programEnding();
 }
 
 }  // namespace kt::ui

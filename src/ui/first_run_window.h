@@ -1,7 +1,8 @@
 #pragma once
 // The first-run window "status": the disclaimer, the choice of the mod folder, the
-// backup of what is installed, the settings file and the readme. Every way out of it
-// ends the program.
+// backup of what is installed, the settings file and the readme; then the program goes
+// on to its main window. Every other way out of it (I DO NOT AGREE, the close box once
+// the player has said Yes to leaving) ends the program.
 
 #include "apply/backup.h"
 #include "discovery/discovery.h"
@@ -124,6 +125,9 @@ public:
         // The main window's close step. It writes no settings file during a first run
         // and ends the program.
         std::function<void()> closeMain;
+        // The first run is done (settings written, readme shown): the program goes on as
+        // a start with settings does. The window has hidden itself.
+        std::function<void()> finished;
     };
 
     // {P} comes from `session`; the chosen mod folder and the written settings go back
@@ -142,6 +146,7 @@ public:
     // chosen folder goes into the session and the settings file is written as the close
     // step writes it; then `done` runs with true. Cancel or the close box hide the
     // window and change nothing (`done` runs with false); the program goes on.
+    // While it runs the window is modal, so it can be used over a modal window (Options).
     void chooseModFolderAgain(std::function<void(bool chosen)> done);
     bool choosingAgain() const { return bool(m_chosen); }
 
@@ -158,6 +163,7 @@ private:
     void runBackupStep();
     bool writeNewSettings();
     void endFirstRun();
+    bool playerLeaves();
     void fillDrives();
     void finishChoosing(bool chosen);
     void editPath();
@@ -168,6 +174,7 @@ private:
     Hooks m_hooks;
     WindowDialogs m_dialogs;  // the first run's questions and messages, over this window
     bool m_ending = false;
+    bool m_settingsWritten = false;
     std::function<void(bool)> m_chosen;  // set while the folder step runs alone
     discovery::Found m_found;
     QString m_home;
@@ -182,6 +189,8 @@ private:
     flow::LocationField *m_location;
     QPushButton *m_proceed1;
     QPushButton *m_proceed2;
+    QLabel *m_driveLabel;
+    QLabel *m_dirLabel;
     QPlainTextEdit *m_newIni;
 };
 

@@ -7,6 +7,7 @@
 #include "picture_store.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -44,7 +45,7 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     setObjectName(QStringLiteral("options"));
     setWindowTitle(QStringLiteral("Options"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(tw(6495), tw(4605));
+    setFixedSize(tw(6495), tw(5925));
     setWindowIcon(PictureStore::programIcon());
     setFont(kitFont());
     QPalette pal = palette();
@@ -53,7 +54,7 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     setAutoFillBackground(true);
 
     QGroupBox *frame1 = frame(this, "Frame1", QStringLiteral("HUD sprites"), twRect(240, 240, 6015, 1815));
-    m_copyspr = new QCheckBox(QStringLiteral("Enable HUD sprite copying"), frame1);
+    m_copyspr = new QCheckBox(QStringLiteral("&Enable HUD sprite copying"), frame1);
     m_copyspr->setObjectName(QStringLiteral("m_copyspr"));
     m_copyspr->setGeometry(twRect(240, 240, 2535, 495));
     m_copyspr->setChecked(true);
@@ -65,7 +66,7 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
                          "custom crosshairs with weapon txt's then please DISABLE sprite copying!"),
           twRect(240, 720, 5535, 975));
 
-    QGroupBox *frame2 = frame(this, "Frame2", QStringLiteral("Parameters"), twRect(240, 2280, 6015, 1455));
+    QGroupBox *frame2 = frame(this, "Frame2", QStringLiteral("&Parameters"), twRect(240, 2280, 6015, 1455));
     m_commandline = new QLineEdit(kDefaultCommandLine, frame2);
     m_commandline->setObjectName(QStringLiteral("commandline"));
     m_commandline->setGeometry(twRect(240, 360, 5535, 285));
@@ -74,9 +75,24 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
                          "run VTM from within Kitrack."),
           twRect(240, 840, 5535, 495));
 
+    // The mod folder, chosen again with the first run's folder step.
+    QGroupBox *frame3 = frame(this, "Frame3", QStringLiteral("VTM folder"), twRect(240, 3960, 6015, 1095));
+    m_modFolder = new QLabel(frame3);
+    m_modFolder->setObjectName(QStringLiteral("lbl_modfolder"));
+    m_modFolder->setTextFormat(Qt::PlainText);
+    m_modFolder->setGeometry(twRect(240, 420, 3780, 360));
+    m_cmdmodfolder = new QPushButton(QStringLiteral("Change &folder..."), frame3);
+    m_cmdmodfolder->setObjectName(QStringLiteral("cmdmodfolder"));
+    m_cmdmodfolder->setGeometry(twRect(4140, 360, 1635, 450));
+    m_cmdmodfolder->setAutoDefault(false);
+    connect(m_cmdmodfolder, &QPushButton::clicked, this, [this] {
+        if (chooseModFolder)
+            chooseModFolder();
+    });
+
     m_cmdclose = new QPushButton(this);
     m_cmdclose->setObjectName(QStringLiteral("cmdclose"));
-    m_cmdclose->setGeometry(twRect(2400, 3960, 1575, 495));
+    m_cmdclose->setGeometry(twRect(1560, 5280, 1575, 495));
     const QPixmap pic = PictureStore::picture(QStringLiteral("close"));
     m_cmdclose->setIcon(pic);
     m_cmdclose->setIconSize(pic.deviceIndependentSize().toSize());
@@ -86,7 +102,22 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
     m_cmdclose->setToolTip(QStringLiteral("Close (Alt+C)"));
     showFocusClearly(m_cmdclose);
     connect(m_cmdclose, &QPushButton::clicked, this, &QDialog::accept);
+
+    m_cmdcancel = new QPushButton(QStringLiteral("C&ancel"), this);
+    m_cmdcancel->setObjectName(QStringLiteral("cmdcancel"));
+    m_cmdcancel->setGeometry(twRect(3360, 5280, 1575, 495));
+    m_cmdcancel->setAutoDefault(false);
+    connect(m_cmdcancel, &QPushButton::clicked, this, &QDialog::reject);
+    showFocusClearly(m_cmdcancel);
     giveAccessKeys(this);
+}
+
+void OptionsWindow::showModFolder()
+{
+    const QString folder = m_settings.modFolder;
+    m_modFolder->setText(elideWithTip(m_modFolder, folder, m_modFolder->width()));
+    if (m_modFolder->toolTip().isEmpty())
+        m_modFolder->setToolTip(plainToolTip(folder));
 }
 
 void OptionsWindow::loadSettings(const Settings &s)
@@ -100,9 +131,23 @@ void OptionsWindow::loadSettings(const Settings &s)
 
 void OptionsWindow::done(int result)
 {
-    // The close button, the close box and Escape all end here.
-    m_settings.commandLine = m_commandline->text();
+    // The close button, the close box, Cancel and Escape all end here.
+    if (result == QDialog::Accepted) {
+        m_settings.commandLine = m_commandline->text();
+    } else {
+        m_settings.sprites = m_spritesAtOpen;
+        m_copyspr->setChecked(m_tickAtOpen);
+        m_commandline->setText(m_settings.commandLine);
+    }
     QDialog::done(result);
+}
+
+void OptionsWindow::closeEvent(QCloseEvent *event)
+{
+    // The close box keeps the edits, as the close button does.
+    if (isVisible())
+        done(QDialog::Accepted);
+    event->accept();
 }
 
 void OptionsWindow::setSpriteCopying(bool ticked)
@@ -112,6 +157,9 @@ void OptionsWindow::setSpriteCopying(bool ticked)
 
 void OptionsWindow::showEvent(QShowEvent *event)
 {
+    m_spritesAtOpen = m_settings.sprites;
+    m_tickAtOpen = m_copyspr->isChecked();
+    showModFolder();
     centreOnScreen(this);
     QDialog::showEvent(event);
 }

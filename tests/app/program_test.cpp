@@ -9,9 +9,11 @@
 #include "support/tree.h"
 #include "ui/exit_window.h"
 #include "ui/first_run_window.h"
+#include "ui/options_window.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <QAction>
@@ -345,7 +347,10 @@ TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNo
         ASSERT_TRUE(w);
         ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         click(w, "cmd_proceed2");
-        EXPECT_TRUE(programEnding());
+        EXPECT_FALSE(programEnding());
+        EXPECT_TRUE(waitFor([&] { return program.main.isVisible(); }));
+        EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
+        program.main.close();
     }
     ASSERT_EQ(ui::MessageBox::answered().size(), 1);
     const ui::ShownBox box = ui::MessageBox::answered().first();
@@ -353,7 +358,6 @@ TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNo
     EXPECT_TRUE(box.text.contains("66 standard files were installed into " + inst.M())) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("knife/VTM Default/v_knife.mdl")) << box.text.toStdString();
     EXPECT_TRUE(box.text.contains(inst.P() + "backups/")) << box.text.toStdString();
-    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
     EXPECT_EQ(tree::readFile(inst.P() + "backups/v_m4.mdl"), "the player's m4");
     const QStringList backups = tree::allFiles(inst.P() + "backups");
 
@@ -363,4 +367,93 @@ TEST_F(ProgramRoad, AFirstRunWithAStandardFileMissingFinishesAndTheNextStartIsNo
     EXPECT_FALSE(again->firstRunWindow());
     EXPECT_EQ(tree::allFiles(inst.P() + "backups"), backups);  // no name.2.ext
     again->main.close();
+}
+
+// The first run ends in the main window on the new installation, as a second start
+// would: the library scanned, the first-run backup offered, the labels detected.
+TEST_F(ProgramRoad, TheFirstRunGoesOnToTheMainWindowWithDetectedLabels)
+{
+    makeFirstRun(inst);
+    app::Program program(ownFolder(inst));
+    ui::FirstRunWindow *w = toFirstRunConfirm(program, inst);
+    ASSERT_TRUE(w);
+    click(w, "cmd_proceed2");
+    EXPECT_FALSE(programEnding());
+    ASSERT_TRUE(waitFor([&] { return program.main.isVisible(); }));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(program.splash.isVisible());
+    EXPECT_FALSE(program.session.firstRun);
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+
+    auto *label = program.main.findChild<QLabel *>("cur_vm4");
+    auto *selector = program.main.findChild<QComboBox *>("list_vm4");
+    ASSERT_TRUE(label && selector);
+    EXPECT_EQ(label->text(), "VTM Default");  // the standard file the first run installed
+    EXPECT_EQ(colourOf(label), QColor(0, 135, 0));
+    EXPECT_GE(selector->findText("mac-10"), 0);          // the library, scanned
+    EXPECT_GE(selector->findText("-- Original --"), 0);  // the player's own m4, backed up
+    EXPECT_EQ(program.main.optionsWindow()->findChild<QLineEdit *>("commandline")->text(), kDefaultCommandLine);
+
+    // The window works at once: the player's m4 goes back with Apply.
+    selector->setCurrentIndex(selector->findText("-- Original --"));
+    whenVisible(&program.exitWindow, [&] { click(&program.exitWindow, "cmdreturn"); });
+    program.main.applyButton()->click();
+    EXPECT_EQ(tree::readFile(inst.M() + "models/v_m4.mdl"), "the player's m4");
+    EXPECT_EQ(label->text(), "Original");
+    program.main.close();
+    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"),
+              ("[path=" + inst.M() + "]\r\n[sprites=1]\r\n[commandline=-game vantor -console]").toLocal8Bit());
+}
+
+// Options' "Change folder...": the first run's folder step over Options, the game's
+// folder chosen, saved, and the labels follow what is installed there.
+TEST_F(ProgramRoad, OptionsChangesTheModFolderAndTheLabelsFollow)
+{
+    // A second game below a Wine prefix, with the mac-10 m4 installed (same bytes and time).
+    const QString game = inst.root() + ".wine/drive_c/Program Files/Game Studio/Game/";
+    const QString other = game + "VanTor/";
+    tree::makeDirs(game, "VanTor/models");
+    tree::makeDirs(game, "VanTor/sound");
+    const QString set = inst.P() + "m4/mac-10/v_m4.mdl";
+    tree::writeFile(QString(), other + "models/v_m4.mdl", tree::readFile(set), tree::mtimeOf(set));
+    auto program = startProgram();
+    ui::MainWindow &main = program->main;
+    auto *label = main.findChild<QLabel *>("cur_vm4");
+    ASSERT_EQ(label->text(), "VTM Default");
+
+    ui::OptionsWindow *options = main.optionsWindow();
+    auto *shown = options->findChild<QLabel *>("lbl_modfolder");
+    ASSERT_TRUE(shown);
+    QString before, after;
+    bool stepWasModal = false;
+    whenVisible(options, [&] {
+        before = shown->toolTip();
+        click(options, "cmdmodfolder");
+        ui::FirstRunWindow *step = program->firstRunWindow();
+        ASSERT_TRUE(step && step->isVisible());
+        stepWasModal = step->isModal();
+        ASSERT_TRUE(step->findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(game)));
+        ui::MessageBox::setNextAnswer(QMessageBox::Cancel);  // for a Bzzt! that must not come
+        click(step, "cmd_proceed1");  // the game's folder: its VanTor is taken
+        EXPECT_TRUE(ui::MessageBox::hasPendingAnswers()) << "the game's folder got Bzzt!";
+        ui::MessageBox::clearAnswers();
+        if (step->isVisible())
+            step->close();  // the folder step's own way out, so the case ends
+        EXPECT_FALSE(step->isVisible());
+        after = shown->toolTip();
+        click(options, "cmdclose");
+    });
+    main.showOptions();
+    EXPECT_TRUE(stepWasModal);
+    EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
+    EXPECT_TRUE(before.contains(inst.M())) << before.toStdString();
+    EXPECT_TRUE(after.contains(other)) << after.toStdString();
+    EXPECT_EQ(program->session.M(), other);
+    EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"),
+              ("[path=" + other + "]\r\n[sprites=1]\r\n[commandline=-game vantor -console]").toLocal8Bit());
+    EXPECT_EQ(label->text(), "mac-10");
+    EXPECT_EQ(colourOf(label), QColor(0, 0, 255));
+    EXPECT_EQ(main.findChild<QComboBox *>("list_vm4")->currentText(), "mac-10");
+    EXPECT_EQ(main.findChild<QLabel *>("cur_vknife")->text(), "Unknown");  // nothing installed there
+    main.close();
 }

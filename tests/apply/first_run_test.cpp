@@ -31,18 +31,28 @@ protected:
     Session session;
 };
 
-// Only the folder's own name counts, "vantor" in any letter case; any other asks to retry.
-TEST_F(FirstRunSteps, TheModFolderIsTheFolderNamedVantor)
+// The folder named "vantor" in any letter case, or the game's folder that holds one (the
+// name as stored); any other asks to retry.
+TEST_F(FirstRunSteps, TheModFolderIsTheFolderNamedVantorOrTheOneInTheGamesFolder)
 {
+    tree::makeDirs(inst.root(), "Program Files/Game Studio/Game/VanTor/models");
+    tree::makeDirs(inst.root(), "Program Files/Other Game/vantor.bak");
+    tree::writeFile(inst.root(), "Program Files/Third Game/vantor", "a file, not a folder");
     const struct {
         const char *folder;  // below the installation's root
         QList<bool> answers;
         ModFolderPick pick;
+        const char *taken;  // below the root, when taken
     } cases[] = {
-        {"game/VANTOR", {}, ModFolderPick::Taken},
-        {"game/Vantor/", {}, ModFolderPick::Taken},
-        {"game/vantor/models", {true}, ModFolderPick::Retry},
-        {"game/vantor backup", {false}, ModFolderPick::Cancelled},
+        {"game/VANTOR", {}, ModFolderPick::Taken, "game/VANTOR/"},
+        {"game/Vantor/", {}, ModFolderPick::Taken, "game/Vantor/"},
+        {"Program Files/Game Studio/Game", {}, ModFolderPick::Taken, "Program Files/Game Studio/Game/VanTor/"},
+        {"Program Files/Game Studio/Game/", {}, ModFolderPick::Taken, "Program Files/Game Studio/Game/VanTor/"},
+        {"Program Files/Game Studio", {true}, ModFolderPick::Retry, ""},  // two levels up
+        {"Program Files/Other Game", {true}, ModFolderPick::Retry, ""},
+        {"Program Files/Third Game", {false}, ModFolderPick::Cancelled, ""},
+        {"game/vantor/models", {true}, ModFolderPick::Retry, ""},
+        {"game/vantor backup", {false}, ModFolderPick::Cancelled, ""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.folder);
@@ -52,7 +62,7 @@ TEST_F(FirstRunSteps, TheModFolderIsTheFolderNamedVantor)
         const QString folder = inst.root() + QString::fromLatin1(c.folder);
         EXPECT_EQ(pickModFolder(session, dialogs, folder), c.pick);
         if (c.pick == ModFolderPick::Taken) {
-            EXPECT_EQ(session.M(), withTrailingSep(folder));
+            EXPECT_EQ(session.M(), inst.root() + QString::fromLatin1(c.taken));
             EXPECT_TRUE(dialogs.shown.isEmpty());
         } else {
             EXPECT_EQ(session.M(), "unchanged");

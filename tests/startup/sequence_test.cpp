@@ -155,6 +155,27 @@ TEST_F(Sequence, LibraryStartShowsWhatIsInstalled)
     EXPECT_EQ(f.board.colour(f.board.slotOfLabel("cur_vknife")), LabelColour::Green);
 }
 
+// After a first run the sequence goes on past the settings stage with the settings the
+// first run left: no settings file is read (one that failed to be written gives no second
+// first run), the library is scanned, the labels detected and the main window shown.
+TEST_F(Sequence, AfterAFirstRunTheStagesAfterTheSettingsRun)
+{
+    QFile::remove(f.inst.P() + kSettingsFileName);
+    f.inst.addSet("m4", "mac-10", {"v_m4.mdl"});
+    f.inst.installFromSet("m4", "mac-10", "v_m4.mdl", "models/v_m4.mdl");
+    f.session.programFolder = f.inst.P();
+    f.session.settings.modFolder = f.inst.M();
+    f.session.firstRun = true;
+    continueAfterFirstRun(f.session, windows);
+    EXPECT_FALSE(f.session.firstRun);
+    EXPECT_EQ(log, QStringList({"status: Scanning: M4", "status: Scanning for sounds", "status: Loading...",
+                                "show main", "hide start-up"}));
+    const int vm4 = f.board.slotOfLabel("cur_vm4");
+    EXPECT_EQ(f.board.caption(vm4), "mac-10");
+    EXPECT_EQ(f.board.colour(vm4), LabelColour::Blue);
+    EXPECT_EQ(f.board.selectedText(vm4), "mac-10");
+}
+
 TEST_F(Sequence, NoSubfoldersWarnsAndOffersOnlyTheDefaults)
 {
     // Only the settings file: no class folders, no backups folder.

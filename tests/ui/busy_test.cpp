@@ -196,9 +196,11 @@ TEST_F(BusyFirstRun, TheFirstRunWindowAnswersAndShowsProgressWhileTheBackupCopie
     click(w, "cmd_proceed2");
     EXPECT_TRUE(checked);
     EXPECT_TRUE(sawProgress);
-    EXPECT_TRUE(programEnding());
+    EXPECT_FALSE(programEnding());  // the first run goes on to the main window
     EXPECT_EQ(tree::readFile(inst.P() + "backups/v_m4.mdl"), "the player's m4");
     EXPECT_EQ(tree::readFile(inst.P() + "kitrack.ini"), firstRunIniText(inst.M()).toLocal8Bit());
+    EXPECT_TRUE(waitFor([&] { return program.main.isVisible(); }));
+    program.main.close();
 }
 
 // The keyboard focus stays with what the window shows while Apply is busy: the Apply

@@ -7,6 +7,7 @@
 #include "state/session.h"
 #include "support/tree.h"
 #include "ui/about_box.h"
+#include "ui/first_run_window.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
@@ -20,6 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QSet>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -436,7 +441,7 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->objectName(), "options");
     EXPECT_EQ(options->windowTitle(), "Options");
-    EXPECT_EQ(options->size(), QSize(tw(6495), tw(4605)));
+    EXPECT_EQ(options->size(), QSize(tw(6495), tw(5925)));  // with room for the mod folder
     auto *box = options->findChild<QCheckBox *>("m_copyspr");
     auto *line = options->findChild<QLineEdit *>("commandline");
     ASSERT_TRUE(box && line);
@@ -466,6 +471,87 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
     main->showOptions();
     EXPECT_EQ(session.settings.commandLine, "-game vantor");
     EXPECT_EQ(session.settings.sprites, SpriteSwitch::Off);
+}
+
+// Cancel and Escape put back what the window opened with, the switch included; the
+// next opening shows that.
+TEST_F(MainWindowTest, OptionsCancelAndEscapeDiscardTheEdits)
+{
+    OptionsWindow *options = main->optionsWindow();
+    auto *box = options->findChild<QCheckBox *>("m_copyspr");
+    auto *line = options->findChild<QLineEdit *>("commandline");
+    auto *cancel = options->findChild<QPushButton *>("cmdcancel");
+    ASSERT_TRUE(box && line && cancel);
+    EXPECT_EQ(cancel->text(), "C&ancel");
+    const QList<std::pair<const char *, std::function<void()>>> ways = {
+        {"Escape in the command line", [&] { QTest::keyClick(line, Qt::Key_Escape); }},
+        {"Escape on the check box", [&] { QTest::keyClick(box, Qt::Key_Escape); }},
+        {"Cancel", [&] { cancel->click(); }},
+    };
+    for (const auto &[name, discard] : ways) {
+        SCOPED_TRACE(name);
+        bool done = false;
+        QTimer::singleShot(0, options, [&] {
+            ASSERT_TRUE(box->isChecked());
+            box->click();
+            line->setFocus();
+            line->setText("-game vantor -dev");
+            discard();
+            done = true;
+        });
+        main->showOptions();
+        EXPECT_TRUE(done);
+        EXPECT_FALSE(options->isVisible());
+        EXPECT_EQ(session.settings.sprites, SpriteSwitch::On);
+        EXPECT_EQ(session.settings.commandLine, kDefaultCommandLine);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(line->text(), kDefaultCommandLine);
+    }
+}
+
+// Within each window and each step of it, every access key names one control.
+TEST_F(MainWindowTest, OptionsAndTheFirstRunHaveAccessKeysThatNeverClash)
+{
+    auto keysOf = [](QWidget *window) {
+        QStringList keys;
+        for (QWidget *w : window->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(window))
+                continue;
+            QString text;
+            if (auto *b = qobject_cast<QAbstractButton *>(w))
+                text = b->text();
+            else if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy())
+                text = l->text();
+            else if (auto *g = qobject_cast<QGroupBox *>(w))
+                text = g->title();
+            const qsizetype at = text.indexOf(QRegularExpression("&[^&]"));
+            if (at >= 0)
+                keys << text.mid(at + 1, 1).toLower();
+        }
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    };
+    auto unique = [](const QStringList &keys) { return QSet<QString>(keys.begin(), keys.end()).size() == keys.size(); };
+
+    OptionsWindow *options = main->optionsWindow();
+    const QStringList optionKeys = keysOf(options);
+    EXPECT_EQ(optionKeys, QStringList({"c", "e", "f", "p"})) << optionKeys.join(',').toStdString();
+
+    session.firstRun = true;
+    FirstRunWindow firstRun(session, {});
+    firstRun.show();
+    EXPECT_EQ(keysOf(&firstRun), QStringList({"a", "n"}));
+    kt::test::click(&firstRun, "agree");
+    const QStringList folderKeys = keysOf(&firstRun);
+    EXPECT_EQ(folderKeys, QStringList({"d", "f", "p"})) << folderKeys.join(',').toStdString();
+    session.settings.modFolder.clear();
+    firstRun.findChild<ui::flow::FolderList *>("Dir1")->setFolder(QDir::cleanPath(inst.M()));
+    kt::test::click(&firstRun, "cmd_proceed1");
+    const QStringList confirmKeys = keysOf(&firstRun);
+    EXPECT_EQ(confirmKeys, QStringList({"p"})) << confirmKeys.join(',').toStdString();
+    for (const QStringList &keys : {optionKeys, folderKeys, confirmKeys})
+        EXPECT_TRUE(unique(keys));
+    firstRun.hide();
 }
 
 TEST_F(MainWindowTest, OptionsLoadKeepsTheTickForAnUnsetSwitch)

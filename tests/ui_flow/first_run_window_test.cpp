@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -31,10 +32,11 @@ using kt::test::click;
 
 namespace {
 
-const QString kFirstText =
-    "This is the first time you run this program. Please specify the folder where Vantorium is located.";
-const QString kReadmeText = "Opening the readme.txt.... Please read it before using Kitrack! When you're done "
-                            "reading, execute kitrack.exe again.";
+const QString kFirstText = "This is the first time you run this program. Please open the folder named \"vantor\" "
+                           "inside the game's folder (or the game's folder itself) and press Proceed.";
+const QString kReadmeText =
+    "Opening the readme.txt.... Please read it before using Kitrack! Kitrack's main window opens next.";
+const QString kLeaveTitle = "Leave the first run?";
 
 class FirstRunTest : public kt::test::WindowTest {
 public:
@@ -91,6 +93,10 @@ public:
             events.append("close");
             endProgram();  // as the main window's close step does
         };
+        hooks.finished = [this] {
+            events.append("finished");
+            EXPECT_FALSE(window->isVisible());
+        };
         window = std::make_unique<ui::FirstRunWindow>(session, hooks);
         window->show();
         return *window;
@@ -139,6 +145,14 @@ public:
         ASSERT_TRUE(shown("cmd_proceed2"));
     }
     bool iniWritten() const { return tree::exists(P + "kitrack.ini"); }
+    // The close box, and Yes to the question whether to leave.
+    void leave()
+    {
+        ui::MessageBox::setNextAnswer(QMessageBox::Yes);
+        window->close();
+        ASSERT_FALSE(ui::MessageBox::answered().isEmpty());
+        EXPECT_EQ(ui::MessageBox::answered().last().title, kLeaveTitle);
+    }
     // The game was launched with the readme.
     bool readmeOpened() const
     {
@@ -155,8 +169,29 @@ TEST_F(FirstRunTest, LoadShowsTheDisclaimerAndAgreeOpensTheFolderStep)
     EXPECT_EQ(w.objectName(), "status");
     EXPECT_EQ(w.windowTitle(), "VTM Kitrack 1.08");
     EXPECT_EQ(visibleControls(), QStringList({"disclaimer", "agree", "notagree"}));
-    EXPECT_EQ(w.findChild<QPushButton *>("agree")->text(), "I AGREE");
-    EXPECT_EQ(w.findChild<QPushButton *>("notagree")->text(), "I DO NOT AGREE");
+    // Alt+A and Alt+N; the two buttons stand apart.
+    auto *agree = w.findChild<QPushButton *>("agree");
+    auto *notagree = w.findChild<QPushButton *>("notagree");
+    EXPECT_EQ(agree->text(), "I &AGREE");
+    EXPECT_EQ(notagree->text(), "I DO &NOT AGREE");
+    EXPECT_GE(notagree->geometry().left() - agree->geometry().right(), 10);
+    // The focused one shows it plainly: a frame in the highlight colour all round.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto framePixels = [](QPushButton *b) {
+        const QImage image = b->grab().toImage();
+        const QRgb highlight = b->palette().color(QPalette::Active, QPalette::Highlight).rgb();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xffffff) == (highlight & 0xffffff);
+        return n;
+    };
+    notagree->setFocus();
+    const int unfocused = framePixels(agree);
+    agree->setFocus();
+    ASSERT_TRUE(agree->hasFocus());
+    EXPECT_GE(framePixels(agree) - unfocused, 2 * (agree->width() + agree->height()));
 
     // Four paragraphs, each followed by an empty line.
     const QString text = w.findChild<QPlainTextEdit *>("disclaimer")->toPlainText();
@@ -167,7 +202,10 @@ TEST_F(FirstRunTest, LoadShowsTheDisclaimerAndAgreeOpensTheFolderStep)
     for (int i = 0; i < 4; ++i)
         EXPECT_FALSE(parts[i].trimmed().isEmpty() || parts[i].contains('\n')) << i;
 
-    click(&w, "agree");
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_A, Qt::AltModifier);  // the button clicks a moment later
+    EXPECT_TRUE(kt::test::waitFor([&] { return shown("Dir1"); }));
     EXPECT_EQ(visibleControls(), QStringList({"Label1", "Drive1", "Dir1", "lblpath", "cmd_proceed1"}));
     EXPECT_EQ(label("Label1")->text(), kFirstText);
     EXPECT_EQ(label("lblpath")->text(), QDir::cleanPath(game));  // the process's current folder
@@ -177,21 +215,22 @@ TEST_F(FirstRunTest, LoadShowsTheDisclaimerAndAgreeOpensTheFolderStep)
 
 TEST_F(FirstRunTest, EveryWayOutBeforeWorkingEndsWithoutSettingsOrBackup)
 {
+    // The close box asks first; Yes leaves.
     // Action, in the state it is taken in.
     const QList<std::pair<QString, std::function<void(FirstRunTest &)>>> ways = {
         {"I DO NOT AGREE", [](FirstRunTest &t) { click(t.window.get(), "notagree"); }},
-        {"close box at the disclaimer", [](FirstRunTest &t) { t.window->close(); }},
+        {"close box at the disclaimer", [](FirstRunTest &t) { t.leave(); }},
         {"close box at the folder step",
          [](FirstRunTest &t) {
              click(t.window.get(), "agree");
-             t.window->close();
+             t.leave();
          }},
         {"close box at the confirm step",
          [](FirstRunTest &t) {
              click(t.window.get(), "agree");
              click(t.window.get(), "cmd_proceed1");
              ASSERT_TRUE(t.shown("cmd_proceed2"));
-             t.window->close();
+             t.leave();
          }},
     };
     for (const auto &[name, act] : ways) {
@@ -205,10 +244,31 @@ TEST_F(FirstRunTest, EveryWayOutBeforeWorkingEndsWithoutSettingsOrBackup)
         EXPECT_FALSE(window->isVisible());
         EXPECT_FALSE(iniWritten());
         EXPECT_TRUE(launcher.calls.isEmpty());
+        ui::MessageBox::clearAnswered();
     }
 }
 
-TEST_F(FirstRunTest, WrongFolderAsksToRetryAndCancelEnds)
+TEST_F(FirstRunTest, TheCloseBoxAsksAndNoKeepsTheWindowAsItWas)
+{
+    open(mod);
+    click(window.get(), "agree");
+    const QStringList before = visibleControls();
+    ui::MessageBox::setNextAnswer(QMessageBox::No);
+    window->close();
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    const ui::ShownBox box = ui::MessageBox::answered().first();
+    EXPECT_EQ(box.title, kLeaveTitle);
+    EXPECT_EQ(box.text, "Do you want to quit Kitrack now?\n\nKitrack is not set up yet: its next start begins the "
+                        "first run again.");
+    EXPECT_EQ(box.icon, MessageIcon::Question);
+    EXPECT_EQ(box.defaultButton, QMessageBox::No);  // Enter stays
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(visibleControls(), before);
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+}
+
+TEST_F(FirstRunTest, WrongFolderAsksToRetryAndCancelReturnsToTheFolderStep)
 {
     // "vantor" higher up the path does not count: only the last component.
     open(mod + "/models");
@@ -230,11 +290,23 @@ TEST_F(FirstRunTest, WrongFolderAsksToRetryAndCancelEnds)
     EXPECT_TRUE(events.isEmpty());
     EXPECT_FALSE(programEnding());
 
+    // Cancel: back at the folder step as well, and nothing ends.
     ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
     click(window.get(), "cmd_proceed1");
     EXPECT_EQ(ui::MessageBox::answered().size(), 2);
-    EXPECT_EQ(events, QStringList({"close"}));
-    EXPECT_TRUE(programEnding());
+    EXPECT_EQ(visibleControls(), before);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->focusWidget(), dir());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_FALSE(programEnding());
+    EXPECT_TRUE(session.M().isEmpty());
+
+    // The player goes up to the mod folder and on.
+    doubleClick("..");
+    click(window.get(), "cmd_proceed1");
+    EXPECT_EQ(ui::MessageBox::answered().size(), 2);
+    EXPECT_EQ(session.M(), mod + "/");
+    EXPECT_TRUE(shown("cmd_proceed2"));
     EXPECT_FALSE(iniWritten());
 }
 
@@ -265,7 +337,7 @@ TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
     click(window.get(), "cmd_proceed1");
     EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
     EXPECT_EQ(session.M(), mod + "/");  // one trailing separator
-    EXPECT_EQ(visibleControls(), QStringList({"Label1", "cmd_proceed1", "cmd_proceed2"}));
+    EXPECT_EQ(visibleControls(), QStringList({"Label1", "cmd_proceed2"}));  // one Proceed, one Alt+P
     EXPECT_EQ(label("Label1")->text(),
               "Kitrack will now make backups of all models and sounds currently installed in your VTM folder, and "
               "replace them with the standard VTM models. This is required for Kitrack to function properly. All "
@@ -293,7 +365,7 @@ TEST_F(FirstRunTest, FolderListFollowsDoubleClicksAndAcceptsVantorInAnyCase)
     EXPECT_TRUE(rootEntries.contains("tmp") && rootEntries.contains("usr"));
 }
 
-TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
+TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndGoesOn)
 {
     enum Readme { Opens, ShownByTheProgram, Missing };
     for (const Readme how : {Opens, ShownByTheProgram, Missing}) {
@@ -344,7 +416,7 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
         watch.stop();
 
         EXPECT_FALSE(window->findChild<QPushButton *>("cmd_proceed2")->isEnabled());
-        EXPECT_EQ(events, QStringList({"backup|" + P + "|" + mod + "/", "close"}));
+        EXPECT_EQ(events, QStringList({"backup|" + P + "|" + mod + "/", "finished"}));
         EXPECT_EQ(labelAtBackup, "Making backups... please wait");
         EXPECT_EQ(texts, QStringList({"Making backups... please wait", "Making backups... done",
                                       "Writing " + P + "kitrack.ini... done", kReadmeText}));
@@ -366,7 +438,8 @@ TEST_F(FirstRunTest, ProceedBacksUpWritesSettingsOpensTheReadmeAndEnds)
                 << ui::MessageBox::answered().first().text.toStdString();
             EXPECT_EQ(ui::MessageBox::answered().first().title, "Error");
         }
-        EXPECT_TRUE(programEnding());
+        EXPECT_FALSE(programEnding());
+        EXPECT_FALSE(window->isVisible());
         window.reset();
     }
 }
@@ -394,8 +467,10 @@ TEST_F(FirstRunTest, CloseBoxDuringThePausesRunsNoLaterStep)
         QTimer watch;
         watch.setInterval(0);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (label("Label1")->text() == c.closeAt && window->isVisible())
+            if (label("Label1")->text() == c.closeAt && window->isVisible()) {
+                ui::MessageBox::setNextAnswer(QMessageBox::Yes);
                 window->close();
+            }
         });
         watch.start();
         click(window.get(), "cmd_proceed2");
@@ -420,8 +495,8 @@ TEST_F(FirstRunTest, SettingsFileThatCannotBeWrittenIsReported)
     EXPECT_EQ(ui::MessageBox::answered().first().title, "Error");
     EXPECT_TRUE(ui::MessageBox::answered().first().text.startsWith("Error: unable to write " + P + "kitrack.ini"));
     EXPECT_FALSE(iniWritten());
-    EXPECT_TRUE(readmeOpened());  // the run still ends the usual way
-    EXPECT_EQ(events.last(), "close");
+    EXPECT_TRUE(readmeOpened());  // the run still goes on the usual way
+    EXPECT_EQ(events.last(), "finished");
 }
 
 }  // namespace
@@ -747,12 +822,48 @@ TEST_F(FirstRunPlaces, FromTheProgramFolderToTheGameInAWinePrefix)
     EXPECT_TRUE(ui::MessageBox::answered().isEmpty());
     click(window.get(), "cmd_proceed2");
 
-    EXPECT_EQ(events, QStringList({"backup|" + P + "|" + wineMod + "/", "close"}));
+    EXPECT_EQ(events, QStringList({"backup|" + P + "|" + wineMod + "/", "finished"}));
     EXPECT_EQ(tree::readFile(P + "kitrack.ini"), firstRunIniText(wineMod + "/").toLocal8Bit());
     EXPECT_EQ(tree::readFile(P + "backups/v_knife.mdl"), "the player's knife");
     EXPECT_EQ(tree::readFile(wineMod + "/models/v_knife.mdl"), tree::readFile(P + "knife/VTM Default/v_knife.mdl"));
     EXPECT_TRUE(readmeOpened());
-    EXPECT_TRUE(programEnding());
+    EXPECT_FALSE(programEnding());
+}
+
+// The newcomer opens the game's own folder, as the first words allow: its "VanTor" is
+// taken. A folder without one gets "Bzzt!", and Cancel there is one more try.
+TEST_F(FirstRunPlaces, TheGamesFolderThatHoldsVantorIsTaken)
+{
+    const QString wineMod = addMod(".wine/drive_c/Program Files/Game Studio/Game/VanTor");
+    tree::makeDirs(home, ".wine/drive_c/Program Files/Game Studio/Tools");
+    open(P);
+    click(window.get(), "agree");
+    ASSERT_EQ(window->currentFolder(), wineMod);  // the one mod folder found
+    doubleClick("..");
+    doubleClick("..");
+    doubleClick("Tools");
+    ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
+    click(window.get(), "cmd_proceed1");
+    ASSERT_EQ(ui::MessageBox::answered().size(), 1);
+    EXPECT_EQ(ui::MessageBox::answered().first().title, "Bzzt!");
+    EXPECT_TRUE(shown("Dir1"));
+    EXPECT_FALSE(programEnding());
+
+    doubleClick("..");
+    doubleClick("Game");
+    EXPECT_EQ(dirEntries(), QStringList({"..", "VanTor"}));
+    // Keys alone: Alt+P. (An answer waits for a "Bzzt!" that must not come.)
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ui::MessageBox::setNextAnswer(QMessageBox::Cancel);
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::AltModifier);
+    EXPECT_TRUE(kt::test::waitFor([&] { return shown("cmd_proceed2"); }));
+    EXPECT_TRUE(ui::MessageBox::hasPendingAnswers()) << "the game's folder got Bzzt!";
+    ui::MessageBox::clearAnswers();
+    EXPECT_EQ(ui::MessageBox::answered().size(), 1);
+    EXPECT_EQ(session.M(), wineMod + "/");
+    EXPECT_TRUE(shown("cmd_proceed2"));
+    EXPECT_FALSE(shown("Dir1"));
 }
 
 TEST_F(FirstRunPlaces, EmptyDefaultSetsAreReportedAndNothingIsSettled)
