@@ -535,7 +535,8 @@ TEST_F(MainWindowTest, OptionsAndTheFirstRunHaveAccessKeysThatNeverClash)
 
     OptionsWindow *options = main->optionsWindow();
     const QStringList optionKeys = keysOf(options);
-    EXPECT_EQ(optionKeys, QStringList({"c", "e", "f", "p"})) << optionKeys.join(',').toStdString();
+    // C is CLOSE's, a picture button's shortcut, so Cancel takes A.
+    EXPECT_EQ(optionKeys, QStringList({"a", "e", "f", "h", "p", "v"})) << optionKeys.join(',').toStdString();
 
     session.firstRun = true;
     FirstRunWindow firstRun(session, {});
