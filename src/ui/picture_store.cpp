@@ -20,6 +20,9 @@ namespace {
 
 // ---------------------------------------------------------------- text and metal
 
+// The dark outline round the letters.
+constexpr double kOutlineWidth = 2.6;
+
 QFont boldItalic(double pixelSize)
 {
     QFont f = kitFont(8.25, true);
@@ -55,7 +58,7 @@ void outlinedText(QPainter &p, const QRectF &box, const QString &text, const QFo
     path.addText(QPointF(x, y), font, text);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.strokePath(path, QPen(outline, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.strokePath(path, QPen(outline, kOutlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.fillPath(path, fill);
     p.restore();
 }
@@ -72,6 +75,9 @@ void fillMetal(QPainter &p, const QPainterPath &shape, const QRectF &box)
 
 const QColor kOrange(255, 140, 0);
 constexpr int kTabMargin = 12;
+// The caption keeps this far inside the tab's margins, so that the captions of
+// neighbouring tabs, whose margins meet, stand apart.
+constexpr int kCaptionInset = 3;
 
 // A steel plate with a bevel: ground of the picture buttons.
 void steelPlate(QPainter &p, const QRectF &r, const QColor &top, const QColor &bottom)
@@ -124,6 +130,46 @@ void explosion(QPainter &p, const QPointF &c, double radius, quint32 seed)
 
 // ---------------------------------------------------------------- the pictures
 
+// Width of `text` as drawn in `font`, outline included.
+double inkWidth(const QString &text, const QFont &font)
+{
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    return path.boundingRect().width() + kOutlineWidth;
+}
+
+}  // namespace
+
+QRectF tabCaptionBox()
+{
+    const QRectF r(0, 0, tw(1920), tw(1260));
+    return QRectF(kTabMargin + kCaptionInset, r.bottom() - 20, r.width() - 2 * (kTabMargin + kCaptionInset), 18);
+}
+
+QFont tabCaptionFont()
+{
+    // One font for every tab: the largest size at which the longest caption fits its
+    // box, in a narrower cut of the face where that allows a larger size.
+    static const QFont font = [] {
+        const double room = tabCaptionBox().width();
+        for (int px = 13; px > 6; --px) {
+            for (int stretch : {100, 87, 75}) {
+                QFont f = boldItalic(px);
+                f.setStretch(stretch);
+                bool all = true;
+                for (const WeaponClass &c : classes())
+                    all = all && inkWidth(c.tabName, f) <= room;
+                if (all)
+                    return f;
+            }
+        }
+        return boldItalic(6);
+    }();
+    return font;
+}
+
+namespace {
+
 QPixmap canvas(int width, int height) { return sharpCanvas(QSize(width, height)); }
 
 QPixmap tabPicture(const WeaponClass &c, bool lit)
@@ -153,9 +199,7 @@ QPixmap tabPicture(const WeaponClass &c, bool lit)
         }
     }
     fillMetal(p, gun, gun.boundingRect());
-    const QRectF nameBox(inner.left() - 2, r.bottom() - 20, inner.width() + 4, 18);
-    outlinedText(p, nameBox, c.tabName, fitted(c.tabName, nameBox.width(), 13), lit ? kOrange : Qt::white,
-                 Qt::AlignHCenter);
+    outlinedText(p, tabCaptionBox(), c.tabName, tabCaptionFont(), lit ? kOrange : Qt::white, Qt::AlignHCenter);
     return pm;
 }
 

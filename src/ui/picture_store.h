@@ -11,12 +11,20 @@
 //   close    the options window's close button (1575x495)
 //   icon     the program's icon (32x32 pixels)
 
+#include <QFont>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 namespace kt::ui {
+
+// Every tab picture writes its caption in this one font, centred in this box (in the
+// picture's layout pixels): inside the margins where neighbouring tabs overlap, so no
+// two captions touch.
+QFont tabCaptionFont();
+QRectF tabCaptionBox();
 
 class PictureStore : public QWidget {
     Q_OBJECT
