@@ -14,6 +14,7 @@
 #include "options_window.h"
 #include "picture_store.h"
 #include "preview_window.h"
+#include "screen_fit.h"
 #include "platform/delay.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -38,6 +39,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QWindow>
 #include <QTimer>
 
 #include <utility>
@@ -62,7 +66,6 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     client->setObjectName(QStringLiteral("client"));
     client->setFont(kitFont());
     client->setAutoFillBackground(true);
-    setCentralWidget(client);
 
     m_options = new OptionsWindow(m_session.settings, this);
     m_options->hide();
@@ -110,6 +113,9 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
 
     buildMenus();
     setAcceptDrops(true);
+    // On a screen too small for the form, the window takes the screen's free area and
+    // the form scrolls in it.
+    setCentralWidget(scrollingView(client));
 
     // The keyboard: Ctrl+Tab and Ctrl+Shift+Tab switch tabs from anywhere in the window;
     // F10 opens the menu bar. Enter presses a focused button.
@@ -146,8 +152,8 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
         showBoardLabel(i);
     }
 
-    // Centred on the screen.
-    centreOnScreen(this, QSize(tw(kOuterWidth), tw(kOuterHeight)));
+    // Centred on the screen, within its free area.
+    fitOuterSize();
 }
 
 MainWindow::~MainWindow() = default;
@@ -312,6 +318,10 @@ void MainWindow::openAddDialogFor(const QStringList &paths)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (QWindow *handle = windowHandle(); handle && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(handle, &QWindow::screenChanged, this, &MainWindow::fitOuterSize);
+    }
     fitOuterSize();
     if (!m_pendingAdd.isEmpty() && !m_session.firstRun)
         QTimer::singleShot(0, this, [this] {
@@ -331,13 +341,17 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::fitOuterSize()
 {
-    // The outer size is fixed; the client area is what the real frame leaves of it.
-    // Until the window system tells a frame, the usual one is assumed.
-    if (!isVisible())
-        return;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize outer(tw(kOuterWidth), tw(kOuterHeight));
-    if (frame.isNull() || size() + frame == outer)
+    // The outer size is the form's, unless the screen's free area is smaller: then it
+    // is that area's and the form scrolls. The client area is what the real frame
+    // leaves of it; until the window system tells a frame, the usual one is assumed.
+    const QSize form(tw(kOuterWidth), tw(kOuterHeight));
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const QSize outer = where ? outerSizeWithin(form, where->availableGeometry().size(), scrollBar) : form;
+    QSize frame(kFramePixelsX, kFramePixelsY);
+    if (isVisible() && !(frameGeometry().size() - geometry().size()).isNull())
+        frame = frameGeometry().size() - geometry().size();
+    if (isVisible() && size() + frame == outer)
         return;
     setFixedSize(outer - frame);
     centreOnScreen(this, outer);

@@ -161,6 +161,7 @@ private:
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
     bool m_syncing = false;
     bool m_closeStepDone = false;
+    bool m_followsScreen = false;  // the window's size follows its screen
 };
 
 }  // namespace kt::ui

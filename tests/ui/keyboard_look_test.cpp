@@ -346,12 +346,15 @@ TEST_F(KeyboardLookTest, WindowsArePlacedWithTheirTopLeftOnTheScreen)
         EXPECT_TRUE(full.contains(r)) << c.where;
     }
 
-    // The offscreen screen is smaller than the main window.
+    // The offscreen screen is smaller than the main window: the window takes its free
+    // area (the form scrolls in it, see the scale test).
     showMain();
     const QRect screen = main->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(main->frameGeometry().topLeft()));
-    // The outer size is the window's own whatever frame the window system gives it.
-    EXPECT_EQ(main->frameGeometry().size(), QSize(tw(12800), tw(9210)));
+    EXPECT_TRUE(screen.contains(main->frameGeometry())) << screen.width() << "x" << screen.height();
+    // The outer size is the window's own whatever frame the window system gives it; a
+    // scroll bar may add to the side that has room.
+    EXPECT_EQ(main->frameGeometry().width(), qMin(tw(12800), screen.width()));
+    EXPECT_GE(main->frameGeometry().height(), qMin(tw(9210), screen.height()));
 }
 
 }  // namespace
