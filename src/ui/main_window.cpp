@@ -63,6 +63,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     setPalette(pal);
 
     auto *client = new Client([this] { windowHover(); });
+    m_client = client;
     client->setObjectName(QStringLiteral("client"));
     client->setFont(kitFont());
     client->setAutoFillBackground(true);
@@ -152,6 +153,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
         showBoardLabel(i);
     }
 
+    m_hint = hint;
     // Centred on the screen, within its free area.
     fitOuterSize();
 }
@@ -341,16 +343,38 @@ bool MainWindow::event(QEvent *event)
 
 void MainWindow::fitOuterSize()
 {
-    // The outer size is the form's, unless the screen's free area is smaller: then it
-    // is that area's and the form scrolls. The client area is what the real frame
-    // leaves of it; until the window system tells a frame, the usual one is assumed.
+    // The outer size is the form's, unless the screen's free area is smaller: then the
+    // form is zoomed down until it fits, and where even the least zoom is too large,
+    // the window is as large as the free area and the form scrolls. The client area is
+    // what the real frame leaves of the outer size; until the window system tells a
+    // frame, the usual one is assumed.
     const QSize form(tw(kOuterWidth), tw(kOuterHeight));
     const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
-    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
-    const QSize outer = where ? outerSizeWithin(form, where->availableGeometry().size(), scrollBar) : form;
+    const QSize free = where ? where->availableGeometry().size() : form;
     QSize frame(kFramePixelsX, kFramePixelsY);
     if (isVisible() && !(frameGeometry().size() - geometry().size()).isNull())
         frame = frameGeometry().size() - geometry().size();
+    const int bar = menuBar()->sizeHint().height();
+    const QSize room = form.boundedTo(free) - frame - QSize(0, bar);
+    const auto zoomInto = [&room](QSize size) {
+        return qMin(1.0, qMin(qreal(room.width()) / size.width(), qreal(room.height()) / size.height()));
+    };
+    // Where the controls reach. A frame thicker than the usual one leaves a little less
+    // room: the form shrinks by as much.
+    const QSize extent = formExtent(m_client);
+    qreal zoom = zoomInto(extent);
+    QSize outer = form;
+    const bool small = free.width() < form.width() || free.height() < form.height();
+    if (small) {
+        // On a smaller screen the window sits just round the zoomed form, with a margin as
+        // at full size.
+        const QSize framed = extent + QSize(tw(240), tw(120));
+        zoom = qMax(kLeastZoom, zoomInto(framed));
+        outer = (QSizeF(framed) * zoom).toSize() + QSize(0, bar) + frame;
+    }
+    setZoom(zoom);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    outer = outerSizeWithin(outer, free, scrollBar);
     if (isVisible() && size() + frame == outer)
         return;
     setFixedSize(outer - frame);

@@ -170,7 +170,21 @@ QFont tabCaptionFont()
 
 namespace {
 
-QPixmap canvas(int width, int height) { return sharpCanvas(QSize(width, height)); }
+// The zoom of the picture being painted: its layout coordinates stay those of the
+// full size, its pixels are as many as the screen shows at the zoomed size.
+qreal paintZoom = 1.0;
+
+QPixmap canvas(int width, int height)
+{
+    QPixmap pm = sharpCanvas(QSize(width, height));
+    if (paintZoom == 1.0)
+        return pm;
+    const qreal ratio = pm.devicePixelRatio();
+    QPixmap zoomed((QSizeF(width, height) * ratio * paintZoom).toSize());
+    zoomed.setDevicePixelRatio(ratio * paintZoom);
+    zoomed.fill(Qt::transparent);
+    return zoomed;
+}
 
 QPixmap tabPicture(const WeaponClass &c, bool lit)
 {
@@ -419,10 +433,24 @@ PictureStore::PictureStore(QWidget *parent) : QWidget(parent)
 
 QPixmap PictureStore::picture(const QString &name)
 {
+    return picture(name, 1.0);
+}
+
+QPixmap PictureStore::picture(const QString &name, qreal zoom)
+{
     static QHash<QString, QPixmap> cache;
-    auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.insert(name, paint(name));
+    const QString key = zoom == 1.0 ? name : name + QLatin1Char('@') + QString::number(zoom, 'f', 4);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        paintZoom = zoom;
+        QPixmap pm = paint(name);
+        paintZoom = 1.0;
+        // Painted in full-size coordinates; shown at the zoomed size, a pixel of the
+        // picture to a pixel of the screen.
+        if (zoom != 1.0 && !pm.isNull() && name != QLatin1String("icon"))
+            pm.setDevicePixelRatio(pm.devicePixelRatio() / zoom);
+        it = cache.insert(key, pm);
+    }
     return *it;
 }
 

@@ -33,6 +33,9 @@ public:
 
     // The named picture, painted on first use and kept; a null pixmap for an unknown name.
     static QPixmap picture(const QString &name);
+    // The named picture for a window shown at `zoom` times its layout size: painted
+    // afresh at that size with as many pixels as the screen shows there, never scaled.
+    static QPixmap picture(const QString &name, qreal zoom);
     // Every name the store holds.
     static QStringList names();
     // The program's icon at several sizes.

@@ -3,6 +3,9 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QFont>
+#include <QLayout>
+#include <QVariant>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -24,10 +27,58 @@ QSize extentOf(const QWidget *form)
     return QSize(all.right() + 1, all.bottom() + 1).expandedTo(QSize(0, 0));
 }
 
+// What a control was before the first zoom.
+constexpr const char *kBaseGeometry = "kitrack-base-geometry";
+constexpr const char *kBaseFont = "kitrack-base-font";
+constexpr const char *kBaseMinimum = "kitrack-base-minimum";
+
 // The window frame the desktop adds, where the window system has not told it yet.
 constexpr int kUsualFrameX = 16, kUsualFrameY = 48;
 
 }  // namespace
+
+QSize formExtent(const QWidget *form)
+{
+    const QVariant base = form->property(kBaseMinimum);
+    return base.isValid() ? base.toSize() : extentOf(form);
+}
+
+void zoomForm(QWidget *form, qreal zoom)
+{
+    const auto scaled = [zoom](const QRect &r) {
+        const int left = qRound(r.left() * zoom), top = qRound(r.top() * zoom);
+        return QRect(left, top, qRound((r.left() + r.width()) * zoom) - left, qRound((r.top() + r.height()) * zoom) - top);
+    };
+    const auto zoomFont = [zoom](QWidget *w) {
+        if (!w->property(kBaseFont).isValid())
+            w->setProperty(kBaseFont, w->font());
+        QFont f = w->property(kBaseFont).value<QFont>();
+        if (f.pointSizeF() > 0)
+            f.setPointSizeF(f.pointSizeF() * zoom);
+        else if (f.pixelSize() > 0)
+            f.setPixelSize(qMax(1, qRound(f.pixelSize() * zoom)));
+        w->setFont(f);
+    };
+    if (!form->property(kBaseMinimum).isValid())
+        form->setProperty(kBaseMinimum, form->minimumSize());
+    zoomFont(form);
+    for (QWidget *w : form->findChildren<QWidget *>()) {
+        // Controls placed by hand only: not windows, nor what a layout places.
+        if (w->isWindow() || (w->parentWidget() && w->parentWidget()->layout()))
+            continue;
+        if (!w->property(kBaseGeometry).isValid()) {
+            w->setProperty(kBaseGeometry, w->geometry());
+            if (w->testAttribute(Qt::WA_SetFont))
+                w->setProperty(kBaseFont, w->font());
+        }
+        w->setGeometry(scaled(w->property(kBaseGeometry).toRect()));
+        if (w->property(kBaseFont).isValid())
+            zoomFont(w);
+        else if (w->testAttribute(Qt::WA_SetFont))
+            w->setFont(QFont());  // inherited its font at first: inherits the zoomed one again
+    }
+    form->setMinimumSize((QSizeF(form->property(kBaseMinimum).toSize()) * zoom).toSize());
+}
 
 QScrollArea *scrollingView(QWidget *form)
 {

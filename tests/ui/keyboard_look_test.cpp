@@ -346,15 +346,12 @@ TEST_F(KeyboardLookTest, WindowsArePlacedWithTheirTopLeftOnTheScreen)
         EXPECT_TRUE(full.contains(r)) << c.where;
     }
 
-    // The offscreen screen is smaller than the main window: the window takes its free
-    // area (the form scrolls in it, see the scale test).
+    // On the test screen the form fits (smaller screens: the scale test).
     showMain();
     const QRect screen = main->screen()->availableGeometry();
-    EXPECT_TRUE(screen.contains(main->frameGeometry())) << screen.width() << "x" << screen.height();
-    // The outer size is the window's own whatever frame the window system gives it; a
-    // scroll bar may add to the side that has room.
-    EXPECT_EQ(main->frameGeometry().width(), qMin(tw(12800), screen.width()));
-    EXPECT_GE(main->frameGeometry().height(), qMin(tw(9210), screen.height()));
+    EXPECT_TRUE(screen.contains(main->frameGeometry().topLeft()));
+    // The outer size is the window's own whatever frame the window system gives it.
+    EXPECT_EQ(main->frameGeometry().size(), QSize(tw(12800), tw(9210)));
 }
 
 }  // namespace

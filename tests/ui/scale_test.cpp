@@ -1,9 +1,10 @@
 // The main window on screens of several sizes and scales. A scale applies to a whole
 // process, so each screen is a run of this program of its own (the rows below start
 // it with the screen in KITRACK_TEST_SCREEN); the cases of suite OnScreen run there.
-// On every screen the window keeps within the free area, and the keyboard brings every
-// tab, selector and APPLY! into sight; pictures carry as many pixels as the scale
-// gives.
+// On every screen the window keeps within the free area: where the form is larger than
+// the screen it is zoomed down (to no less than a least zoom, below which it scrolls),
+// its pictures painted afresh for that size; the keyboard brings every tab, selector
+// and APPLY! into sight.
 
 #include "support/window_test.h"
 
@@ -15,6 +16,7 @@
 #include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/picture_store.h"
+#include "ui/readme_window.h"
 
 #include <QApplication>
 #include <QFile>
@@ -109,15 +111,40 @@ TEST_F(OnScreen, TheWindowKeepsWithinTheScreenAndTheKeyboardBringsEveryControlIn
         << free.height();
     EXPECT_TRUE(free.contains(main->mapToGlobal(main->menuBar()->geometry().topLeft())));
 
-    // Where the form fits, the window is the form's size and nothing scrolls.
+    // Where the form fits, the window is the form's size. On a smaller screen of at
+    // least 800 x 600 the form is zoomed down to fit; nothing scrolls on either.
     const QSize form(tw(12800), tw(9210));
     const auto *view = main->findChild<QScrollArea *>();
     ASSERT_NE(view, nullptr);
-    if (free.width() >= form.width() && free.height() >= form.height()) {
+    const bool fits = free.width() >= form.width() && free.height() >= form.height();
+    if (fits) {
         EXPECT_EQ(main->frameGeometry().size(), form);
+        EXPECT_EQ(main->zoom(), 1.0);
+    } else {
+        EXPECT_LT(main->zoom(), 1.0);
+    }
+    if (screen->geometry().width() >= 800 && screen->geometry().height() >= 600) {
+        EXPECT_GE(main->zoom(), 0.75) << "no smaller than the screen needs";
         EXPECT_FALSE(view->verticalScrollBar()->isVisible());
         EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
     }
+
+    // The pictures shown are painted for their zoomed size: as large as their control,
+    // a pixel of the picture to each pixel of the screen.
+    const qreal zoom = main->zoom();
+    for (const WeaponClass &c : classes()) {
+        auto *tab = main->findChild<QLabel *>(QLatin1String("h_") + c.tabKey);
+        ASSERT_NE(tab, nullptr);
+        const QPixmap pm = tab->pixmap();
+        EXPECT_DOUBLE_EQ(pm.devicePixelRatio(), s.scale) << c.tabName.toStdString();
+        EXPECT_NEAR(pm.width(), tw(1920) * zoom * s.scale, 1.0) << c.tabName.toStdString();
+        EXPECT_NEAR(pm.deviceIndependentSize().width(), tab->width(), 1.0) << c.tabName.toStdString();
+        EXPECT_NEAR(pm.deviceIndependentSize().height(), tab->height(), 1.0) << c.tabName.toStdString();
+    }
+    auto *applyButton = main->findChild<QPushButton *>(QStringLiteral("cmd_apply"));
+    ASSERT_FALSE(applyButton->icon().availableSizes().isEmpty());
+    EXPECT_NEAR(applyButton->icon().availableSizes().first().width(), (tw(2055) - 6) * zoom * s.scale, 1.5);
+    EXPECT_NEAR(applyButton->iconSize().width(), (tw(2055) - 6) * zoom, 1.0);
 
     // The tab strip: from APPLY! the Tab key reaches it, the arrow keys go round all ten
     // tabs and Space shows each; every tab, then every selector and preview button of its
@@ -150,6 +177,14 @@ TEST_F(OnScreen, TheWindowKeepsWithinTheScreenAndTheKeyboardBringsEveryControlIn
     }
     apply->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(inSight(apply)) << "APPLY! at the end";
+
+    // The readme window, as large as its text wants on a large screen, keeps to a small one.
+    ReadmeWindow readme(QStringLiteral("readme.txt"), QStringLiteral("A line of the readme\n").repeated(200), main.get());
+    readme.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&readme));
+    EXPECT_TRUE(free.contains(readme.frameGeometry()))
+        << readme.frameGeometry().width() << "x" << readme.frameGeometry().height();
+    readme.hide();
 
     // Every picture has the layout size in layout pixels and the scale's pixels in real ones.
     for (const QString &name : PictureStore::names()) {
