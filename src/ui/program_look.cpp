@@ -3,6 +3,9 @@
 #include "look.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QToolTip>
@@ -18,6 +21,53 @@ constexpr const char *kThemedClasses[] = {
     "QLineEdit",  "QTextEdit",  "QPlainTextEdit",    "QTextControl",  "QComboBox",   "QAbstractButton",
     "QPushButton", "QToolButton", "QCheckBox",        "QRadioButton",  "QTabBar",     "QGroupBox",
     "QLabel",     "QMessageBoxLabel", "QDockWidget", "QStatusBar",    "QTipLabel",   "QAbstractSpinBox",
+};
+
+void apply()
+{
+    const QPalette palette = programPalette();
+    const QFont font = programFont();
+    QApplication::setPalette(palette);
+    QApplication::setFont(font);
+    for (const char *name : kThemedClasses) {
+        QApplication::setPalette(palette, name);
+        QApplication::setFont(font, name);
+    }
+    QToolTip::setPalette(palette);
+    QToolTip::setFont(font);
+}
+
+// Some desktop themes set their palette or font on the application once it runs, or
+// again when the desktop's settings change (which also drops the fonts and palettes
+// of the classes): the program's look is put back at once.
+class LookKeeper : public QObject {
+public:
+    LookKeeper() : QObject(qApp) { qApp->installEventFilter(this); }
+    void applyNow()
+    {
+        m_applying = true;
+        apply();
+        m_applying = false;
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        const bool changed = e->type() == QEvent::ApplicationFontChange || e->type() == QEvent::ApplicationPaletteChange;
+        if (watched == qApp && changed && !m_applying && !m_pending) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                if (QApplication::font() != programFont() || QApplication::palette() != programPalette() ||
+                    QApplication::font("QMenu") != programFont() ||
+                    QApplication::palette("QMenu") != programPalette())
+                    applyNow();
+            });
+        }
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    bool m_applying = false;
+    bool m_pending = false;
 };
 
 }  // namespace
@@ -64,16 +114,10 @@ void useProgramLook()
     // colours of its own theme for some of them.
     if (QStyle *fusion = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(fusion);
-    const QPalette palette = programPalette();
-    const QFont font = programFont();
-    QApplication::setPalette(palette);
-    QApplication::setFont(font);
-    for (const char *name : kThemedClasses) {
-        QApplication::setPalette(palette, name);
-        QApplication::setFont(font, name);
-    }
-    QToolTip::setPalette(palette);
-    QToolTip::setFont(font);
+    static QPointer<LookKeeper> keeper;
+    if (!keeper)
+        keeper = new LookKeeper;
+    keeper->applyNow();
 }
 
 }  // namespace kt::ui

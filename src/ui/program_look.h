@@ -20,7 +20,8 @@ QFont programFont();
 // Makes the program's palette, font and style the application's, also for the classes
 // a desktop theme gives palettes and fonts of their own (menus, the menu bar, lists,
 // text fields, tool tips). Called once after the application is made, before the
-// first window; a theme change of the desktop later keeps them.
+// first window; a palette or font a desktop theme sets on the application later is
+// replaced by the program's again.
 void useProgramLook();
 
 }  // namespace kt::ui

@@ -150,6 +150,12 @@ TEST_P(LookTest, MenuBarMenusListsTextFieldsAndTheReadmeAreLightAndRead)
     MainWindow main(session);
     main.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    // Some themes set their palette and font once the program runs: the program's come back.
+    setDesktopPalette(GetParam().palette());
+    QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 14));
+    ASSERT_TRUE(waitFor([] { return QApplication::font() == programFont(); }));
+    EXPECT_EQ(main.menuBar()->font(), programFont());
+    EXPECT_EQ(QApplication::font("QMenu"), programFont());
     expectLightAndReadable(main.menuBar(), "the menu bar");
     expectLightAndReadable(main.findChild<QWidget *>(QStringLiteral("f_knife")), "the knife's frame");
 
