@@ -114,8 +114,8 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
 
     buildMenus();
     setAcceptDrops(true);
-    // On a screen too small for the form, the window takes the screen's free area and
-    // the form scrolls in it.
+    // On a screen too small for the form the form is zoomed down (fitOuterSize); where
+    // even the least zoom is too large, it scrolls in the window.
     setCentralWidget(scrollingView(client));
 
     // The keyboard: Ctrl+Tab and Ctrl+Shift+Tab switch tabs from anywhere in the window;
@@ -335,8 +335,10 @@ void MainWindow::showEvent(QShowEvent *event)
 bool MainWindow::event(QEvent *event)
 {
     const bool done = QMainWindow::event(event);
-    // The window manager tells the frame's size some time after the window shows.
-    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+    // The window manager tells the frame's size some time after the window shows; a
+    // new font or style changes the menu bar's height.
+    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate ||
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitOuterSize();
     return done;
 }
@@ -362,7 +364,7 @@ void MainWindow::fitOuterSize()
     // Where the controls reach. A frame thicker than the usual one leaves a little less
     // room: the form shrinks by as much.
     const QSize extent = formExtent(m_client);
-    qreal zoom = zoomInto(extent);
+    qreal zoom = qMax(kLeastZoom, zoomInto(extent));
     QSize outer = form;
     const bool small = free.width() < form.width() || free.height() < form.height();
     if (small) {
