@@ -41,7 +41,8 @@ using kt::test::waitFor;
 namespace {
 
 // The relative luminance of a colour and the contrast ratio of two, as the common
-// accessibility rules define them (4.5 is the least for running text).
+// accessibility rules define them (4.5 is the least for running text, 7 the stricter
+// level the program keeps).
 double luminance(QColor c)
 {
     const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -129,8 +130,6 @@ protected:
     {
         ASSERT_FALSE(w->size().isEmpty()) << what;
         const Ink ink = inkOf(w->grab().toImage());
-        if (qEnvironmentVariableIsSet("LOOK_DUMP"))
-            w->grab().save(QStringLiteral("/tmp/look_%1_%2.png").arg(GetParam().name, QString::fromLatin1(what).replace(' ', '_')));
         EXPECT_GT(luminance(ink.ground), 0.45) << what << ": the ground is " << ink.ground.name().toStdString();
         EXPECT_GE(ink.contrast, 7.0) << what << ": the ground is " << ink.ground.name().toStdString();
     }
