@@ -4,6 +4,7 @@
 #include "busy.h"
 #include "library/add_flow.h"
 #include "look.h"
+#include "screen_fit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -189,6 +190,7 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     resize(760, 420);
     fitDialogToScreen(this);
     resize(size().expandedTo(QSize(760, 420)).boundedTo(maximumSize()));
+    keepOnScreen(this);  // placed again for the size it has now
 }
 
 void AddDialog::refresh()

@@ -11,10 +11,12 @@
 #include "catalogue/catalogue.h"
 #include "state/session.h"
 #include "support/tree.h"
+#include "ui/add_dialog.h"
 #include "ui/exit_window.h"
 #include "ui/flow_pictures.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
+#include "ui/options_window.h"
 #include "ui/picture_store.h"
 #include "ui/readme_window.h"
 
@@ -178,13 +180,23 @@ TEST_F(OnScreen, TheWindowKeepsWithinTheScreenAndTheKeyboardBringsEveryControlIn
     apply->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(inSight(apply)) << "APPLY! at the end";
 
-    // The readme window, as large as its text wants on a large screen, keeps to a small one.
+    // The other windows that may be large keep within the free area: the readme window
+    // (as large as its text wants on a large screen), the add window, Options.
     ReadmeWindow readme(QStringLiteral("readme.txt"), QStringLiteral("A line of the readme\n").repeated(200), main.get());
-    readme.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&readme));
-    EXPECT_TRUE(free.contains(readme.frameGeometry()))
-        << readme.frameGeometry().width() << "x" << readme.frameGeometry().height();
-    readme.hide();
+    library::Inspection in;
+    in.plan.source = inst.root() + "x.zip";
+    in.plan.sourceName = QString(300, 'N') + ".zip";
+    in.plan.proposedName = QString(300, 'N');
+    AddDialog add(inst.P(), in, main.get());
+    for (QWidget *w : {static_cast<QWidget *>(&readme), static_cast<QWidget *>(&add),
+                       static_cast<QWidget *>(main->optionsWindow())}) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_TRUE(free.contains(w->frameGeometry()))
+            << w->objectName().toStdString() << ": " << w->frameGeometry().width() << "x" << w->frameGeometry().height()
+            << " at " << w->frameGeometry().x() << "," << w->frameGeometry().y() << " in " << free.width() << "x" << free.height();
+        w->hide();
+    }
 
     // Every picture has the layout size in layout pixels and the scale's pixels in real ones.
     for (const QString &name : PictureStore::names()) {
