@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStatusBar>
 #include <QStyle>
 #include <QWindow>
 #include <QTimer>
@@ -356,7 +357,11 @@ void MainWindow::fitOuterSize()
     QSize frame(kFramePixelsX, kFramePixelsY);
     if (isVisible() && !(frameGeometry().size() - geometry().size()).isNull())
         frame = frameGeometry().size() - geometry().size();
-    const int bar = menuBar()->sizeHint().height();
+    // The menu bar, and a status line where the window has one, take their height from
+    // the form's room.
+    int bar = menuBar()->sizeHint().height();
+    if (const auto *status = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !status->isHidden())
+        bar += status->sizeHint().height();
     const QSize room = form.boundedTo(free) - frame - QSize(0, bar);
     const auto zoomInto = [&room](QSize size) {
         return qMin(1.0, qMin(qreal(room.width()) / size.width(), qreal(room.height()) / size.height()));
