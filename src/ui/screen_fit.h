@@ -25,7 +25,8 @@ QSize outerSizeWithin(QSize outer, QSize available, int scrollBar);
 
 // Shows `form` (as scrollingView takes it) at `zoom` times its layout size: every
 // control's place and size and every font set on the form or a control, from what
-// they were before the first zoom. Pictures are the caller's to paint afresh.
+// they were before the first zoom. A control put on the form later, placed as at zoom
+// 1, is zoomed as it is first polished. Pictures are the caller's to paint afresh.
 void zoomForm(QWidget *form, qreal zoom);
 
 // The size `form` wants at zoom 1: where its controls reach.

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
 #include <QProcess>
@@ -179,6 +180,23 @@ TEST_F(OnScreen, TheWindowKeepsWithinTheScreenAndTheKeyboardBringsEveryControlIn
     }
     apply->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(inSight(apply)) << "APPLY! at the end";
+
+    // A control put on the form later, placed as at full size, joins the zoom; so do
+    // its own controls.
+    QWidget *modelFrame = main->findChild<QWidget *>(QStringLiteral("f_knife"));
+    auto *late = new QFrame(modelFrame);
+    late->setGeometry(twRect(360, 1800, 3000, 600));
+    auto *inner = new QLabel(QStringLiteral("later"), late);
+    inner->setGeometry(twRect(120, 120, 1500, 255));
+    late->show();
+    const auto near = [](QRect a, QRect b) {
+        return qAbs(a.left() - b.left()) <= 1 && qAbs(a.top() - b.top()) <= 1 && qAbs(a.width() - b.width()) <= 1 &&
+               qAbs(a.height() - b.height()) <= 1;
+    };
+    const auto zoomedRect = [zoom](QRect r) { return QRectF(QPointF(r.topLeft()) * zoom, QSizeF(r.size()) * zoom).toRect(); };
+    EXPECT_TRUE(near(late->geometry(), zoomedRect(twRect(360, 1800, 3000, 600))));
+    EXPECT_TRUE(near(inner->geometry(), zoomedRect(twRect(120, 120, 1500, 255))));
+    delete late;
 
     // The other windows that may be large keep within the free area: the readme window
     // (as large as its text wants on a large screen), the add window, Options.
