@@ -11,6 +11,7 @@
 #include "platform/shell.h"
 #include "platform/sound.h"
 #include "ui/picture_store.h"
+#include "ui/program_look.h"
 #include "ui/message_box.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ int main(int argc, char **argv)
     kt::platform::keepFreedMemoryForReuse();      // the Preview's textures come and go by megabytes
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("VTM Kitrack"));
+    // The program's palette and font on every window, whatever the desktop's theme.
+    kt::ui::useProgramLook();
     // The program ends through the main window's close step, never because a window
     // happened to be the last one open.
     QApplication::setQuitOnLastWindowClosed(false);

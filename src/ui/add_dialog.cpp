@@ -6,6 +6,7 @@
 #include "access_keys.h"
 #include "focus_frame.h"
 #include "look.h"
+#include "screen_fit.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -194,6 +195,7 @@ AddDialog::AddDialog(const QString &P, library::Inspection &inspection, QWidget 
     resize(760, 420);
     fitDialogToScreen(this);
     resize(size().expandedTo(QSize(760, 420)).boundedTo(maximumSize()));
+    keepOnScreen(this);  // placed again for the size it has now
 }
 
 void AddDialog::refresh()

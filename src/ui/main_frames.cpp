@@ -144,7 +144,7 @@ void MainWindow::buildFrames(QWidget *client)
                 auto *play = new QPushButton(soundFrame);
                 play->setObjectName(slot->previewButtonName());
                 play->setGeometry(twRect(7320, twoRows ? 240 + 360 * row : 280, 350, 350));
-                play->setIcon(PictureStore::picture(QStringLiteral("speaker")));
+                play->setIcon(picture(QStringLiteral("speaker")));
                 play->setIconSize(QSize(16, 16));
                 play->setToolTip(QStringLiteral("Play"));
                 const int index = slot->index;
@@ -215,8 +215,8 @@ void MainWindow::tabClick(const QString &key)
     it->modelFrame->show();
     if (it->soundFrame)
         it->soundFrame->show();
-    m_side->setPixmap(PictureStore::picture(QLatin1String("l33t_") + key));
-    m_headline->setPixmap(PictureStore::picture(QLatin1String("hl_") + key));
+    m_side->setPixmap(picture(QLatin1String("l33t_") + key));
+    m_headline->setPixmap(picture(QLatin1String("hl_") + key));
     m_selectedTab = key;
     if (m_tabStop != key && !qobject_cast<TabPicture *>(QApplication::focusWidget()))
         moveTabStop(key, false);
@@ -240,7 +240,7 @@ void MainWindow::tabHover(const QString &key)
     auto it = m_classes.find(key);
     if (it == m_classes.end() || m_lit.value(key))
         return;  // lit already: every further move over the tab costs nothing
-    it->tab->setPixmap(PictureStore::picture(QLatin1String("a_") + key));
+    it->tab->setPixmap(picture(QLatin1String("a_") + key));
     m_lit[key] = true;
     playEmbeddedSound(kSwitchSound);
     dimOtherTabs(key);
@@ -251,7 +251,7 @@ void MainWindow::dimOtherTabs(const QString &key)
     for (const WeaponClass &c : classes()) {
         if (c.tabKey == key || !m_lit.value(c.tabKey))
             continue;
-        m_classes[c.tabKey].tab->setPixmap(PictureStore::picture(QLatin1String("n_") + c.tabKey));
+        m_classes[c.tabKey].tab->setPixmap(picture(QLatin1String("n_") + c.tabKey));
         m_lit[c.tabKey] = false;
     }
 }

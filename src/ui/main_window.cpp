@@ -14,6 +14,7 @@
 #include "options_window.h"
 #include "picture_store.h"
 #include "preview_window.h"
+#include "screen_fit.h"
 #include "platform/delay.h"
 #include "platform/files.h"
 #include "platform/shell.h"
@@ -38,6 +39,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QStyle>
+#include <QWindow>
 #include <QTimer>
 
 #include <utility>
@@ -59,10 +64,10 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     setPalette(pal);
 
     auto *client = new Client([this] { windowHover(); });
+    m_client = client;
     client->setObjectName(QStringLiteral("client"));
     client->setFont(kitFont());
     client->setAutoFillBackground(true);
-    setCentralWidget(client);
 
     m_options = new OptionsWindow(m_session.settings, this);
     m_options->hide();
@@ -110,6 +115,9 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
 
     buildMenus();
     setAcceptDrops(true);
+    // On a screen too small for the form the form is zoomed down (fitOuterSize); where
+    // even the least zoom is too large, it scrolls in the window.
+    setCentralWidget(scrollingView(client));
 
     // The keyboard: Ctrl+Tab and Ctrl+Shift+Tab switch tabs from anywhere in the window;
     // F10 opens the menu bar. Enter presses a focused button.
@@ -147,8 +155,9 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     }
     giveKeysAndTips(client);  // after the labels: their tool tips follow what they show
 
-    // Centred on the screen.
-    centreOnScreen(this, QSize(tw(kOuterWidth), tw(kOuterHeight)));
+    m_hint = hint;
+    // Centred on the screen, within its free area.
+    fitOuterSize();
 }
 
 MainWindow::~MainWindow() = default;
@@ -321,6 +330,10 @@ void MainWindow::openAddDialogFor(const QStringList &paths)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (QWindow *handle = windowHandle(); handle && !m_followsScreen) {
+        m_followsScreen = true;
+        connect(handle, &QWindow::screenChanged, this, &MainWindow::fitOuterSize);
+    }
     fitOuterSize();
     if (!m_pendingAdd.isEmpty() && !m_session.firstRun)
         QTimer::singleShot(0, this, [this] {
@@ -332,21 +345,53 @@ void MainWindow::showEvent(QShowEvent *event)
 bool MainWindow::event(QEvent *event)
 {
     const bool done = QMainWindow::event(event);
-    // The window manager tells the frame's size some time after the window shows.
-    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate)
+    // The window manager tells the frame's size some time after the window shows; a
+    // new font or style changes the menu bar's height.
+    if (event->type() == QEvent::Move || event->type() == QEvent::WindowActivate ||
+        event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         fitOuterSize();
     return done;
 }
 
 void MainWindow::fitOuterSize()
 {
-    // The outer size is fixed; the client area is what the real frame leaves of it.
-    // Until the window system tells a frame, the usual one is assumed.
-    if (!isVisible())
-        return;
-    const QSize frame = frameGeometry().size() - geometry().size();
-    const QSize outer(tw(kOuterWidth), tw(kOuterHeight));
-    if (frame.isNull() || size() + frame == outer)
+    // The outer size is the form's, unless the screen's free area is smaller: then the
+    // form is zoomed down until it fits, and where even the least zoom is too large,
+    // the window is as large as the free area and the form scrolls. The client area is
+    // what the real frame leaves of the outer size; until the window system tells a
+    // frame, the usual one is assumed.
+    const QSize form(tw(kOuterWidth), tw(kOuterHeight));
+    const QScreen *where = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QSize free = where ? where->availableGeometry().size() : form;
+    QSize frame(kFramePixelsX, kFramePixelsY);
+    if (isVisible() && !(frameGeometry().size() - geometry().size()).isNull())
+        frame = frameGeometry().size() - geometry().size();
+    // The menu bar, and a status line where the window has one, take their height from
+    // the form's room.
+    int bar = menuBar()->sizeHint().height();
+    if (const auto *status = findChild<QStatusBar *>(QString(), Qt::FindDirectChildrenOnly); status && !status->isHidden())
+        bar += status->sizeHint().height();
+    const QSize room = form.boundedTo(free) - frame - QSize(0, bar);
+    const auto zoomInto = [&room](QSize size) {
+        return qMin(1.0, qMin(qreal(room.width()) / size.width(), qreal(room.height()) / size.height()));
+    };
+    // Where the controls reach. A frame thicker than the usual one leaves a little less
+    // room: the form shrinks by as much.
+    const QSize extent = formExtent(m_client);
+    qreal zoom = qMax(kLeastZoom, zoomInto(extent));
+    QSize outer = form;
+    const bool small = free.width() < form.width() || free.height() < form.height();
+    if (small) {
+        // On a smaller screen the window sits just round the zoomed form, with a margin as
+        // at full size.
+        const QSize framed = extent + QSize(tw(240), tw(120));
+        zoom = qMax(kLeastZoom, zoomInto(framed));
+        outer = (QSizeF(framed) * zoom).toSize() + QSize(0, bar) + frame;
+    }
+    setZoom(zoom);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    outer = outerSizeWithin(outer, free, scrollBar);
+    if (isVisible() && size() + frame == outer)
         return;
     setFixedSize(outer - frame);
     centreOnScreen(this, outer);

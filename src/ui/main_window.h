@@ -111,6 +111,11 @@ public:
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
 
+    // How much smaller than its layout the form is shown, to fit a small screen (1: not at all).
+    qreal zoom() const { return m_zoom; }
+    // The least zoom; on a screen where even that does not fit, the form scrolls.
+    static constexpr qreal kLeastZoom = 0.6;
+
     // The tab that holds the tab strip's stop in the Tab order.
     QString tabStop() const { return m_tabStop; }
 
@@ -145,6 +150,10 @@ private:
     void moveTabStop(const QString &key, bool focus, Qt::FocusReason reason = Qt::TabFocusReason);
     void cycleTabs(int by);
     void fitOuterSize();
+    // The form and its pictures at `zoom` times their layout size.
+    void setZoom(qreal zoom);
+    // A picture of the store at the form's zoom.
+    QPixmap picture(const QString &name) const;
     void showSlotEntries(QComboBox *combo, int slot);
     void showBoardSelection(int slot);
     void showBoardLabel(int slot);
@@ -175,6 +184,10 @@ private:
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
     bool m_syncing = false;
     bool m_closeStepDone = false;
+    bool m_followsScreen = false;  // the window's size follows its screen
+    QWidget *m_client = nullptr;   // the form: every control, laid out at zoom 1
+    QLabel *m_hint = nullptr;
+    qreal m_zoom = 1.0;
 };
 
 }  // namespace kt::ui

@@ -20,6 +20,9 @@ namespace {
 
 // ---------------------------------------------------------------- text and metal
 
+// The dark outline round the letters.
+constexpr double kOutlineWidth = 2.6;
+
 QFont boldItalic(double pixelSize)
 {
     QFont f = kitFont(8.25, true);
@@ -55,7 +58,7 @@ void outlinedText(QPainter &p, const QRectF &box, const QString &text, const QFo
     path.addText(QPointF(x, y), font, text);
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
-    p.strokePath(path, QPen(outline, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.strokePath(path, QPen(outline, kOutlineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.fillPath(path, fill);
     p.restore();
 }
@@ -72,6 +75,9 @@ void fillMetal(QPainter &p, const QPainterPath &shape, const QRectF &box)
 
 const QColor kOrange(255, 140, 0);
 constexpr int kTabMargin = 12;
+// The caption keeps this far inside the tab's margins, so that the captions of
+// neighbouring tabs, whose margins meet, stand apart.
+constexpr int kCaptionInset = 3;
 
 // A steel plate with a bevel: ground of the picture buttons.
 void steelPlate(QPainter &p, const QRectF &r, const QColor &top, const QColor &bottom)
@@ -124,7 +130,61 @@ void explosion(QPainter &p, const QPointF &c, double radius, quint32 seed)
 
 // ---------------------------------------------------------------- the pictures
 
-QPixmap canvas(int width, int height) { return sharpCanvas(QSize(width, height)); }
+// Width of `text` as drawn in `font`, outline included.
+double inkWidth(const QString &text, const QFont &font)
+{
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    return path.boundingRect().width() + kOutlineWidth;
+}
+
+}  // namespace
+
+QRectF tabCaptionBox()
+{
+    const QRectF r(0, 0, tw(1920), tw(1260));
+    return QRectF(kTabMargin + kCaptionInset, r.bottom() - 20, r.width() - 2 * (kTabMargin + kCaptionInset), 18);
+}
+
+QFont tabCaptionFont()
+{
+    // One font for every tab: the largest size at which the longest caption fits its
+    // box, in a narrower cut of the face where that allows a larger size.
+    static const QFont font = [] {
+        const double room = tabCaptionBox().width();
+        for (int px = 13; px > 6; --px) {
+            for (int stretch : {100, 87, 75}) {
+                QFont f = boldItalic(px);
+                f.setStretch(stretch);
+                bool all = true;
+                for (const WeaponClass &c : classes())
+                    all = all && inkWidth(c.tabName, f) <= room;
+                if (all)
+                    return f;
+            }
+        }
+        return boldItalic(6);
+    }();
+    return font;
+}
+
+namespace {
+
+// The zoom of the picture being painted: its layout coordinates stay those of the
+// full size, its pixels are as many as the screen shows at the zoomed size.
+qreal paintZoom = 1.0;
+
+QPixmap canvas(int width, int height)
+{
+    QPixmap pm = sharpCanvas(QSize(width, height));
+    if (paintZoom == 1.0)
+        return pm;
+    const qreal ratio = pm.devicePixelRatio();
+    QPixmap zoomed((QSizeF(width, height) * ratio * paintZoom).toSize());
+    zoomed.setDevicePixelRatio(ratio * paintZoom);
+    zoomed.fill(Qt::transparent);
+    return zoomed;
+}
 
 QPixmap tabPicture(const WeaponClass &c, bool lit)
 {
@@ -153,9 +213,7 @@ QPixmap tabPicture(const WeaponClass &c, bool lit)
         }
     }
     fillMetal(p, gun, gun.boundingRect());
-    const QRectF nameBox(inner.left() - 2, r.bottom() - 20, inner.width() + 4, 18);
-    outlinedText(p, nameBox, c.tabName, fitted(c.tabName, nameBox.width(), 13), lit ? kOrange : Qt::white,
-                 Qt::AlignHCenter);
+    outlinedText(p, tabCaptionBox(), c.tabName, tabCaptionFont(), lit ? kOrange : Qt::white, Qt::AlignHCenter);
     return pm;
 }
 
@@ -375,10 +433,24 @@ PictureStore::PictureStore(QWidget *parent) : QWidget(parent)
 
 QPixmap PictureStore::picture(const QString &name)
 {
+    return picture(name, 1.0);
+}
+
+QPixmap PictureStore::picture(const QString &name, qreal zoom)
+{
     static QHash<QString, QPixmap> cache;
-    auto it = cache.find(name);
-    if (it == cache.end())
-        it = cache.insert(name, paint(name));
+    const QString key = zoom == 1.0 ? name : name + QLatin1Char('@') + QString::number(zoom, 'f', 4);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        paintZoom = zoom;
+        QPixmap pm = paint(name);
+        paintZoom = 1.0;
+        // Painted in full-size coordinates; shown at the zoomed size, a pixel of the
+        // picture to a pixel of the screen.
+        if (zoom != 1.0 && !pm.isNull() && name != QLatin1String("icon"))
+            pm.setDevicePixelRatio(pm.devicePixelRatio() / zoom);
+        it = cache.insert(key, pm);
+    }
     return *it;
 }
 

@@ -11,12 +11,20 @@
 //   close    the options window's close button (1575x495)
 //   icon     the program's icon (32x32 pixels)
 
+#include <QFont>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
 namespace kt::ui {
+
+// Every tab picture writes its caption in this one font, centred in this box (in the
+// picture's layout pixels): inside the margins where neighbouring tabs overlap, so no
+// two captions touch.
+QFont tabCaptionFont();
+QRectF tabCaptionBox();
 
 class PictureStore : public QWidget {
     Q_OBJECT
@@ -25,6 +33,9 @@ public:
 
     // The named picture, painted on first use and kept; a null pixmap for an unknown name.
     static QPixmap picture(const QString &name);
+    // The named picture for a window shown at `zoom` times its layout size: painted
+    // afresh at that size with as many pixels as the screen shows there, never scaled.
+    static QPixmap picture(const QString &name, qreal zoom);
     // Every name the store holds.
     static QStringList names();
     // The program's icon at several sizes.

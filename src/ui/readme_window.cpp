@@ -1,6 +1,7 @@
 #include "readme_window.h"
 
 #include "message_box.h"
+#include "screen_fit.h"
 
 #include "platform/shellexec.h"
 #include "platform/shell.h"
@@ -40,6 +41,7 @@ ReadmeWindow::ReadmeWindow(const QString &path, const QString &text, QWidget *pa
     layout->addWidget(buttons);
     const QFontMetrics fm(m_text->font());
     resize(fm.horizontalAdvance(QLatin1Char('x')) * 92, fm.lineSpacing() * 36);
+    keepOnScreen(this);  // a small screen gets a smaller window; the text scrolls
 }
 
 void openReadme(QWidget *parent, const QString &readme, int showMode, bool wait)

@@ -349,7 +349,7 @@ TEST_F(KeyboardLookTest, WindowsArePlacedWithTheirTopLeftOnTheScreen)
         EXPECT_TRUE(full.contains(r)) << c.where;
     }
 
-    // The offscreen screen is smaller than the main window.
+    // On the test screen the form fits (smaller screens: the scale test).
     showMain();
     const QRect screen = main->screen()->availableGeometry();
     EXPECT_TRUE(screen.contains(main->frameGeometry().topLeft()));

@@ -282,7 +282,7 @@ TEST_F(MainWindowTest, HoverLightsATabOnceAndBareBackgroundPutsItOut)
     EXPECT_TRUE(main->isLit("shotgun"));
 
     // Bare background puts every tab out, silently.
-    QWidget *client = main->centralWidget();
+    QWidget *client = child("client");
     const QPoint bare(4, 4);
     ASSERT_EQ(client->childAt(bare), nullptr);
     QTest::mouseMove(client, bare);
