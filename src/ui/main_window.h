@@ -28,6 +28,7 @@ namespace kt::ui {
 
 class AboutBox;
 class OptionsWindow;
+class SelectorPictures;
 class PreviewWindow;
 class TabPicture;
 
@@ -56,6 +57,8 @@ public:
     void setFirstRunWindow(QWidget *w) { m_firstRun = w; }
 
     OptionsWindow *optionsWindow() const { return m_options; }
+    // The pictures beside the entries of the selectors' lists.
+    SelectorPictures *selectorPictures() const { return m_selectorPictures; }
     // Apply disables its button; the exit window's return button enables it again.
     QPushButton *applyButton() const { return m_apply; }
 
@@ -154,6 +157,7 @@ private:
     QListWidget *m_dirlist = nullptr;
     QListWidget *m_sndlist = nullptr;
     OptionsWindow *m_options = nullptr;
+    SelectorPictures *m_selectorPictures = nullptr;
     QMenu *m_loadoutsMenu = nullptr;
     QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply
     QPointer<AboutBox> m_about;
