@@ -177,9 +177,16 @@ SelectorPictures::SelectorPictures(const QString &programFolder, QObject *parent
 void SelectorPictures::attach(QComboBox *combo, const Slot &slot)
 {
     auto *delegate = new EntryPictureDelegate(slot, m_P, m_pictures, combo->view());
-    delegate->setShown(m_shown);
     combo->setItemDelegate(delegate);
+    delegate->setShown(m_shown);
+    fitList(combo);
     m_combos.append(combo);
+}
+
+void SelectorPictures::fitList(QComboBox *combo) const
+{
+    // The open list is wider than its box by the picture, so the names keep their room.
+    combo->view()->setMinimumWidth(m_shown ? combo->width() + pictures::kPictureSize.width() + 2 * kGap : 0);
 }
 
 EntryPictureDelegate *SelectorPictures::delegateOf(const QComboBox *combo) const
@@ -193,8 +200,10 @@ void SelectorPictures::setShown(bool shown)
         return;
     m_shown = shown;
     for (const QPointer<QComboBox> &combo : std::as_const(m_combos))
-        if (EntryPictureDelegate *d = delegateOf(combo))
+        if (EntryPictureDelegate *d = delegateOf(combo)) {
             d->setShown(shown);
+            fitList(combo);
+        }
     // Kept beside the cache, which the program alone uses.
     const QString path = optionsPath(m_P);
     if (QDir().mkpath(m_P + pictures::kCacheFolderName)) {

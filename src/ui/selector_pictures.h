@@ -66,6 +66,7 @@ public:
     void setShown(bool shown);
 
 private:
+    void fitList(QComboBox *combo) const;
     QString m_P;
     pictures::EntryPictures *m_pictures;
     QList<QPointer<QComboBox>> m_combos;
