@@ -1,6 +1,7 @@
 #include "pictures/entry_pictures.h"
 
 #include "audio/wave_peaks.h"
+#include "catalogue/paths.h"
 #include "model/model_file.h"
 #include "platform/files.h"
 #include "render/offscreen.h"
@@ -56,17 +57,18 @@ QString folderOf(const QString &file)
     return slash < 0 ? QString() : file.left(slash + 1);
 }
 
-// The set's own picture beside the model: its path, or empty.
-QString ownPictureIn(const QString &folder)
+// The set's own pictures beside the model, in the order they are tried.
+QStringList ownPicturesIn(const QString &folder)
 {
+    QStringList out;
     if (folder.isEmpty())
-        return {};
+        return out;
     const QStringList names = fs::list(folder, fs::Filter::Normal);
-    for (const QString &wanted : ownPictureNames())
+    for (const QString &wanted : setPictureNames())
         for (const QString &name : names)
             if (name.compare(wanted, Qt::CaseInsensitive) == 0)
-                return folder + name;
-    return {};
+                out.append(folder + name);
+    return out;
 }
 
 // The image scaled into the picture whole, centred on the Preview's background.
@@ -97,12 +99,6 @@ QImage waveform(const audio::WavePeaks &peaks, QSize size)
 
 }  // namespace
 
-const QStringList &ownPictureNames()
-{
-    static const QStringList names{QStringLiteral("preview.png"), QStringLiteral("preview.jpg"),
-                                   QStringLiteral("preview.webp")};
-    return names;
-}
 
 // ---------------------------------------------------------------- the worker
 
@@ -243,7 +239,7 @@ EntryPicture EntryPictures::Worker::draw(const Job &job, render::OffscreenRender
     }
 
     // The key: what was drawn, from which files as they are now.
-    QString own;
+    QStringList own;
     QString key = QStringLiteral("%1|%2|%3x%4|%5|%6")
                       .arg(kDrawingVersion)
                       .arg(job.kind == PictureKind::Model ? "model" : "sound")
@@ -251,10 +247,10 @@ EntryPicture EntryPictures::Worker::draw(const Job &job, render::OffscreenRender
                       .arg(job.size.height())
                       .arg(file, stampOf(facts));
     if (job.kind == PictureKind::Model) {
-        own = ownPictureIn(folderOf(file));
+        own = ownPicturesIn(folderOf(file));
         key += QLatin1Char('|') + stampOf(fs::fileFacts(model::companionPath(file)));
-        if (!own.isEmpty())
-            key += QLatin1Char('|') + own + QLatin1Char('|') + stampOf(fs::fileFacts(own));
+        for (const QString &picture : std::as_const(own))
+            key += QLatin1Char('|') + picture + QLatin1Char('|') + stampOf(fs::fileFacts(picture));
     }
     const QString name =
         QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha1).toHex()) +
@@ -277,12 +273,15 @@ EntryPicture EntryPictures::Worker::draw(const Job &job, render::OffscreenRender
 
     // Drawn: the set's own picture, else the model or the sound.
     QImage drawn;
-    if (!own.isEmpty()) {
-        QImageReader reader(own);
+    // The first of the set's own pictures that can be read; none that can: the model.
+    for (const QString &picture : std::as_const(own)) {
+        QImageReader reader(picture);
         reader.setAutoTransform(true);
         const QImage image = reader.read();
-        if (!image.isNull())
+        if (!image.isNull()) {
             drawn = fitted(image, job.size);
+            break;
+        }
     }
     if (drawn.isNull() && job.kind == PictureKind::Model) {
         ++filesRead;

@@ -32,9 +32,6 @@ inline constexpr QSize kPictureSize(64, 48);
 inline const QString kCacheFolderName = QStringLiteral(".thumbnails");
 inline constexpr qint64 kDefaultCacheBytes = 64ll * 1024 * 1024;
 
-// The names a set's own picture may have (any letter case), the first found is taken.
-const QStringList &ownPictureNames();
-
 struct EntryPicture {
     QImage image;      // at the pixel size asked for; null while it is drawn or when it cannot be
     QString problem;   // why the file has no picture, in words

@@ -78,6 +78,13 @@ protected:
         QImage own(200, 50, QImage::Format_RGB32);
         own.fill(QColor(230, 0, 230));
         ASSERT_TRUE(own.save(inst.P() + "m4/Pictured M4/Preview.PNG"));
+        // One in the WebP format, square, beside a preview.jpg that is no picture at all.
+        writeMdlFiles(inst.P() + "m4/Webbed M4", view->file, boxIn({230, 20, 20}));
+        QImage square(90, 90, QImage::Format_RGB32);
+        square.fill(QColor(0, 220, 220));
+        ASSERT_TRUE(square.save(inst.P() + "m4/Webbed M4/preview.WEBP", "WEBP"))
+            << "no WebP support in Qt's image plugins (scripts/setup installs them)";
+        tree::writeFile(inst.P(), "m4/Webbed M4/preview.jpg", "not a picture");
         tree::writeFile(inst.P(), "m4/Crimson M4/sound/" + fire->file, tree::makeWave(22050));
 
         for (const QString &entry : entries())
@@ -96,7 +103,7 @@ protected:
     }
     static QStringList entries()
     {
-        QStringList e{kDefaultEntry, "Broken M4", "Pictured M4"};
+        QStringList e{kDefaultEntry, "Broken M4", "Pictured M4", "Webbed M4"};
         for (const Coloured &c : kSets)
             e << c.set;
         return e;
@@ -180,6 +187,8 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
     const int magenta = pixelsNear(list, own, QColor(230, 0, 230));
     EXPECT_NEAR(magenta, own.width() * own.width() / 4, own.width() * 2);
     EXPECT_EQ(pixelsNear(list, own, QColor(230, 20, 20)), 0) << "the model was drawn instead";
+    const QRect webbed = pictureRect(view, "Webbed M4", list);
+    EXPECT_NEAR(pixelsNear(list, webbed, QColor(0, 220, 220)), webbed.height() * webbed.height(), webbed.height() * 2);
 
     const QRect broken = pictureRect(view, "Broken M4", list);
     for (const Coloured &c : kSets)
@@ -209,7 +218,7 @@ TEST_F(SelectorPicturesTest, CacheServesTheNextStartAndDamageIsRedrawn)
     start();
     openAndSettle(view);
     const int drawn = service()->filesRead();
-    EXPECT_EQ(drawn, entries().size() - 1);  // every model but the one with its own picture
+    EXPECT_EQ(drawn, entries().size() - 2);  // every model but those with their own pictures
     const QString folder = inst.P() + pictures::kCacheFolderName + "/";
     QStringList cached = QDir(folder).entryList({"*.png"}, QDir::Files);
     EXPECT_EQ(cached.size(), entries().size());
