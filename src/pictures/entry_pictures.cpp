@@ -180,9 +180,15 @@ void EntryPictures::Worker::count()
 {
     const QFileInfoList found =
         QDir(folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
+    files.clear();
+    order.clear();
+    total = 0;
     for (const QFileInfo &f : found)
         keep(f.fileName(), f.size());
-    counted = true;
+    {
+        QMutexLocker lock(&mutex);
+        counted = true;
+    }
     trim();
     postBytes();
 }
@@ -390,15 +396,7 @@ EntryPicture EntryPictures::picture(const QString &id, PictureKind kind, QSize p
     m_pending.insert(memoryKey, true);
 
     Worker &w = *m_worker;
-    if (!w.thread.isRunning()) {
-        // The worker and its drawing context are made when the first picture is asked for.
-        if (!w.canvasMade) {
-            w.canvasMade = true;
-            if (render::openGLAvailable())
-                w.canvas = std::make_unique<render::WorkerCanvas>(&w.thread);
-        }
-        w.thread.start(QThread::LowPriority);
-    }
+    start();
     {
         QMutexLocker lock(&w.mutex);
         Job job{memoryKey, id, kind, pixelSize, std::move(whereIs)};
@@ -414,6 +412,30 @@ EntryPicture EntryPictures::picture(const QString &id, PictureKind kind, QSize p
     }
     w.wake.wakeAll();
     return {};
+}
+
+void EntryPictures::start()
+{
+    // The worker and its drawing context are made when they are first needed.
+    Worker &w = *m_worker;
+    if (w.thread.isRunning())
+        return;
+    if (!w.canvasMade) {
+        w.canvasMade = true;
+        if (render::openGLAvailable())
+            w.canvas = std::make_unique<render::WorkerCanvas>(&w.thread);
+    }
+    w.thread.start(QThread::LowPriority);
+}
+
+void EntryPictures::countCache()
+{
+    {
+        QMutexLocker lock(&m_worker->mutex);
+        m_worker->counted = false;
+    }
+    start();
+    m_worker->wake.wakeAll();
 }
 
 void EntryPictures::arrived(const QString &memoryKey, const QString &id, const EntryPicture &picture)
@@ -449,8 +471,7 @@ void EntryPictures::emptyCache()
         QMutexLocker lock(&w.mutex);
         w.emptyAsked = true;
     }
-    if (!w.thread.isRunning())
-        w.thread.start(QThread::LowPriority);
+    start();
     w.wake.wakeAll();
 }
 

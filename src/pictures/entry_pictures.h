@@ -57,6 +57,8 @@ public:
     qint64 cacheLimit() const;
     // Bytes the cache files hold, as last counted by the worker (-1: not counted yet).
     qint64 cacheBytes() const { return m_cacheBytes; }
+    // Counts the cache files' bytes again on the worker; cacheBytesChanged follows.
+    void countCache();
     // Removes every cache file and forgets the pictures in memory; cacheBytesChanged(0)
     // follows once the files are gone.
     void emptyCache();
@@ -73,6 +75,7 @@ signals:
 
 private:
     struct Worker;
+    void start();
     void arrived(const QString &memoryKey, const QString &id, const EntryPicture &picture);
     std::unique_ptr<Worker> m_worker;
     QHash<QString, EntryPicture> m_known;  // by id, kind and size

@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "picture_options.h"
 #include "selector_pictures.h"
 #include "busy.h"
 #include "apply/restore.h"
@@ -81,6 +82,7 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     m_headline->setGeometry(twRect(5160, 2760, 5760, 480));
 
     m_selectorPictures = new SelectorPictures(m_session.P(), this);
+    addPictureOptions(m_options, m_selectorPictures);
     buildTabs(client);
     buildFrames(client);
 

@@ -6,16 +6,22 @@
 
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "library/plan.h"
 #include "pictures/entry_pictures.h"
 #include "render/offscreen.h"
 #include "state/session.h"
 #include "support/model_writer.h"
 #include "support/tree.h"
 #include "ui/main_window.h"
+#include "ui/options_window.h"
 #include "ui/selector_pictures.h"
 
 #include <QAbstractItemView>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -174,10 +180,12 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
         const QRect r = pictureRect(view, c.set, list);
         EXPECT_GT(pixelsNear(list, r, QColor(c.rgb[0], c.rgb[1], c.rgb[2])), r.width() * r.height() / 20)
             << c.set.toStdString();
-        for (const Coloured &other : kSets)
-            if (other.set != c.set)
+        for (const Coloured &other : kSets) {
+            if (other.set != c.set) {
                 EXPECT_EQ(pixelsNear(list, r, QColor(other.rgb[0], other.rgb[1], other.rgb[2])), 0)
                     << c.set.toStdString() << " shows " << other.set.toStdString();
+            }
+        }
     }
     const QRect standard = pictureRect(view, kDefaultEntry, list);
     EXPECT_GT(pixelsNear(list, standard, QColor(230, 200, 20)), standard.width() * standard.height() / 20);
@@ -296,10 +304,20 @@ TEST_F(SelectorPicturesTest, CacheIsBoundedAndCanBeEmptied)
     EXPECT_FALSE(QFile::exists(files.first().filePath())) << "the oldest file stayed";
     EXPECT_TRUE(waitFor([&] { return service()->cacheBytes() == leftBytes; }));
 
-    service()->emptyCache();
-    EXPECT_TRUE(waitFor([&] { return service()->cacheBytes() == 0; }));
-    EXPECT_TRUE(QDir(folder).entryList({"*.png"}, QDir::Files).isEmpty());
+    // Emptied from the options, which show the size on disk.
     selector(fire)->hidePopup();
+    QDialog *options = main->optionsWindow();
+    options->show();
+    auto *size = options->findChild<QLabel *>("l_picturecache");
+    auto *empty = options->findChild<QPushButton *>("cmd_emptypictures");
+    ASSERT_TRUE(size && empty);
+    EXPECT_TRUE(waitFor([&] { return size->text() == "Pictures kept on disk: " + library::sizeText(leftBytes); }))
+        << size->text().toStdString();
+    empty->click();
+    EXPECT_TRUE(waitFor([&] { return service()->cacheBytes() == 0; }));
+    EXPECT_EQ(size->text(), "Pictures kept on disk: 0 B");
+    options->hide();
+    EXPECT_TRUE(QDir(folder).entryList({"*.png"}, QDir::Files).isEmpty());
     openAndSettle(view);
     EXPECT_GT(service()->filesRead(), 0);
 }
@@ -311,7 +329,20 @@ TEST_F(SelectorPicturesTest, PicturesCanBeSwitchedOff)
     QComboBox *combo = selector(view);
     const int tall = combo->view()->sizeHintForRow(0);
     EXPECT_GE(tall, 48);
-    main->selectorPictures()->setShown(false);
+    // Switched off in the options.
+    QDialog *options = main->optionsWindow();
+    options->show();
+    auto *box = options->findChild<QCheckBox *>("m_pictures");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isChecked());
+    // The frame sits inside the window, above its buttons.
+    auto *frame = options->findChild<QWidget *>("FramePictures");
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(options->rect().contains(frame->geometry()));
+    for (auto *button : options->findChildren<QPushButton *>(Qt::FindDirectChildrenOnly))
+        EXPECT_GT(button->y(), frame->geometry().bottom()) << button->objectName().toStdString();
+    box->click();
+    options->hide();
     EXPECT_LT(combo->view()->sizeHintForRow(0), 48);
     combo->showPopup();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
