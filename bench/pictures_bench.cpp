@@ -106,7 +106,7 @@ struct TickWatch {
 void openList(benchmark::State &state, bool cached)
 {
     const QString cache = g_lib->inst.P() + pictures::kCacheFolderName;
-    double arrivedMs = 0, longestGap = 0;
+    double arrivedMs = 0, longestGap = 0, slowest = 0;
     int read = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -126,8 +126,7 @@ void openList(benchmark::State &state, bool cached)
         combo->showPopup();
         combo->view()->viewport()->repaint();
         state.PauseTiming();
-        const qint64 opened = clock.nsecsElapsed();
-        (void)opened;
+        slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
         TickWatch watch;
         const int rows = std::min(combo->count(), combo->view()->viewport()->height() /
                                                       std::max(1, combo->view()->sizeHintForRow(0)));
@@ -147,6 +146,7 @@ void openList(benchmark::State &state, bool cached)
         state.ResumeTiming();
     }
     state.counters["sets"] = kSets;
+    state.counters["slowest_open_ms"] = slowest;
     state.counters["on_screen_ready_ms"] = arrivedMs;
     state.counters["longest_gap_ms"] = longestGap;
     state.counters["models_read"] = read;

@@ -22,7 +22,14 @@ QString cacheText(qint64 bytes)
                      : QStringLiteral("Pictures kept on disk: ") + library::sizeText(bytes);
 }
 
+constexpr int kFrameHeight = 1335;  // twips
+
 }  // namespace
+
+int pictureOptionsRoom()
+{
+    return tw(kFrameHeight) + tw(120);
+}
 
 void addPictureOptions(QDialog *options, SelectorPictures *pictures)
 {
@@ -31,8 +38,8 @@ void addPictureOptions(QDialog *options, SelectorPictures *pictures)
     int top = options->height();
     for (const QPushButton *b : buttons)
         top = qMin(top, b->y());
-    const int height = tw(1335);
-    const int room = height + tw(120);
+    const int height = tw(kFrameHeight);
+    const int room = pictureOptionsRoom();
 
     for (QWidget *child : options->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (child->y() >= top)

@@ -10,5 +10,7 @@ namespace kt::ui {
 class SelectorPictures;
 
 void addPictureOptions(QDialog *options, SelectorPictures *pictures);
+// How much taller the window gets for it, in pixels.
+int pictureOptionsRoom();
 
 }  // namespace kt::ui

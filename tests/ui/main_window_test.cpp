@@ -9,6 +9,7 @@
 #include "ui/about_box.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
+#include "ui/picture_options.h"
 #include "ui/options_window.h"
 #include "ui/picture_store.h"
 #include "ui/readme_window.h"
@@ -435,7 +436,8 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->objectName(), "options");
     EXPECT_EQ(options->windowTitle(), "Options");
-    EXPECT_EQ(options->size(), QSize(tw(6495), tw(4605)));
+    // Taller by the frame of the pictures in the lists.
+    EXPECT_EQ(options->size(), QSize(tw(6495), tw(4605) + pictureOptionsRoom()));
     auto *box = options->findChild<QCheckBox *>("m_copyspr");
     auto *line = options->findChild<QLineEdit *>("commandline");
     ASSERT_TRUE(box && line);
