@@ -30,7 +30,7 @@ enum class PictureKind { Model, Sound };
 inline constexpr QSize kPictureSize(64, 48);
 // The cache folder's name inside the program folder.
 inline const QString kCacheFolderName = QStringLiteral(".thumbnails");
-inline constexpr qint64 kDefaultCacheBytes = 64ll * 1024 * 1024;
+inline constexpr qint64 kDefaultCacheBytes = 128ll * 1024 * 1024;
 
 struct EntryPicture {
     QImage image;      // at the pixel size asked for; null while it is drawn or when it cannot be
