@@ -22,6 +22,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
@@ -320,6 +322,25 @@ TEST_F(SelectorPicturesTest, CacheIsBoundedAndCanBeEmptied)
     EXPECT_TRUE(QDir(folder).entryList({"*.png"}, QDir::Files).isEmpty());
     openAndSettle(view);
     EXPECT_GT(service()->filesRead(), 0);
+}
+
+// The pictures follow the entries' names, whatever model the list shows: here a filter
+// before the board's entries, which puts other entries in the first rows.
+TEST_F(SelectorPicturesTest, PicturesFollowTheNamesThroughAFilter)
+{
+    start();
+    QComboBox *combo = selector(view);
+    QSortFilterProxyModel filter;
+    filter.setSourceModel(combo->model());
+    filter.setFilterRegularExpression(QRegularExpression("^(Azure|Emerald) M4$"));
+    combo->setModel(&filter);
+    ASSERT_EQ(combo->count(), 2);
+    const QImage list = openAndSettle(view);
+    const QRect azure = pictureRect(view, "Azure M4", list), emerald = pictureRect(view, "Emerald M4", list);
+    EXPECT_GT(pixelsNear(list, azure, QColor(20, 40, 230)), azure.width() * azure.height() / 20);
+    EXPECT_GT(pixelsNear(list, emerald, QColor(20, 210, 20)), emerald.width() * emerald.height() / 20);
+    EXPECT_EQ(pixelsNear(list, azure, QColor(230, 200, 20)), 0) << "the first row of the board's list";
+    combo->hidePopup();
 }
 
 // Off in the options, the lists are plain lists of names, and stay so at the next start.
