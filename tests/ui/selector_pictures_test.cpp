@@ -80,6 +80,8 @@ protected:
         for (const Coloured &c : kSets)
             writeMdlFiles(inst.P() + "m4/" + c.set, view->file, boxIn(c.rgb));
         writeMdlFiles(paths::defaultSetDir(inst.P(), m4->classFolder), view->file, boxIn({230, 200, 20}));
+        // The first-run backup's copy, which "-- Original --" installs.
+        writeMdlFiles(paths::backupsDir(inst.P()), view->file, boxIn({230, 120, 20}));
         tree::writeFile(inst.P(), "m4/Broken M4/" + view->file, QByteArray("IDST") + QByteArray(60, '\x7f'));
         // A set that ships its own picture (a wide magenta one), besides its model.
         writeMdlFiles(inst.P() + "m4/Pictured M4", view->file, boxIn({230, 20, 20}));
@@ -111,7 +113,7 @@ protected:
     }
     static QStringList entries()
     {
-        QStringList e{kDefaultEntry, "Broken M4", "Pictured M4", "Webbed M4"};
+        QStringList e{kDefaultEntry, kOriginalEntry, "Broken M4", "Pictured M4", "Webbed M4"};
         for (const Coloured &c : kSets)
             e << c.set;
         return e;
@@ -150,11 +152,19 @@ protected:
         QApplication::processEvents();
         return combo->view()->viewport()->grab().toImage();
     }
-    // Where an entry's picture is painted in the open list (in the grab's pixels).
-    QRect pictureRect(const Slot *s, const QString &entry, const QImage &grab) const
+    // Where an entry's picture is painted in the open list (in the grab's pixels); the
+    // list is scrolled to the entry first and grabbed again when it moved.
+    QRect pictureRect(const Slot *s, const QString &entry, QImage &grab) const
     {
         QComboBox *combo = selector(s);
-        const QRect row = combo->view()->visualRect(combo->model()->index(combo->findText(entry), 0));
+        QAbstractItemView *list = combo->view();
+        const QModelIndex index = combo->model()->index(combo->findText(entry), 0);
+        if (!list->viewport()->rect().contains(list->visualRect(index))) {
+            list->scrollTo(index, QAbstractItemView::PositionAtCenter);
+            QApplication::processEvents();
+            grab = list->viewport()->grab().toImage();
+        }
+        const QRect row = list->visualRect(index);
         const qreal ratio = grab.devicePixelRatio();
         const QRect logical(row.left() + 4, row.top() + (row.height() - 48) / 2, 64, 48);
         return QRect((logical.topLeft() * ratio), logical.size() * ratio);
@@ -177,7 +187,7 @@ protected:
 TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
 {
     start();
-    const QImage list = openAndSettle(view);
+    QImage list = openAndSettle(view);
     for (const Coloured &c : kSets) {
         const QRect r = pictureRect(view, c.set, list);
         EXPECT_GT(pixelsNear(list, r, QColor(c.rgb[0], c.rgb[1], c.rgb[2])), r.width() * r.height() / 20)
@@ -191,6 +201,8 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
     }
     const QRect standard = pictureRect(view, kDefaultEntry, list);
     EXPECT_GT(pixelsNear(list, standard, QColor(230, 200, 20)), standard.width() * standard.height() / 20);
+    const QRect original = pictureRect(view, kOriginalEntry, list);
+    EXPECT_GT(pixelsNear(list, original, QColor(230, 120, 20)), original.width() * original.height() / 20);
 
     // The set's own picture, 4:1, fills the width and a quarter of the height.
     const QRect own = pictureRect(view, "Pictured M4", list);
@@ -215,7 +227,7 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
     combo->hidePopup();
 
     // A sound entry shows its waveform; the default entry, whose file is not there, says so.
-    const QImage sounds = openAndSettle(fire);
+    QImage sounds = openAndSettle(fire);
     const QRect wave = pictureRect(fire, "Crimson M4", sounds);
     EXPECT_GT(pixelsNear(sounds, wave, QColor(140, 210, 150)), wave.width() * wave.height() / 10);
     EXPECT_TRUE(delegate(fire)->pictureOf(kDefaultEntry).problem.contains("is not there"));
@@ -237,7 +249,7 @@ TEST_F(SelectorPicturesTest, CacheServesTheNextStartAndDamageIsRedrawn)
     EXPECT_FALSE(fs::list(inst.P(), fs::Filter::Directory).contains(pictures::kCacheFolderName));
 
     start();
-    const QImage again = openAndSettle(view);
+    QImage again = openAndSettle(view);
     EXPECT_EQ(service()->filesRead(), 0);
     const QRect r = pictureRect(view, "Azure M4", again);
     EXPECT_GT(pixelsNear(again, r, QColor(20, 40, 230)), r.width() * r.height() / 20);
@@ -266,7 +278,7 @@ TEST_F(SelectorPicturesTest, CacheServesTheNextStartAndDamageIsRedrawn)
     writeMdlFiles(inst.P() + "m4/Azure M4", view->file, boxIn({20, 210, 20}));
     tree::setTime(inst.P() + "m4/Azure M4/" + view->file, tree::kBaseTime + 5000);
     start();
-    const QImage mended = openAndSettle(view);
+    QImage mended = openAndSettle(view);
     EXPECT_EQ(service()->filesRead(), 3);
     const QRect changed = pictureRect(view, "Azure M4", mended);
     EXPECT_GT(pixelsNear(mended, changed, QColor(20, 210, 20)), changed.width() * changed.height() / 20);
@@ -335,7 +347,7 @@ TEST_F(SelectorPicturesTest, PicturesFollowTheNamesThroughAFilter)
     filter.setFilterRegularExpression(QRegularExpression("^(Azure|Emerald) M4$"));
     combo->setModel(&filter);
     ASSERT_EQ(combo->count(), 2);
-    const QImage list = openAndSettle(view);
+    QImage list = openAndSettle(view);
     const QRect azure = pictureRect(view, "Azure M4", list), emerald = pictureRect(view, "Emerald M4", list);
     EXPECT_GT(pixelsNear(list, azure, QColor(20, 40, 230)), azure.width() * azure.height() / 20);
     EXPECT_GT(pixelsNear(list, emerald, QColor(20, 210, 20)), emerald.width() * emerald.height() / 20);
