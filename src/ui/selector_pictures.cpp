@@ -3,6 +3,7 @@
 #include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "ui/look.h"
 #include "ui/preview_window.h"
 
 #include <QAbstractItemView>
@@ -153,10 +154,19 @@ bool EntryPictureDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         return false;
     const QRect rect = option.rect.isValid() ? option.rect : view->visualRect(index);
     const QRect frame(rect.left() + kGap, rect.top(), pictures::kPictureSize.width(), rect.height());
-    const pictures::EntryPicture picture = pictureOf(index.data().toString());
-    if (!picture.ready || picture.problem.isEmpty() || !frame.contains(event->pos()))
+    const QString text = index.data().toString();
+    const pictures::EntryPicture picture = pictureOf(text);
+    if (frame.contains(event->pos())) {
+        if (!picture.ready || picture.problem.isEmpty())
+            return false;
+        QToolTip::showText(event->globalPos(), picture.problem, view->viewport(), frame);
+        return true;
+    }
+    // Beside the picture the name has less room: one cut short shows whole in its tip.
+    const QRect name = rect.adjusted(pictures::kPictureSize.width() + 3 * kGap, 0, -kGap, 0);
+    if (view->fontMetrics().horizontalAdvance(text) <= name.width())
         return false;
-    QToolTip::showText(event->globalPos(), picture.problem, view->viewport(), frame);
+    QToolTip::showText(event->globalPos(), plainToolTip(text), view->viewport(), name);
     return true;
 }
 

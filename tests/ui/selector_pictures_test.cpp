@@ -12,6 +12,7 @@
 #include "state/session.h"
 #include "support/model_writer.h"
 #include "support/tree.h"
+#include "ui/look.h"
 #include "ui/main_window.h"
 #include "ui/options_window.h"
 #include "ui/selector_pictures.h"
@@ -224,6 +225,29 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
     QHelpEvent tip(QEvent::ToolTip, at, combo->view()->viewport()->mapToGlobal(at));
     QApplication::sendEvent(combo->view()->viewport(), &tip);
     EXPECT_EQ(QToolTip::text(), mark.problem);
+    QToolTip::hideText();
+    combo->hidePopup();
+
+    // A name cut short beside its picture shows whole in its tool tip, also one that
+    // would fit the row without the picture.
+    const int rowWidth = combo->view()->visualRect(combo->model()->index(0, 0)).width();
+    QString longName = "Desert Storm";
+    while (combo->view()->fontMetrics().horizontalAdvance(longName) < rowWidth - 64 - 8)
+        longName += " X";
+    ASSERT_LT(combo->view()->fontMetrics().horizontalAdvance(longName), rowWidth - 16);
+    writeMdlFiles(inst.P() + "m4/" + longName, view->file, boxIn({20, 40, 230}));
+    board.addEntry(view->index, longName);
+    combo->showPopup();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo->view()->window()));
+    const QModelIndex longIndex = combo->model()->index(combo->findText(longName), 0);
+    combo->view()->scrollTo(longIndex);
+    QApplication::processEvents();
+    const QRect longRow = combo->view()->visualRect(longIndex);
+    const QPoint onName = longRow.center() + QPoint(longRow.width() / 4, 0);
+    QHelpEvent nameTip(QEvent::ToolTip, onName, combo->view()->viewport()->mapToGlobal(onName));
+    QApplication::sendEvent(combo->view()->viewport(), &nameTip);
+    EXPECT_EQ(QToolTip::text(), plainToolTip(longName));
+    QToolTip::hideText();
     combo->hidePopup();
 
     // A sound entry shows its waveform; the default entry, whose file is not there, says so.
