@@ -18,6 +18,7 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <utility>
 #include <deque>
 
 namespace kt::pictures {
@@ -121,6 +122,7 @@ struct EntryPictures::Worker {
 
     QMutex mutex;
     QWaitCondition wake;
+    QString nextFolder;  // set by the window's thread; the worker takes it next
     std::deque<Job> waiting;  // on screen first, the newest at the front
     bool stop = false;
     bool emptyAsked = false;
@@ -151,10 +153,15 @@ void EntryPictures::Worker::run()
             Job job;
             {
                 QMutexLocker lock(&mutex);
-                while (waiting.empty() && !stop && !emptyAsked && counted)
+                while (waiting.empty() && !stop && !emptyAsked && counted && nextFolder.isNull())
                     wake.wait(&mutex);
                 if (stop)
                     break;
+                if (!nextFolder.isNull()) {
+                    // Another cache folder: counted afresh.
+                    folder = std::exchange(nextFolder, QString());
+                    counted = false;
+                }
                 if (emptyAsked) {
                     emptyAsked = false;
                     lock.unlock();
@@ -359,7 +366,8 @@ EntryPictures::EntryPictures(const QString &cacheFolder, QObject *parent)
     : QObject(parent), m_worker(std::make_unique<Worker>())
 {
     m_worker->owner = this;
-    m_worker->folder = cacheFolder.endsWith(QLatin1Char('/')) ? cacheFolder : cacheFolder + QLatin1Char('/');
+    m_folder = cacheFolder.endsWith(QLatin1Char('/')) ? cacheFolder : cacheFolder + QLatin1Char('/');
+    m_worker->folder = m_folder;
     m_worker->thread.setObjectName(QStringLiteral("entry pictures"));
     m_worker->thread.work = [w = m_worker.get()] { w->run(); };
 }
@@ -378,7 +386,26 @@ EntryPictures::~EntryPictures()
 
 QString EntryPictures::cacheFolder() const
 {
-    return m_worker->folder;
+    return m_folder;
+}
+
+void EntryPictures::setCacheFolder(const QString &folder)
+{
+    const QString f = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    if (f == m_folder)
+        return;
+    m_folder = f;
+    m_known.clear();
+    m_knownBytes = 0;
+    m_cacheBytes = -1;
+    {
+        QMutexLocker lock(&m_worker->mutex);
+        if (m_worker->thread.isRunning())
+            m_worker->nextFolder = f;
+        else
+            m_worker->folder = f;
+    }
+    m_worker->wake.wakeAll();
 }
 
 EntryPicture EntryPictures::picture(const QString &id, PictureKind kind, QSize pixelSize,

@@ -63,6 +63,9 @@ public:
     // follows once the files are gone.
     void emptyCache();
     QString cacheFolder() const;
+    // Another cache folder (the program folder became known); the pictures in memory
+    // are forgotten and the new folder counted.
+    void setCacheFolder(const QString &folder);
 
     // Files (models and sounds) the worker read to draw pictures so far.
     int filesRead() const;
@@ -82,6 +85,7 @@ private:
     qint64 m_knownBytes = 0;
     QHash<QString, bool> m_pending;
     qint64 m_cacheBytes = -1;
+    QString m_folder;
 };
 
 }  // namespace kt::pictures

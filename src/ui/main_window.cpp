@@ -317,6 +317,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     fitOuterSize();
+    m_selectorPictures->setProgramFolder(m_session.P());
     if (!m_pendingAdd.isEmpty() && !m_session.firstRun)
         QTimer::singleShot(0, this, [this] {
             if (isVisible() && !programEnding())

@@ -71,7 +71,7 @@ QSize EntryPictureDelegate::pixelSize() const
 
 pictures::EntryPicture EntryPictureDelegate::pictureOf(const QString &text, bool ahead) const
 {
-    if (!m_pictures || text.isEmpty())
+    if (!m_pictures || text.isEmpty() || m_P.isEmpty())
         return {};
     const Slot *slot = &m_slot;
     const QString P = m_P;
@@ -177,11 +177,34 @@ SelectorPictures::SelectorPictures(const QString &programFolder, QObject *parent
       m_P(programFolder),
       m_pictures(new pictures::EntryPictures(programFolder + pictures::kCacheFolderName + kSep, this))
 {
+    readSwitch();
+}
+
+void SelectorPictures::readSwitch()
+{
+    m_shown = true;
+    if (m_P.isEmpty())
+        return;
     QFile file(optionsPath(m_P));
     if (file.open(QIODevice::ReadOnly))
         for (const QByteArray &line : file.readAll().split('\n'))
             if (line.trimmed().startsWith(kShownLine))
                 m_shown = line.trimmed().mid(kShownLine.size()) != "0";
+}
+
+void SelectorPictures::setProgramFolder(const QString &programFolder)
+{
+    if (programFolder == m_P)
+        return;
+    m_P = programFolder;
+    readSwitch();
+    m_pictures->setCacheFolder(m_P + pictures::kCacheFolderName + kSep);
+    for (const QPointer<QComboBox> &combo : std::as_const(m_combos))
+        if (EntryPictureDelegate *d = delegateOf(combo)) {
+            d->setProgramFolder(m_P);
+            d->setShown(m_shown);
+            fitList(combo);
+        }
 }
 
 void SelectorPictures::attach(QComboBox *combo, const Slot &slot)
@@ -216,7 +239,7 @@ void SelectorPictures::setShown(bool shown)
         }
     // Kept beside the cache, which the program alone uses.
     const QString path = optionsPath(m_P);
-    if (QDir().mkpath(m_P + pictures::kCacheFolderName)) {
+    if (!m_P.isEmpty() && QDir().mkpath(m_P + pictures::kCacheFolderName)) {
         QSaveFile save(path);
         if (save.open(QIODevice::WriteOnly)) {
             save.write(kShownLine + (shown ? "1" : "0") + '\n');

@@ -28,6 +28,7 @@ public:
 
     // Off: the list is a plain list of names again.
     void setShown(bool shown);
+    void setProgramFolder(const QString &programFolder) { m_P = programFolder; }
     bool shown() const { return m_shown; }
 
     // The picture known for the entry `text` at the view's pixel ratio (asked for when
@@ -57,6 +58,10 @@ class SelectorPictures : public QObject {
 public:
     SelectorPictures(const QString &programFolder, QObject *parent = nullptr);
 
+    // The program folder, once start-up knows it (the window is made before): the
+    // switch is read from it and the pictures are kept in it.
+    void setProgramFolder(const QString &programFolder);
+
     // Gives the selector of `slot` pictures in its open list.
     void attach(QComboBox *combo, const Slot &slot);
     pictures::EntryPictures *pictures() const { return m_pictures; }
@@ -66,6 +71,7 @@ public:
     void setShown(bool shown);
 
 private:
+    void readSwitch();
     void fitList(QComboBox *combo) const;
     QString m_P;
     pictures::EntryPictures *m_pictures;

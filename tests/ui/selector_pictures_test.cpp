@@ -379,6 +379,31 @@ TEST_F(SelectorPicturesTest, PicturesFollowTheNamesThroughAFilter)
     combo->hidePopup();
 }
 
+// Start-up makes the window before it knows the program folder: the pictures and the
+// switch are found in the folder once the window shows.
+TEST_F(SelectorPicturesTest, TheProgramFolderMayBeKnownOnlyWhenTheWindowShows)
+{
+    tree::writeFile(inst.P(), pictures::kCacheFolderName + "/pictures.ini", "pictures=1\n");
+    session.programFolder.clear();
+    main = std::make_unique<MainWindow>(session);
+    session.programFolder = inst.P();
+    main->show();
+    main->tabClick("m4");
+    QImage list = openAndSettle(view);
+    const QRect r = pictureRect(view, "Emerald M4", list);
+    EXPECT_GT(pixelsNear(list, r, QColor(20, 210, 20)), r.width() * r.height() / 20);
+    EXPECT_FALSE(QDir(inst.P() + pictures::kCacheFolderName).entryList({"*.png"}, QDir::Files).isEmpty());
+    selector(view)->hidePopup();
+
+    tree::writeFile(inst.P(), pictures::kCacheFolderName + "/pictures.ini", "pictures=0\n");
+    session.programFolder.clear();
+    main = std::make_unique<MainWindow>(session);
+    session.programFolder = inst.P();
+    main->show();
+    EXPECT_FALSE(main->selectorPictures()->shown());
+    EXPECT_LT(selector(view)->view()->sizeHintForRow(0), 48);
+}
+
 // Off in the options, the lists are plain lists of names, and stay so at the next start.
 TEST_F(SelectorPicturesTest, PicturesCanBeSwitchedOff)
 {
