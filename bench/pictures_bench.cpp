@@ -101,8 +101,8 @@ struct TickWatch {
     }
 };
 
-// Opens the list of 10,000 sets in a fresh main window: the time until the open list is
-// painted, then until every picture on screen has arrived.
+// Opens the list of 10,000 sets in a fresh main window: the time until the open list's
+// rows are painted, then until every picture on screen has arrived.
 void openList(benchmark::State &state, bool cached)
 {
     const QString cache = g_lib->inst.P() + pictures::kCacheFolderName;
@@ -121,11 +121,23 @@ void openList(benchmark::State &state, bool cached)
         ui::EntryPictureDelegate *d = main->selectorPictures()->delegateOf(combo);
         state.ResumeTiming();
 
+        // Timed until the list's rows have been painted once.
+        struct PaintSeen : QObject {
+            bool seen = false;
+            bool eventFilter(QObject *, QEvent *e) override
+            {
+                seen = seen || e->type() == QEvent::Paint;
+                return false;
+            }
+        } paint;
+        combo->view()->viewport()->installEventFilter(&paint);
         QElapsedTimer clock;
         clock.start();
         combo->showPopup();
-        combo->view()->viewport()->repaint();
+        while (!paint.seen && clock.elapsed() < 10000)
+            QCoreApplication::processEvents();
         state.PauseTiming();
+        combo->view()->viewport()->removeEventFilter(&paint);
         slowest = std::max(slowest, double(clock.nsecsElapsed()) / 1e6);
         TickWatch watch;
         const int rows = std::min(combo->count(), combo->view()->viewport()->height() /
@@ -151,6 +163,14 @@ void openList(benchmark::State &state, bool cached)
     state.counters["longest_gap_ms"] = longestGap;
     state.counters["models_read"] = read;
 }
+
+// The first open of a run: no OpenGL context in the process yet, so the program's and
+// the worker's are both made while the list opens.
+void BM_OpenListFirstOfTheRun(benchmark::State &state)
+{
+    openList(state, false);
+}
+BENCHMARK(BM_OpenListFirstOfTheRun)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_OpenListEmptyCache(benchmark::State &state)
 {
@@ -207,15 +227,15 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         QApplication app(argc, argv);
+        // OpenGL is first asked for by the first open (BM_OpenListFirstOfTheRun).
+        writeLibrary();
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        delete g_lib;
         if (!render::openGLAvailable()) {
-            std::fprintf(stderr, "no OpenGL on this display\n");
+            std::fprintf(stderr, "no OpenGL on this display: no model was drawn\n");
             rc = 1;
-        } else {
-            writeLibrary();
-            benchmark::Initialize(&argc, argv);
-            benchmark::RunSpecifiedBenchmarks();
-            benchmark::Shutdown();
-            delete g_lib;
         }
     }
     test::stopXServer();

@@ -118,7 +118,6 @@ struct EntryPictures::Worker {
     QString folder;  // ends with a separator
     WorkerThread thread;
     std::unique_ptr<render::WorkerCanvas> canvas;
-    bool canvasMade = false;
 
     QMutex mutex;
     QWaitCondition wake;
@@ -301,7 +300,7 @@ EntryPicture EntryPictures::Worker::draw(const Job &job, render::OffscreenRender
         const model::ReadResult r = model::loadModelFile(file);
         if (!r.model) {
             out.problem = QStringLiteral("This model cannot be shown: ") + r.error + QLatin1Char('.');
-        } else if (!canvas || !canvas->available()) {
+        } else if (!canvas || !canvas->makeCurrent()) {
             out.problem = QStringLiteral("3D pictures need OpenGL, which this system does not offer.");
         } else {
             // Drawn at twice the size and brought down, for smooth edges.
@@ -447,11 +446,8 @@ void EntryPictures::start()
     Worker &w = *m_worker;
     if (w.thread.isRunning())
         return;
-    if (!w.canvasMade) {
-        w.canvasMade = true;
-        if (render::openGLAvailable())
-            w.canvas = std::make_unique<render::WorkerCanvas>(&w.thread);
-    }
+    if (!w.canvas)
+        w.canvas = std::make_unique<render::WorkerCanvas>();
     w.thread.start(QThread::LowPriority);
 }
 

@@ -4,7 +4,7 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
-#include <QThread>
+#include <QSurfaceFormat>
 
 namespace kt::render {
 
@@ -48,21 +48,15 @@ bool openGLAvailable()
     return canvas()->context != nullptr;
 }
 
-WorkerCanvas::WorkerCanvas(QThread *thread)
+WorkerCanvas::WorkerCanvas()
 {
-    if (!openGLAvailable() || !QOpenGLContext::supportsThreadedOpenGL())
+    // Only the surface is made here; the context, whose first making loads the driver
+    // (tens of milliseconds), is made by the worker when it first draws.
+    if (!QOpenGLContext::supportsThreadedOpenGL())
         return;
-    auto *context = new QOpenGLContext;
-    context->setFormat(canvas()->context->format());
-    if (!context->create()) {
-        delete context;
-        return;
-    }
     m_surface = new QOffscreenSurface;
-    m_surface->setFormat(context->format());
+    m_surface->setFormat(QSurfaceFormat::defaultFormat());
     m_surface->create();
-    context->moveToThread(thread);
-    m_context = context;
 }
 
 WorkerCanvas::~WorkerCanvas()
@@ -73,6 +67,17 @@ WorkerCanvas::~WorkerCanvas()
 
 bool WorkerCanvas::makeCurrent()
 {
+    if (!m_surface)
+        return false;
+    if (!m_context && !m_tried) {
+        m_tried = true;
+        auto *context = new QOpenGLContext;
+        context->setFormat(m_surface->format());
+        if (context->create())
+            m_context = context;
+        else
+            delete context;
+    }
     return m_context && m_context->makeCurrent(m_surface);
 }
 

@@ -12,7 +12,6 @@
 class QOffscreenSurface;
 class QOpenGLContext;
 class QOpenGLFramebufferObject;
-class QThread;
 
 namespace kt::render {
 
@@ -21,17 +20,18 @@ bool openGLAvailable();
 
 // A context of its own for a worker thread that draws pictures while the program's own
 // context serves the windows. Made on the window's thread (the platform makes surfaces
-// there) for the worker `thread`; the worker hands it back with `finish` before it ends,
-// and it is deleted on the window's thread after the worker has ended.
+// there); the context itself is made on the worker at its first `makeCurrent`, so the
+// window's thread never waits for the driver to load. The worker gives the context
+// back with `finish` before it ends; the canvas is deleted on the window's thread after
+// the worker has ended.
 class WorkerCanvas {
 public:
-    explicit WorkerCanvas(QThread *thread);
+    WorkerCanvas();
     ~WorkerCanvas();
     WorkerCanvas(const WorkerCanvas &) = delete;
     WorkerCanvas &operator=(const WorkerCanvas &) = delete;
-    // Whether the context could be made (and drawing on a worker is possible here).
-    bool available() const { return m_context != nullptr; }
-    // On the worker: makes the context current there.
+    // On the worker: makes the context (the first time) and makes it current there;
+    // false when this system cannot draw on a worker.
     bool makeCurrent();
     // On the worker, last: releases the context and gives it back to the window's thread.
     void finish();
@@ -39,6 +39,7 @@ public:
 private:
     QOpenGLContext *m_context = nullptr;
     QOffscreenSurface *m_surface = nullptr;
+    bool m_tried = false;
 };
 
 // A model drawn into a framebuffer of the program's context (or of a worker's canvas), kept between pictures of the
