@@ -5,6 +5,7 @@
 // joined to it, so its files are still found inside it, never beside it.
 
 #include <QString>
+#include <QStringList>
 
 namespace kt {
 
@@ -32,6 +33,21 @@ QString withTrailingSep(const QString &folder);
 // a file or folder name: one of \ / : * ? " < > | in it, or a dot or blank at its end.
 // Empty when they take it. `what` starts the sentence ("A loadout name").
 QString windowsNameProblem(const QString &name, const QString &what);
+
+// A set's own picture, shown beside its name in the selectors' lists: the first of
+// these names (any letter case) that the set folder holds.
+inline const QStringList &setPictureNames()
+{
+    static const QStringList names{QStringLiteral("preview.png"), QStringLiteral("preview.jpg"),
+                                   QStringLiteral("preview.webp")};
+    return names;
+}
+inline bool isSetPictureName(const QString &name)
+{
+    return setPictureNames().contains(name, Qt::CaseInsensitive);
+}
+// A set picture larger than this is no picture the add keeps.
+inline constexpr qint64 kMaxSetPictureBytes = 16ll * 1024 * 1024;
 
 namespace paths {
 // Program folder tree.

@@ -191,8 +191,53 @@ const GameFile *gameFileByName(const QString &fileName)
 
 bool isCandidate(const Entry &e)
 {
-    return e.kind == EntryKind::File && e.size != 0 && !e.encrypted && gameFileByName(e.name);
+    return e.kind == EntryKind::File && e.size != 0 && !e.encrypted &&
+           (gameFileByName(e.name) || (isSetPictureName(e.name) && e.size <= kMaxSetPictureBytes));
 }
+
+namespace {
+
+// A set picture goes with the sets whose files lie in its folder or below it, one copy
+// for each class; one beside no set's files is left out.
+void placeSetPictures(Plan &plan, const QList<int> &pictures)
+{
+    for (int i : pictures) {
+        const Entry &e = plan.entries[i];
+        if (e.size > kMaxSetPictureBytes) {
+            plan.skipped.append({e.path, QStringLiteral("a set picture larger than %1").arg(sizeText(kMaxSetPictureBytes))});
+            continue;
+        }
+        const QString home = homeOf(e).join(QLatin1Char('/'));
+        QList<const Placement *> classes;  // the first file of each class folder
+        for (const Placement &p : std::as_const(plan.placements))
+            if (!p.classFolder.isEmpty() && within(p.home, home) &&
+                std::none_of(classes.cbegin(), classes.cend(),
+                             [&](const Placement *c) { return c->classFolder == p.classFolder; }))
+                classes.append(&p);
+        if (classes.isEmpty()) {
+            plan.skipped.append({e.path, QStringLiteral("a set picture with no set's files beside it")});
+            continue;
+        }
+        const QList<Placement> beside = [&] {
+            QList<Placement> out;
+            for (const Placement *c : std::as_const(classes))
+                out.append(*c);
+            return out;
+        }();
+        for (const Placement &c : beside) {
+            Placement p;
+            p.entry = i;
+            p.classFolder = c.classFolder;
+            p.className = c.className;
+            p.slotCaption = kSetPictureCaption;
+            p.home = home;
+            p.relTarget = e.name.toLower();
+            plan.placements.append(p);
+        }
+    }
+}
+
+}  // namespace
 
 Plan makePlan(const QString &source, const QString &sourceName, bool folder, const QList<Entry> &entries)
 {
@@ -212,6 +257,7 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
     }
 
     QSet<QString> seen;  // entry paths met so far
+    QList<int> pictures;  // set pictures (preview.png, ...)
     for (int i = 0; i < entries.size(); ++i) {
         const Entry &e = entries[i];
         if (e.kind != EntryKind::Folder) {
@@ -235,6 +281,13 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
             break;
         }
         const GameFile *g = gameFileByName(e.name);
+        if (!g && isSetPictureName(e.name)) {
+            if (e.size == 0)
+                plan.skipped.append({e.path, kEmptyFile});
+            else
+                pictures.append(i);  // placed once the sets' files are known
+            continue;
+        }
         if (!g) {
             plan.skipped.append({e.path, QStringLiteral("not a game file name")});
             continue;
@@ -274,6 +327,7 @@ Plan makePlan(const QString &source, const QString &sourceName, bool folder, con
         placeSound(p, cls);
         plan.placements.append(p);
     }
+    placeSetPictures(plan, pictures);
     plan.proposedName = proposeName(sourceName, folder, entries);
     return plan;
 }
@@ -294,6 +348,21 @@ void makeSharedPlan(Plan &plan, const QString &loadoutName, const QByteArray &lo
         const QString key = (f + QStringList{e.name}).join(QLatin1Char('/'));
         const GameFile *g = gameFileByName(e.name);
         QString why;
+        // A set's own picture, beside its files in the set folder.
+        if (!g && isSetPictureName(e.name) && !seen.contains(key) && e.kind == EntryKind::File && f.size() == 2 &&
+            folders.contains(f[0]) && e.size != 0 && e.size <= kMaxSetPictureBytes) {
+            seen.insert(key);
+            Placement p;
+            p.entry = i;
+            p.classFolder = f[0];
+            const QList<const WeaponClass *> owners = classesByFolder(f[0]);
+            p.className = owners.isEmpty() ? f[0] : owners.first()->displayName;
+            p.slotCaption = kSetPictureCaption;
+            p.home = f[0] + QLatin1Char('/') + f[1];
+            p.relTarget = e.name.toLower();
+            plan.placements.append(p);
+            continue;
+        }
         if (seen.contains(key))
             why = kSecondEntry;
         else if (e.kind != EntryKind::File)

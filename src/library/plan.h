@@ -59,6 +59,8 @@ inline const QString kTooDeep = QStringLiteral("an archive inside an archive ins
 // The archive extension of a file name this program reads as an archive ("zip",
 // "tar.gz", ...); empty for any other name.
 QString archiveExtension(const QString &fileName);
+// What the add's table says of a set's own picture (preview.png, ...).
+inline const QString kSetPictureCaption = QStringLiteral("Set picture");
 inline const QString kSecondEntry = QStringLiteral("a second entry of the same path (the first counts)");
 
 struct Plan {

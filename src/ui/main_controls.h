@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QAbstractItemDelegate>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionComboBox>
@@ -198,6 +199,13 @@ protected:
         if (e->type() == QEvent::ToolTip && watched == view()->viewport()) {
             auto *help = static_cast<QHelpEvent *>(e);
             const QModelIndex index = view()->indexAt(help->pos());
+            // The list's painter may have a tip of its own for the place (a picture's).
+            if (QAbstractItemDelegate *d = index.isValid() ? view()->itemDelegateForIndex(index) : nullptr) {
+                QStyleOptionViewItem option;
+                option.rect = view()->visualRect(index);
+                if (d->helpEvent(help, view(), option, index))
+                    return true;
+            }
             showTipIfCut(help->globalPos(), index.data().toString(), view()->visualRect(index).width() - 8,
                          view()->viewport());
             return true;

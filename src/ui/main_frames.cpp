@@ -2,6 +2,7 @@
 // show the board.
 
 #include "main_window.h"
+#include "selector_pictures.h"
 
 #include "catalogue/catalogue.h"
 #include "fit.h"
@@ -80,6 +81,7 @@ void MainWindow::buildFrames(QWidget *client)
         combo->setGeometry(geometry);
         const int index = slot->index;
         showSlotEntries(combo, index);
+        m_selectorPictures->attach(combo, *slot);
         connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int i) {
             if (!m_syncing)
                 m_session.board->select(index, i);

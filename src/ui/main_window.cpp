@@ -1,6 +1,8 @@
 #include "main_window.h"
 
 #include "about_box.h"
+#include "picture_options.h"
+#include "selector_pictures.h"
 #include "busy.h"
 #include "apply/restore.h"
 #include "startup/detection.h"
@@ -84,6 +86,8 @@ MainWindow::MainWindow(Session &session, QWidget *parent) : QMainWindow(parent),
     m_headline->setObjectName(QStringLiteral("headline"));
     m_headline->setGeometry(twRect(5160, 2760, 5760, 480));
 
+    m_selectorPictures = new SelectorPictures(m_session.P(), this);
+    addPictureOptions(m_options, m_selectorPictures);
     buildTabs(client);
     buildFrames(client);
 
@@ -335,6 +339,7 @@ void MainWindow::showEvent(QShowEvent *event)
         connect(handle, &QWindow::screenChanged, this, &MainWindow::fitOuterSize);
     }
     fitOuterSize();
+    m_selectorPictures->setProgramFolder(m_session.P());
     if (!m_pendingAdd.isEmpty() && !m_session.firstRun)
         QTimer::singleShot(0, this, [this] {
             if (isVisible() && !programEnding())

@@ -29,6 +29,7 @@ namespace kt::ui {
 
 class AboutBox;
 class OptionsWindow;
+class SelectorPictures;
 class PreviewWindow;
 class SetMenu;
 class TabPicture;
@@ -58,6 +59,8 @@ public:
     void setFirstRunWindow(QWidget *w) { m_firstRun = w; }
 
     OptionsWindow *optionsWindow() const { return m_options; }
+    // The pictures beside the entries of the selectors' lists.
+    SelectorPictures *selectorPictures() const { return m_selectorPictures; }
     // Apply disables its button; the exit window's return button enables it again.
     QPushButton *applyButton() const { return m_apply; }
 
@@ -176,6 +179,7 @@ private:
     QLabel *m_status = nullptr;
     QTimer *m_statusClock = nullptr;
     OptionsWindow *m_options = nullptr;
+    SelectorPictures *m_selectorPictures = nullptr;
     QMenu *m_loadoutsMenu = nullptr;
     QString m_hintText;  // the hint as built; a loaded loadout replaces it until Apply
     SetMenu *m_setMenu = nullptr;  // a set's own menu on every selector

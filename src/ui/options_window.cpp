@@ -4,6 +4,7 @@
 #include "fit.h"
 #include "focus_frame.h"
 #include "look.h"
+#include "screen_fit.h"
 #include "picture_store.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QGuiApplication>
 #include <QScreen>
 
 namespace kt::ui {
@@ -155,11 +157,34 @@ void OptionsWindow::setSpriteCopying(bool ticked)
     m_settings.sprites = ticked ? SpriteSwitch::On : SpriteSwitch::Off;
 }
 
+void OptionsWindow::fitScreen()
+{
+    // On a screen smaller than the window the whole form is zoomed down to fit, CLOSE's
+    // picture painted afresh at that size.
+    if (!m_fullSize.isValid())
+        m_fullSize = size();
+    QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize room = screen->availableGeometry().size() - kUsualWindowFrame;
+    const qreal zoom = qMin<qreal>(1.0, qMin(qreal(room.width()) / m_fullSize.width(),
+                                             qreal(room.height()) / m_fullSize.height()));
+    if (qFuzzyCompare(zoom, m_zoom))
+        return;
+    m_zoom = zoom;
+    zoomForm(this, zoom);
+    setFixedSize((QSizeF(m_fullSize) * zoom).toSize());
+    const QPixmap pic = PictureStore::picture(QStringLiteral("close"), zoom);
+    m_cmdclose->setIcon(pic);
+    m_cmdclose->setIconSize(pic.deviceIndependentSize().toSize());
+}
+
 void OptionsWindow::showEvent(QShowEvent *event)
 {
     m_spritesAtOpen = m_settings.sprites;
     m_tickAtOpen = m_copyspr->isChecked();
     showModFolder();
+    fitScreen();
     centreOnScreen(this);
     QDialog::showEvent(event);
 }

@@ -7,6 +7,7 @@
 #include "settings/settings.h"
 
 #include <QDialog>
+#include <QSize>
 
 #include <functional>
 
@@ -42,8 +43,11 @@ private:
     void setSpriteCopying(bool ticked);
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void fitScreen();
 
     Settings &m_settings;
+    QSize m_fullSize;     // the window's size at zoom 1, taken as it first shows
+    qreal m_zoom = 1.0;
     QCheckBox *m_copyspr;
     QLineEdit *m_commandline;
     QPushButton *m_cmdclose;

@@ -35,8 +35,7 @@ constexpr const char *kBaseFont = "kitrack-base-font";
 constexpr const char *kBaseMinimum = "kitrack-base-minimum";
 constexpr const char *kZoom = "kitrack-zoom";
 
-// The window frame the desktop adds, where the window system has not told it yet.
-constexpr int kUsualFrameX = 16, kUsualFrameY = 48;
+constexpr int kUsualFrameX = kUsualWindowFrame.width(), kUsualFrameY = kUsualWindowFrame.height();
 
 }  // namespace
 

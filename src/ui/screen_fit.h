@@ -12,6 +12,9 @@ class QWidget;
 
 namespace kt::ui {
 
+// The window frame the desktop adds, where the window system has not told it yet.
+inline constexpr QSize kUsualWindowFrame{16, 48};
+
 // A view of `form` (a widget laid out by hand, its controls placed in pixels) that
 // fills the window it is put in and scrolls only where the window is smaller than the
 // form's controls. Whatever takes the keyboard focus in the form is scrolled into sight.

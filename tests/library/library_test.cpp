@@ -195,6 +195,44 @@ TEST_F(Library, AddsAPlainFolderAndKeepsItsTimes)
     EXPECT_EQ(tree::mtimeOf(P + "knife/Blue Knife/v_knife.mdl"), 1640000000);
 }
 
+// A set's own picture (preview.png, .jpg or .webp in any letter case) goes with the sets
+// whose files lie beside it or below it, one copy for each class; one beside no set's
+// files, an empty one and one too large are left out, saying why.
+TEST_F(Library, SetPicturesGoWithTheirSets)
+{
+    writeArchive(downloads + "pack.tar.gz", "tar.gz",
+                 {file("Pack/PREVIEW.PNG", bytes("p")), file("Pack/Red/models/v_m4.mdl", bytes("r")),
+                  file("Pack/Red/preview.webp", bytes("w")), file("Pack/Blue/models/v_m4.mdl", bytes("b")),
+                  file("Pack/Knife/v_knife.mdl", bytes("k")),
+                  file("Alone/preview.jpg", bytes("a")), file("Pack/Blue/preview.jpg", QByteArray())});
+    const AddResult r = add(downloads + "pack.tar.gz", "Pack");
+    ASSERT_TRUE(r.ok()) << r.error.toStdString();
+    EXPECT_EQ(library(), (QStringList{"knife/Pack/preview.png", "knife/Pack/v_knife.mdl",
+                                      "m4/Pack - Blue/preview.png", "m4/Pack - Blue/v_m4.mdl",
+                                      "m4/Pack - Red/preview.png", "m4/Pack - Red/preview.webp",
+                                      "m4/Pack - Red/v_m4.mdl"}));
+    EXPECT_EQ(tree::readFile(P + "m4/Pack - Red/preview.webp"), bytes("w"));
+
+    Inspection in = inspect(P, downloads + "pack.tar.gz");
+    ASSERT_TRUE(in.ok());
+    QStringList skipped;
+    for (const Skipped &k : in.plan.skipped)
+        skipped.append(k.path + ": " + k.reason);
+    EXPECT_TRUE(skipped.contains("Alone/preview.jpg: a set picture with no set's files beside it")) << skipped.join("\n").toStdString();
+    EXPECT_TRUE(skipped.contains("Pack/Blue/preview.jpg: " + kEmptyFile)) << skipped.join("\n").toStdString();
+    int captions = 0;
+    for (const Placement &p : in.plan.placements)
+        captions += p.slotCaption == kSetPictureCaption;
+    EXPECT_EQ(captions, 3);  // the pack's picture once for each class, the variant's own
+
+    tree::writeSized(downloads, "Big/preview.png", kMaxSetPictureBytes + 1);
+    tree::writeFile(downloads, "Big/v_m4.mdl", bytes("m"));
+    const Inspection big = inspect(P, downloads + "Big");
+    ASSERT_TRUE(big.ok());
+    ASSERT_EQ(big.plan.skipped.size(), 1);
+    EXPECT_TRUE(big.plan.skipped[0].reason.startsWith("a set picture larger than"));
+}
+
 TEST_F(Library, ArchivesFromTheZipAnd7zProgramsAreRead)
 {
     for (const char *program : {"zip", "7z"})

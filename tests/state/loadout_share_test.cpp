@@ -82,6 +82,8 @@ TEST(SharedLoadout, ExportedAddedElsewhereLoadedAndAppliedGivesTheSameModFolder)
     from.inst.addSet("m4", "Désert Camo", wholeSet("m4"), -1, tree::kBaseTime + 5000);
     from.inst.addSet("beretta", "Gold", wholeSet("beretta"));
     tree::writeFile(from.inst.P(), "beretta/Gold/readme.txt", "by a player");
+    // The set's own picture travels with it.
+    tree::writeFile(from.inst.P(), "m4/Désert Camo/Preview.JPG", QByteArray("\xff\xd8 a picture"), tree::kBaseTime + 70);
     from.inst.addSet("m4", "Unused", {"v_m4.mdl"});  // named by no slot: stays home
     from.start();
     Loadout l = currentLoadout(from.board);
@@ -140,6 +142,7 @@ TEST(SharedLoadout, ExportedAddedElsewhereLoadedAndAppliedGivesTheSameModFolder)
     ASSERT_TRUE(added.ok()) << added.error.toStdString();
     EXPECT_EQ(added.loadout, "Shared by a friend (2)");
     EXPECT_EQ(tree::sizeOf(paths::setDir(to.inst.P(), "knife", "MAC-10") + "v_knife.mdl"), 777);
+    EXPECT_EQ(tree::mtimeOf(paths::setDir(to.inst.P(), "m4", "Désert Camo") + "preview.jpg"), tree::kBaseTime + 70);
 
     to.start();
     const LoadoutRead read = readLoadout(to.inst.P(), added.loadout);

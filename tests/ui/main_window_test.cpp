@@ -10,6 +10,7 @@
 #include "ui/first_run_window.h"
 #include "ui/look.h"
 #include "ui/main_window.h"
+#include "ui/picture_options.h"
 #include "ui/options_window.h"
 #include "ui/picture_store.h"
 #include "ui/readme_window.h"
@@ -441,7 +442,8 @@ TEST_F(MainWindowTest, OptionsWindowTakesTheCommandLineOnClose)
     ASSERT_NE(options, nullptr);
     EXPECT_EQ(options->objectName(), "options");
     EXPECT_EQ(options->windowTitle(), "Options");
-    EXPECT_EQ(options->size(), QSize(tw(6495), tw(5925)));  // with room for the mod folder
+    // Room for the mod folder, and taller by the frame of the pictures in the lists.
+    EXPECT_EQ(options->size(), QSize(tw(6495), tw(5925) + pictureOptionsRoom()));
     auto *box = options->findChild<QCheckBox *>("m_copyspr");
     auto *line = options->findChild<QLineEdit *>("commandline");
     ASSERT_TRUE(box && line);
@@ -536,7 +538,7 @@ TEST_F(MainWindowTest, OptionsAndTheFirstRunHaveAccessKeysThatNeverClash)
     OptionsWindow *options = main->optionsWindow();
     const QStringList optionKeys = keysOf(options);
     // C is CLOSE's, a picture button's shortcut, so Cancel takes A.
-    EXPECT_EQ(optionKeys, QStringList({"a", "e", "f", "h", "p", "v"})) << optionKeys.join(',').toStdString();
+    EXPECT_EQ(optionKeys, QStringList({"a", "e", "f", "h", "i", "m", "p", "s", "v"})) << optionKeys.join(',').toStdString();
 
     session.firstRun = true;
     FirstRunWindow firstRun(session, {});
