@@ -36,6 +36,15 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);
     }
+    // A mark in the tab's corner: a choice of the class is not applied yet.
+    void setMarked(bool marked)
+    {
+        if (m_marked == marked)
+            return;
+        m_marked = marked;
+        update();
+    }
+    bool isMarked() const { return m_marked; }
 signals:
     void hovered();
     void clicked();
@@ -75,6 +84,13 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         QLabel::paintEvent(e);
+        if (m_marked) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 1.5));
+            p.setBrush(QColor(255, 190, 0));
+            p.drawEllipse(QRectF(width() - 30.5, 6.5, 12, 12));
+        }
         if (!hasFocus())
             return;
         QPainter p(this);
@@ -93,6 +109,9 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             emit clicked();
     }
+
+private:
+    bool m_marked = false;
 };
 
 namespace main_parts {

@@ -10,6 +10,7 @@
 #include "picture_store.h"
 #include "platform/sound.h"
 #include "audio/sounds.h"
+#include "state/unapplied.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -176,6 +177,7 @@ void MainWindow::showSlotEntries(QComboBox *combo, int slot)
 
 void MainWindow::showBoardSelection(int slot)
 {
+    showUnapplied(slot);
     QComboBox *combo = m_selectors.value(slot);
     if (!combo || combo->currentIndex() == m_session.board->selectedIndex(slot))
         return;
@@ -190,10 +192,35 @@ void MainWindow::showBoardLabel(int slot)
     if (!label)
         return;
     const Rgb c = rgbOf(m_session.board->colour(slot));
-    label->setText(elideWithTip(label, m_session.board->caption(slot), label->width()));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
     label->setPalette(pal);
+    showUnapplied(slot);
+}
+
+void MainWindow::showUnapplied(int slot)
+{
+    // The label keeps the colour of what is installed; a choice not applied yet adds, in
+    // italics, an arrow and what Apply would install. The class's tab carries a mark.
+    const Board &board = *m_session.board;
+    if (QLabel *label = m_labels.value(slot)) {
+        const bool open = isUnapplied(board, slot);
+        QFont font = label->font();
+        if (font.italic() != open) {
+            font.setItalic(open);
+            label->setFont(font);
+        }
+        label->setText(elideWithTip(label, pendingCaption(board, slot), label->width()));
+    }
+    const Slot &s = allSlots()[slot];
+    if (TabPicture *tab = m_classes.value(s.cls->tabKey).tab) {
+        bool marked = false;
+        for (const Slot *other : s.cls->modelSlots() + s.cls->soundSlots())
+            marked = marked || isUnapplied(board, other->index);
+        tab->setMarked(marked);
+    }
+    if (auto *revert = findChild<QAction *>(QStringLiteral("m_revert")))
+        revert->setEnabled(!unappliedSlots(board).isEmpty());
 }
 
 // ---------------------------------------------------------------- tabs

@@ -90,6 +90,8 @@ public:
     // program folder, unticked removes it.
     void setApplicationsMenuEntry(bool add);
     void exitFromMenu();
+    // "Revert choices", Ctrl+Z: every selector back on what its label says is installed.
+    void revertChoicesFromMenu();
     void showReadme();
     void showAboutBox();
     // "Add sets...": archives chosen in a file dialog (folders are dropped on the window).
@@ -99,6 +101,10 @@ public:
     void applySelection();
     // A preview button of a sound slot (index in walk order).
     void previewClick(int slot);
+
+    // Whether the program may end now: with choices not applied yet, asks the player
+    // (Apply runs the walk first, Discard leaves, Cancel stays). Asked once per leaving.
+    bool confirmLeaving();
 
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
@@ -137,6 +143,8 @@ private:
     void showSlotEntries(QComboBox *combo, int slot);
     void showBoardSelection(int slot);
     void showBoardLabel(int slot);
+    // The marks of choices not applied yet: the label's text and the tab of its class.
+    void showUnapplied(int slot);
     void closeOtherWindows(bool withOptions);
     void runCloseStep();
 
@@ -161,6 +169,8 @@ private:
     QPointer<QWidget> m_pictureStore, m_modelDialog, m_splash, m_firstRun;
     bool m_syncing = false;
     bool m_closeStepDone = false;
+    bool m_askingToLeave = false;   // the question before leaving is up
+    bool m_leaveConfirmed = false;  // it was answered with leaving
 };
 
 }  // namespace kt::ui

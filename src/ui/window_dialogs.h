@@ -20,6 +20,7 @@ public:
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNoDefaultNo(const QString &title, const QString &text, MessageIcon icon) override;
     bool askRetry(const QString &title, const QString &text, MessageIcon icon) override;
+    LeaveAnswer askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon) override;
 
     // The model dialog. Until the application sets `modelDialog`, nobody can say
     // Overwrite: an installed model of unknown origin is kept.
