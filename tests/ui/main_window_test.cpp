@@ -134,7 +134,8 @@ TEST_F(MainWindowTest, ControlsAreLaidOutByName)
     for (QAction *a : menu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + QString(a->text()).remove('&'));
     EXPECT_EQ(items, QStringList({"m_add=Add sets...", "m_addfolder=Add folder...", "-", "m_reset=Reset all to VTM Default...",
-                                  "m_restore=Restore original files...", "-", "m_options=Options...",
+                                  "m_restore=Restore original files...",
+                                  "m_revert=Revert choices", "-", "m_options=Options...",
                                   "m_preview=Preview...", "m_desktop=Add to applications menu", "-", "m_exit=Exit"}));
     items.clear();
     for (QAction *a : child<QMenu>("m_help2")->actions())
