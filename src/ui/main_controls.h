@@ -4,6 +4,7 @@
 // window's own files use them.
 
 #include "look.h"
+#include "selector_search.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -165,8 +166,9 @@ QStyle *selectorStyle();
 
 // A selector: a drop-down list without text entry that stays quick with thousands of
 // entries. It never measures its entries for a size (its place is fixed); open, it
-// shows kSelectorRows rows and a scroll bar, laid out as rows of one height. Typing
-// the first letters of a name selects it, open or closed.
+// shows kSelectorRows rows and a scroll bar, laid out as rows of one height, as wide as
+// the longest name. Typing, open or closed, finds a name by any part of it
+// (selector_search.h); the arrow keys and Enter choose, as in any drop-down list.
 class Selector : public QComboBox {
 public:
     explicit Selector(QWidget *parent) : QComboBox(parent)
@@ -175,7 +177,11 @@ public:
         setStyle(selectorStyle());
         setMaxVisibleItems(kSelectorRows);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // Its list is made once the style is set, which decides how the list scrolls.
+        m_search = new SelectorSearch(this);
     }
+
+    SelectorSearch *search() const { return m_search; }
 
     void showPopup() override
     {
@@ -188,9 +194,20 @@ public:
             }
         }
         QComboBox::showPopup();
+        m_search->popupShown();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        m_search->popupHidden();
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_search->keyOnClosedBox(e))
+            QComboBox::keyPressEvent(e);
+    }
     // A name longer than the box ends in an ellipsis; its tool tip shows it whole.
     void paintEvent(QPaintEvent *) override
     {
@@ -198,7 +215,7 @@ protected:
         QStyleOptionComboBox opt;
         initStyleOption(&opt);
         painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, fieldWidth(opt));
+        opt.currentText = fontMetrics().elidedText(m_search->shownText(opt.currentText), Qt::ElideRight, fieldWidth(opt));
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
     bool event(QEvent *e) override
@@ -237,6 +254,7 @@ private:
     }
 
     bool m_listTips = false;
+    SelectorSearch *m_search = nullptr;
 };
 
 // Loadouts the Loadouts menu lists itself; more go to the "More loadouts..." window.

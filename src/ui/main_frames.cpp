@@ -80,7 +80,7 @@ void MainWindow::buildFrames(QWidget *client)
         combo->setGeometry(geometry);
         const int index = slot->index;
         showSlotEntries(combo, index);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int i) {
+        connect(combo->search(), &SelectorSearch::chosen, this, [this, index](int i) {
             if (!m_syncing)
                 m_session.board->select(index, i);
         });
@@ -162,8 +162,10 @@ void MainWindow::showSlotEntries(QComboBox *combo, int slot)
     // in, and picks the first row of a list that was empty; the board alone decides the
     // selection, so nothing the list does meanwhile goes back to it, and once the row is
     // in the list shows the board's selection.
+    // The list shows them through the filter that typing sets, which is the board's
+    // list row for row while nothing is typed.
     SlotEntries *entries = m_session.board->model(slot);
-    combo->setModel(entries);
+    static_cast<Selector *>(combo)->search()->setEntries(entries);
     const auto hold = [this] { m_syncing = true; };
     const auto follow = [this, slot] {
         m_syncing = false;
@@ -179,10 +181,10 @@ void MainWindow::showBoardSelection(int slot)
 {
     showUnapplied(slot);
     QComboBox *combo = m_selectors.value(slot);
-    if (!combo || combo->currentIndex() == m_session.board->selectedIndex(slot))
+    if (!combo)
         return;
     m_syncing = true;
-    combo->setCurrentIndex(m_session.board->selectedIndex(slot));
+    static_cast<Selector *>(combo)->search()->showEntry(m_session.board->selectedIndex(slot));
     m_syncing = false;
 }
 
