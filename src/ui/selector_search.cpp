@@ -266,8 +266,7 @@ void SelectorSearch::placePopup()
     g.setWidth(width);
     if (m_line) {
         g.setHeight(g.height() + m_line->sizeHint().height());
-        const int f = view->frameWidth();
-        m_line->setGeometry(f, f, view->width() - 2 * f, m_line->sizeHint().height());
+        placeLine();
     }
     if (g.height() > avail.height())
         g.setHeight(avail.height());
@@ -280,12 +279,21 @@ void SelectorSearch::placePopup()
     popup->setGeometry(g);
 }
 
+void SelectorSearch::placeLine()
+{
+    // Above the rows, beside the scroll bar.
+    QAbstractItemView *view = m_combo->view();
+    const int f = view->frameWidth();
+    const QScrollBar *bar = view->verticalScrollBar();
+    const int width = view->width() - 2 * f - (bar && bar->isVisible() ? bar->width() : 0);
+    m_line->setGeometry(f, f, width, m_line->sizeHint().height());
+}
+
 bool SelectorSearch::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == m_combo->view() && e->type() == QEvent::Resize && m_line) {
         QAbstractItemView *view = m_combo->view();
-        const int f = view->frameWidth();
-        m_line->setGeometry(f, f, view->width() - 2 * f, m_line->sizeHint().height());
+        placeLine();
     }
     if (watched != m_combo->view() || e->type() != QEvent::KeyPress || !m_line)
         return QObject::eventFilter(watched, e);

@@ -64,6 +64,7 @@ private:
     void applyFilter(const QString &text);
     void endFiltering();
     void placePopup();
+    void placeLine();
     int widestEntryWidth();
 
     QComboBox *m_combo;
