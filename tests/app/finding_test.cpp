@@ -135,13 +135,15 @@ TEST_F(Finding, AnyPartOfTheNameWithoutCaseOrAccentsAndEnterChooses)
     EXPECT_EQ(shownNames(), QStringList({"CAFE RACER", "Café Noir"}));
     // The board hears of the choice once, and of nothing on the way.
     QStringList heard;
-    QObject::connect(&program->board, &Board::selectionChanged, combo, [&](int changed) {
+    const QMetaObject::Connection listening =
+        QObject::connect(&program->board, &Board::selectionChanged, combo, [&](int changed) {
         if (changed == slot)
             heard << program->board.selectedText(slot);
     });
     QTest::keyClick(combo->view(), Qt::Key_Down);
     QTest::keyClick(combo->view(), Qt::Key_Return);
     QTRY_VERIFY(!combo->view()->isVisible());
+    QObject::disconnect(listening);
     EXPECT_EQ(heard, QStringList({"Café Noir"}));
     EXPECT_EQ(program->board.selectedText(slot), "Café Noir");
     EXPECT_EQ(combo->currentText(), "Café Noir");
