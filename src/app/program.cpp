@@ -50,7 +50,7 @@ Program::Program(const QString &ownFolder, bool splashFirst)
                          main.activateWindow();
                      },
                      [this] { main.applyButton()->setEnabled(true); },
-                     [this] { main.close(); },
+                     [this] { main.closeAfterApply(); },
                  },
                  &main)
 {

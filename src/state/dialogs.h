@@ -17,6 +17,9 @@ enum class ModelChoice {
     Keep,       // Escape or the close box: the model stays and the walk leaves the slot alone
 };
 
+// The answer to a question with Apply, Discard and Cancel.
+enum class LeaveAnswer { Apply, Discard, Cancel };
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -39,6 +42,13 @@ public:
     virtual void showOutcome(const QString &title, const QString &text)
     {
         showMessage(title, text, MessageIcon::Information);
+    }
+    // A modal message box with Apply, Discard and Cancel: Enter answers Apply, Escape and
+    // the close box Cancel. One that cannot ask answers Cancel, which loses nothing.
+    virtual LeaveAnswer askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon)
+    {
+        (void)title, (void)text, (void)icon;
+        return LeaveAnswer::Cancel;
     }
     // The modal model dialog for an installed model of unknown origin. `save` runs
     // when the player presses Save with the typed name; it returns true when the

@@ -6,6 +6,7 @@
 #include "access_keys.h"
 #include "focus_frame.h"
 #include "look.h"
+#include "selector_search.h"
 
 #include <QComboBox>
 #include <QFocusEvent>
@@ -39,6 +40,15 @@ public:
         setMouseTracking(true);
         setFocusPolicy(Qt::NoFocus);
     }
+    // A mark in the tab's corner: a choice of the class is not applied yet.
+    void setMarked(bool marked)
+    {
+        if (m_marked == marked)
+            return;
+        m_marked = marked;
+        update();
+    }
+    bool isMarked() const { return m_marked; }
 signals:
     void hovered();
     void clicked();
@@ -78,6 +88,13 @@ protected:
     void paintEvent(QPaintEvent *e) override
     {
         QLabel::paintEvent(e);
+        if (m_marked) {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(Qt::black, 1.5));
+            p.setBrush(QColor(255, 190, 0));
+            p.drawEllipse(QRectF(width() - 30.5, 6.5, 12, 12));
+        }
         if (!hasFocus())
             return;
         QPainter p(this);
@@ -95,6 +112,9 @@ protected:
         if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
             emit clicked();
     }
+
+private:
+    bool m_marked = false;
 };
 
 namespace main_parts {
@@ -148,8 +168,9 @@ QStyle *selectorStyle();
 
 // A selector: a drop-down list without text entry that stays quick with thousands of
 // entries. It never measures its entries for a size (its place is fixed); open, it
-// shows kSelectorRows rows and a scroll bar, laid out as rows of one height. Typing
-// the first letters of a name selects it, open or closed.
+// shows kSelectorRows rows and a scroll bar, laid out as rows of one height, as wide as
+// the longest name. Typing, open or closed, finds a name by any part of it
+// (selector_search.h); the arrow keys and Enter choose, as in any drop-down list.
 class Selector : public QComboBox {
 public:
     explicit Selector(QWidget *parent) : QComboBox(parent)
@@ -158,7 +179,11 @@ public:
         setStyle(selectorStyle());
         setMaxVisibleItems(kSelectorRows);
         setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        // Its list is made once the style is set, which decides how the list scrolls.
+        m_search = new SelectorSearch(this);
     }
+
+    SelectorSearch *search() const { return m_search; }
 
     void showPopup() override
     {
@@ -171,9 +196,20 @@ public:
             }
         }
         QComboBox::showPopup();
+        m_search->popupShown();
+    }
+    void hidePopup() override
+    {
+        QComboBox::hidePopup();
+        m_search->popupHidden();
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (!m_search->keyOnClosedBox(e))
+            QComboBox::keyPressEvent(e);
+    }
     // A name longer than the box ends in an ellipsis; its tool tip shows it whole.
     void paintEvent(QPaintEvent *) override
     {
@@ -181,7 +217,7 @@ protected:
         QStyleOptionComboBox opt;
         initStyleOption(&opt);
         painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-        opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, fieldWidth(opt));
+        opt.currentText = fontMetrics().elidedText(m_search->shownText(opt.currentText), Qt::ElideRight, fieldWidth(opt));
         painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
     }
     bool event(QEvent *e) override
@@ -227,6 +263,7 @@ private:
     }
 
     bool m_listTips = false;
+    SelectorSearch *m_search = nullptr;
 };
 
 // Loadouts the Loadouts menu lists itself; more go to the "More loadouts..." window.

@@ -12,6 +12,7 @@
 #include "set_menu.h"
 #include "platform/sound.h"
 #include "audio/sounds.h"
+#include "state/unapplied.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -82,7 +83,7 @@ void MainWindow::buildFrames(QWidget *client)
         const int index = slot->index;
         showSlotEntries(combo, index);
         m_selectorPictures->attach(combo, *slot);
-        connect(combo, &QComboBox::currentIndexChanged, this, [this, index](int i) {
+        connect(combo->search(), &SelectorSearch::chosen, this, [this, index](int i) {
             if (!m_syncing)
                 m_session.board->select(index, i);
         });
@@ -167,8 +168,10 @@ void MainWindow::showSlotEntries(QComboBox *combo, int slot)
     // in, and picks the first row of a list that was empty; the board alone decides the
     // selection, so nothing the list does meanwhile goes back to it, and once the row is
     // in the list shows the board's selection.
+    // The list shows them through the filter that typing sets, which is the board's
+    // list row for row while nothing is typed.
     SlotEntries *entries = m_session.board->model(slot);
-    combo->setModel(entries);
+    static_cast<Selector *>(combo)->search()->setEntries(entries);
     const auto hold = [this] { m_syncing = true; };
     const auto follow = [this, slot] {
         m_syncing = false;
@@ -187,11 +190,12 @@ void MainWindow::showSlotEntries(QComboBox *combo, int slot)
 
 void MainWindow::showBoardSelection(int slot)
 {
+    showUnapplied(slot);
     QComboBox *combo = m_selectors.value(slot);
-    if (!combo || combo->currentIndex() == m_session.board->selectedIndex(slot))
+    if (!combo)
         return;
     m_syncing = true;
-    combo->setCurrentIndex(m_session.board->selectedIndex(slot));
+    static_cast<Selector *>(combo)->search()->showEntry(m_session.board->selectedIndex(slot));
     m_syncing = false;
 }
 
@@ -201,10 +205,35 @@ void MainWindow::showBoardLabel(int slot)
     if (!label)
         return;
     const Rgb c = rgbOf(m_session.board->colour(slot));
-    label->setText(elideWithTip(label, m_session.board->caption(slot), label->width()));
     QPalette pal = label->palette();
     pal.setColor(QPalette::WindowText, QColor(c.r, c.g, c.b));
     label->setPalette(pal);
+    showUnapplied(slot);
+}
+
+void MainWindow::showUnapplied(int slot)
+{
+    // The label keeps the colour of what is installed; a choice not applied yet adds, in
+    // italics, an arrow and what Apply would install. The class's tab carries a mark.
+    const Board &board = *m_session.board;
+    if (QLabel *label = m_labels.value(slot)) {
+        const bool open = isUnapplied(board, slot);
+        QFont font = label->font();
+        if (font.italic() != open) {
+            font.setItalic(open);
+            label->setFont(font);
+        }
+        label->setText(elideWithTip(label, pendingCaption(board, slot), label->width()));
+    }
+    const Slot &s = allSlots()[slot];
+    if (TabPicture *tab = m_classes.value(s.cls->tabKey).tab) {
+        bool marked = false;
+        for (const Slot *other : s.cls->modelSlots() + s.cls->soundSlots())
+            marked = marked || isUnapplied(board, other->index);
+        tab->setMarked(marked);
+    }
+    if (auto *revert = findChild<QAction *>(QStringLiteral("m_revert")))
+        revert->setEnabled(!unappliedSlots(board).isEmpty());
 }
 
 // ---------------------------------------------------------------- tabs

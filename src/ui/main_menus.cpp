@@ -41,6 +41,11 @@ void MainWindow::buildMenus()
     QAction *restore = menu->addAction(QStringLiteral("Restore original &files..."));
     restore->setObjectName(QStringLiteral("m_restore"));
     connect(restore, &QAction::triggered, this, &MainWindow::restoreOriginalsFromMenu);
+    QAction *revert = menu->addAction(QStringLiteral("Revert choices"));
+    revert->setObjectName(QStringLiteral("m_revert"));
+    revert->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    revert->setToolTip(QStringLiteral("Every selector back on what is installed"));
+    connect(revert, &QAction::triggered, this, &MainWindow::revertChoicesFromMenu);
     menu->addSeparator();
     QAction *options = menu->addAction(QStringLiteral("&Options..."));
     options->setObjectName(QStringLiteral("m_options"));

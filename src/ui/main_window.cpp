@@ -23,6 +23,7 @@
 #include "platform/shellexec.h"
 #include "platform/sound.h"
 #include "settings/settings.h"
+#include "state/unapplied.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -203,7 +204,47 @@ void MainWindow::showOptions()
 
 void MainWindow::exitFromMenu()
 {
+    if (!confirmLeaving())
+        return;
     closeOtherWindows(false);
+    close();
+}
+
+void MainWindow::revertChoicesFromMenu()
+{
+    if (busyWorking())
+        return;
+    revertChoices(*m_session.board);
+    // A loaded loadout is no longer what the selectors show.
+    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
+        hint->setText(m_hintText);
+        hint->setToolTip(QString());
+    }
+}
+
+bool MainWindow::confirmLeaving()
+{
+    if (m_leaveConfirmed || m_closeStepDone || programEnding())
+        return true;
+    if (m_askingToLeave)
+        return false;  // a second close while the question is up waits for its answer
+    m_askingToLeave = true;
+    const bool leave = mayLeave(m_session, [this] {
+        if (busyWorking() || !applyWalk)
+            return false;
+        m_apply->setEnabled(false);
+        const bool done = applyWalk();
+        m_apply->setEnabled(true);
+        return done;
+    });
+    m_askingToLeave = false;
+    m_leaveConfirmed = leave;
+    return leave;
+}
+
+void MainWindow::closeAfterApply()
+{
+    m_leaveConfirmed = true;
     close();
 }
 
@@ -406,6 +447,10 @@ void MainWindow::fitOuterSize()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!confirmLeaving()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     runCloseStep();
 }

@@ -95,6 +95,8 @@ public:
     // program folder, unticked removes it.
     void setApplicationsMenuEntry(bool add);
     void exitFromMenu();
+    // "Revert choices", Ctrl+Z: every selector back on what its label says is installed.
+    void revertChoicesFromMenu();
     void showReadme();
     void showAboutBox();
     // "Add sets...": archives chosen in a file dialog (folders are dropped on the window).
@@ -110,6 +112,13 @@ public:
     // up) unless a newer one replaces it. Long texts are cut; the tool tip has them whole.
     void showStatus(const QString &text);
     static constexpr double kStatusSeconds = 6.0;
+    // Whether the program may end now: with choices not applied yet, asks the player
+    // (Apply runs the walk first, Discard leaves, Cancel stays). Asked once per leaving.
+    bool confirmLeaving();
+    // The exit window's way out, right after an Apply: leaving asks nothing, since the
+    // player has just applied (a model kept in the model dialog keeps its slot's choice
+    // open on purpose, and the game may already be starting).
+    void closeAfterApply();
 
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }
@@ -160,6 +169,8 @@ private:
     void showSlotEntries(QComboBox *combo, int slot);
     void showBoardSelection(int slot);
     void showBoardLabel(int slot);
+    // The marks of choices not applied yet: the label's text and the tab of its class.
+    void showUnapplied(int slot);
     void closeOtherWindows(bool withOptions);
     void runCloseStep();
 
@@ -192,6 +203,8 @@ private:
     QWidget *m_client = nullptr;   // the form: every control, laid out at zoom 1
     QLabel *m_hint = nullptr;
     qreal m_zoom = 1.0;
+    bool m_askingToLeave = false;   // the question before leaving is up
+    bool m_leaveConfirmed = false;  // it was answered with leaving
 };
 
 }  // namespace kt::ui

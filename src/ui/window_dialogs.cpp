@@ -34,6 +34,16 @@ void WindowDialogs::showOutcome(const QString &title, const QString &text)
         showMessage(title, text, MessageIcon::Information);
 }
 
+LeaveAnswer WindowDialogs::askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon)
+{
+    switch (MessageBox::show(m_parent, title, text, icon, QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel,
+                             false, QMessageBox::Apply)) {
+    case QMessageBox::Apply: return LeaveAnswer::Apply;
+    case QMessageBox::Discard: return LeaveAnswer::Discard;
+    default: return LeaveAnswer::Cancel;
+    }
+}
+
 ModelChoice WindowDialogs::runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                           const std::function<bool(const QString &)> &save)
 {

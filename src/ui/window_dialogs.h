@@ -23,6 +23,7 @@ public:
     // On `outcomeLine` when the application gave one (the main window's status line).
     void showOutcome(const QString &title, const QString &text) override;
     std::function<void(const QString &text)> outcomeLine;
+    LeaveAnswer askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon) override;
 
     // The model dialog. Until the application sets `modelDialog`, nobody can say
     // Overwrite: an installed model of unknown origin is kept.

@@ -240,9 +240,12 @@ TEST_F(ProgramRoad, ApplyWithFailuresShowsOneSummaryAndNoExitWindow)
         << box.text.toStdString();
     EXPECT_TRUE(box.text.contains("(sound/m4/fire.wav)")) << box.text.toStdString();
     EXPECT_FALSE(box.text.contains("Make room")) << box.text.toStdString();
-    EXPECT_EQ(label->text(), "VTM Default");
+    // The label says what is installed, and that the choice is still to be applied.
+    EXPECT_EQ(label->text(), "VTM Default \u2192 mac-10");
     EXPECT_EQ(tree::readFile(inst.M() + "models/v_m4.mdl"), before);
+    ui::MessageBox::setNextAnswer(QMessageBox::Discard);
     main.close();
+    EXPECT_TRUE(programEnding());
 }
 
 // Reset all ends as Apply does: a failure gives the one summary box and the player stays

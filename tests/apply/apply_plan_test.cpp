@@ -4,6 +4,7 @@
 #include "apply/apply_plan.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
+#include "state/unapplied.h"
 
 #include <QHash>
 #include <QMap>
@@ -365,6 +366,38 @@ TEST_F(ApplyPlanTest, FilesAndBytesOfTheWholePlan)
     const ApplyPlan plan = planApply(in);
     EXPECT_EQ(plan.files(), 12 + 3);
     EXPECT_EQ(plan.bytes(), 12 * 1000 + (300 << 20) + 5300);
+}
+
+// The window marks a slot as not applied yet exactly when the plan installs it, but for
+// the two places where the selector stands as start-up leaves it: the default entry
+// under "VTM Default" (a sound is copied again, and nothing changes) and under
+// "Unknown" (the model dialog decides there).
+TEST_F(ApplyPlanTest, AMarkedSlotIsOneThePlanInstalls)
+{
+    const QStringList captions = {kDefaultCaption, kUnknownCaption, kOriginalCaption, "Desert Tan", "desert tan"};
+    const QStringList entries = {kDefaultEntry, kOriginalEntry, "Desert Tan", "desert tan"};
+    for (const char *selector : {"list_vm4", "list_sm4"}) {
+        const int i = slot(selector);
+        const Slot &s = allSlots()[i];
+        for (const QString &e : entries.mid(1))
+            board.addEntry(i, e);
+        // The sets' files are the installed ones, so only the choice decides.
+        const QString rel = s.isSound() ? "sound/" + s.cls->soundFolder + "/" + s.file : "models/" + s.file;
+        facts.file(paths::setDir(P, s.cls->classFolder, "Desert Tan") + (s.isSound() ? "sound/" : "") + s.file);
+        facts.original(rel, P + "backups/" + s.file);
+        for (const QString &caption : captions)
+            for (const QString &entry : entries) {
+                board.setLabel(i, caption, LabelColour::Blue);
+                board.selectText(i, entry, Qt::CaseSensitive);
+                const bool installs = planApply(in).slotPlans[i].action == SlotPlan::Action::Install;
+                const bool asStartUpLeavesIt =
+                    entry == kDefaultEntry && (caption == kUnknownCaption || caption == kDefaultCaption);
+                EXPECT_EQ(isUnapplied(board, i), installs && !asStartUpLeavesIt)
+                    << selector << " " << caption.toStdString() << " / " << entry.toStdString();
+            }
+        board.setLabel(i, kDefaultCaption, LabelColour::Green);
+        board.selectText(i, kDefaultEntry, Qt::CaseSensitive);
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "state/board.h"
+#include "state/entry_filter.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -181,4 +182,52 @@ TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+}
+
+// The filter a selector shows stays the board's list through renames and removals, with
+// and without typed text: rows moved and removed as the board moves and removes them.
+TEST(Board, TheFilterFollowsRenamedAndRemovedEntries)
+{
+    for (const QString typed : {QString(), QStringLiteral("o")}) {
+        Board b;
+        for (const char *e : {"-- VTM Default --", "Bravo", "Chrome", "Delta", "Echo", "Golf"})
+            b.addEntry(4, e);
+        EntryFilter filter(static_cast<SlotEntries *>(b.model(4)));
+        QStringList failures;
+        static QStringList *sink = nullptr;
+        sink = &failures;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (m.contains(QLatin1String("FAIL")))
+                sink->append(m);
+        });
+        {
+            QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Warning);
+            filter.setFilterText(typed);
+            const auto shown = [&] {
+                QStringList rows;
+                for (int r = 0; r < filter.rowCount(); ++r)
+                    rows << filter.index(r).data().toString();
+                return rows;
+            };
+            const auto expected = [&] {
+                QStringList rows;
+                for (const QString &e : b.entries(4))
+                    if (EntryFilter::foldForSearch(e).contains(EntryFilter::foldForSearch(typed)))
+                        rows << e;
+                return rows;
+            };
+            b.renameEntry(4, 2, "Zulu");     // "Chrome" moves to the end
+            EXPECT_EQ(shown(), expected()) << typed.toStdString();
+            b.renameEntry(4, 5, "Alpha");    // and back to the top of the sets
+            EXPECT_EQ(shown(), expected()) << typed.toStdString();
+            b.removeEntry(4, 3);             // "Delta"
+            EXPECT_EQ(shown(), expected()) << typed.toStdString();
+            b.removeEntry(4, 4);             // "Golf", the last
+            EXPECT_EQ(shown(), expected()) << typed.toStdString();
+            for (int r = 0; r < filter.rowCount(); ++r)
+                EXPECT_EQ(b.entries(4).value(filter.sourceRow(r)), filter.index(r).data().toString());
+        }
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    }
 }

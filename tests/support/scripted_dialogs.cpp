@@ -18,6 +18,12 @@ bool ScriptedDialogs::askYesNo(const QString &title, const QString &text, Messag
     return yesNo.isEmpty() ? true : yesNo.takeFirst();
 }
 
+LeaveAnswer ScriptedDialogs::askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon)
+{
+    shown.append({QStringLiteral("apply question"), title, text, icon, {}, {}});
+    return leaveAnswers.isEmpty() ? LeaveAnswer::Cancel : leaveAnswers.takeFirst();
+}
+
 ModelChoice ScriptedDialogs::runModelDialog(const QString &message, const QString &proposedName,
                                             const QString &gameFile, const std::function<bool(const QString &)> &save)
 {

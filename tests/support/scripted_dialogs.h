@@ -12,7 +12,7 @@ namespace kt::test {
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind;  // "message", "question", "model", "outcome" (needs no answer)
+        QString kind;  // "message", "question", "apply question", "model", "outcome" (needs no answer)
         QString title;
         QString text;
         MessageIcon icon = MessageIcon::None;
@@ -22,6 +22,8 @@ public:
 
     // Answers for askYesNo, in order; Yes when the script runs out.
     QList<bool> yesNo;
+    // Answers for askApplyDiscardCancel, in order; Cancel when the script runs out.
+    QList<LeaveAnswer> leaveAnswers;
     // For each model dialog, the names to save under, in order; an empty list means
     // Overwrite. Runs out: Overwrite. After the last name, if the dialog is still open
     // (save returned false), it is ended with Overwrite. kCloseBox in place of a name
@@ -36,6 +38,7 @@ public:
     void showMessage(const QString &title, const QString &text, MessageIcon icon) override;
     bool askYesNo(const QString &title, const QString &text, MessageIcon icon) override;
     void showOutcome(const QString &title, const QString &text) override;
+    LeaveAnswer askApplyDiscardCancel(const QString &title, const QString &text, MessageIcon icon) override;
     ModelChoice runModelDialog(const QString &message, const QString &proposedName, const QString &gameFile,
                                const std::function<bool(const QString &)> &save) override;
 

@@ -170,8 +170,9 @@ TEST_F(AddSetsTest, ADroppedArchiveIsShownThenAddedAndOfferedAtOnce)
     EXPECT_TRUE(items("list_vm4").contains("Desert M4 (2)"));
     EXPECT_TRUE(items("list_sm4").contains("Desert M4 (2)"));
     EXPECT_EQ(vm4->currentText(), selectedBefore);
+    // The selector stayed where it was, so the label also says what Apply would put back.
     auto *label = main->findChild<QLabel *>("cur_vm4");
-    EXPECT_EQ(label->text(), "Desert M4 (2)");
+    EXPECT_TRUE(label->text().startsWith("Desert M4 (2) \u2192 VTM Def")) << label->text().toStdString();
     EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 }
 

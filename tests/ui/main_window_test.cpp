@@ -4,6 +4,7 @@
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "settings/settings.h"
+#include "state/entry_filter.h"
 #include "state/session.h"
 #include "support/tree.h"
 #include "ui/about_box.h"
@@ -141,7 +142,8 @@ TEST_F(MainWindowTest, ControlsAreLaidOutByName)
     for (QAction *a : menu->actions())
         items << (a->isSeparator() ? QStringLiteral("-") : a->objectName() + "=" + QString(a->text()).remove('&'));
     EXPECT_EQ(items, QStringList({"m_add=Add sets...", "m_addfolder=Add folder...", "-", "m_reset=Reset all to VTM Default...",
-                                  "m_restore=Restore original files...", "-", "m_options=Options...",
+                                  "m_restore=Restore original files...",
+                                  "m_revert=Revert choices", "-", "m_options=Options...",
                                   "m_preview=Preview...", "m_desktop=Add to applications menu", "-", "m_exit=Exit"}));
     items.clear();
     for (QAction *a : child<QMenu>("m_help2")->actions())
@@ -153,7 +155,10 @@ TEST_F(MainWindowTest, SelectorsAndLabelsFollowTheBoard)
 {
     const int slot = board.slotOfSelector("list_wm4");
     auto *combo = child<QComboBox>("list_wm4");
-    EXPECT_EQ(combo->model(), board.model(slot));  // the list shows the board's entries themselves
+    // The list shows the board's entries themselves, through the filter of what is typed.
+    auto *filter = qobject_cast<EntryFilter *>(combo->model());
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->source(), board.model(slot));
     // A list picks the first row when one arrives in it; the board's selection stands.
     board.addEntry(slot, kDefaultEntry);
     EXPECT_EQ(combo->count(), 1);
@@ -179,7 +184,7 @@ TEST_F(MainWindowTest, SelectorsAndLabelsFollowTheBoard)
 }
 
 // A selector of thousands of sets opens as a list of a few rows with a scroll bar, and
-// typing the first letters of a name selects it, in the open list and in the closed box.
+// typing keeps the names that hold the text; only Enter chooses.
 TEST_F(MainWindowTest, ThousandsOfEntriesOpenAsAShortListAndTypingFindsAName)
 {
     const int slot = board.slotOfSelector("list_vm4");
@@ -200,31 +205,42 @@ TEST_F(MainWindowTest, ThousandsOfEntriesOpenAsAShortListAndTypingFindsAName)
     QTRY_VERIFY(list->isVisible());
     const int rowHeight = list->sizeHintForRow(0);
     ASSERT_GT(rowHeight, 0);
+    QTRY_VERIFY(list->verticalScrollBar()->isVisible());
     const int rowsShown = list->viewport()->height() / rowHeight;
     EXPECT_GE(rowsShown, 5);
     EXPECT_LE(rowsShown, combo->maxVisibleItems());
     EXPECT_LE(combo->maxVisibleItems(), 20);
-    EXPECT_TRUE(list->verticalScrollBar()->isVisible());
     EXPECT_LT(list->window()->height(), main->height());
 
-    // In the open list: the letters find the row and scroll to it; Enter takes it.
+    // In the open list: the letters keep the names that hold them, the first one current;
+    // nothing is chosen until Enter.
     QTest::keyClicks(list, "set 42");
+    EXPECT_EQ(combo->count(), 100);
     EXPECT_EQ(list->currentIndex().data().toString(), "set 4200");
-    EXPECT_TRUE(list->viewport()->rect().intersects(list->visualRect(list->currentIndex())));
+    EXPECT_EQ(board.selectedText(slot), kDefaultEntry);
+    QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
-    EXPECT_EQ(combo->currentText(), "set 4200");
-    EXPECT_EQ(board.selectedText(slot), "set 4200");
+    EXPECT_EQ(combo->currentText(), "set 4201");
+    EXPECT_EQ(board.selectedText(slot), "set 4201");
+    QTRY_COMPARE(combo->count(), 5003);
+    EXPECT_EQ(combo->currentText(), "set 4201");
 
-    // In the closed box, without regard to case.
-    list->keyboardSearch(QString());  // a new word, as after a pause in typing
+    // On the closed box, letters open the list with them typed, without regard to case;
+    // any part of a name finds it.
     combo->setFocus();
-    QTest::keyClicks(combo, "ZE");
-    EXPECT_EQ(combo->currentText(), "Zebra");
+    QTest::keyClicks(combo, "EBR");
+    QTRY_VERIFY(list->isVisible());
+    EXPECT_EQ(combo->count(), 1);
+    EXPECT_EQ(list->currentIndex().data().toString(), "Zebra");
+    EXPECT_EQ(board.selectedText(slot), "set 4201");
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
     EXPECT_EQ(board.selectedText(slot), "Zebra");
-    list->keyboardSearch(QString());
-    QTest::keyClicks(combo, "mac");
-    EXPECT_EQ(board.selectedText(slot), "mac-10");
+
+    // The arrow keys on the closed box step through the whole list, as ever.
+    QTest::keyClick(combo, Qt::Key_Up);
+    EXPECT_EQ(board.selectedText(slot), "set 4999");
 }
 
 TEST_F(MainWindowTest, TabClickShowsTheClassAndKeepsTabPictures)

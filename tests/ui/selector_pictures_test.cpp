@@ -30,6 +30,7 @@
 #include <QHelpEvent>
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <QToolTip>
 
 using namespace kt;
@@ -228,13 +229,14 @@ TEST_F(SelectorPicturesTest, EachEntryShowsItsOwnModelOrPicture)
     QToolTip::hideText();
     combo->hidePopup();
 
-    // A name cut short beside its picture shows whole in its tool tip, also one that
-    // would fit the row without the picture.
-    const int rowWidth = combo->view()->visualRect(combo->model()->index(0, 0)).width();
-    QString longName = "Desert Storm";
-    while (combo->view()->fontMetrics().horizontalAdvance(longName) < rowWidth - 64 - 8)
-        longName += " X";
-    ASSERT_LT(combo->view()->fontMetrics().horizontalAdvance(longName), rowWidth - 16);
+    // The open list is as wide as its longest name and its picture, up to the screen's
+    // width: a name wider than that is cut short beside its picture and shows whole in
+    // its tool tip.
+    const int screenWidth = combo->screen()->availableGeometry().width();
+    QString longName = "Desert Storm ";
+    while (combo->view()->fontMetrics().horizontalAdvance(longName) < screenWidth && longName.size() < 240)
+        longName += "W";
+    ASSERT_GE(combo->view()->fontMetrics().horizontalAdvance(longName), screenWidth - 64);
     writeMdlFiles(inst.P() + "m4/" + longName, view->file, boxIn({20, 40, 230}));
     board.addEntry(view->index, longName);
     combo->showPopup();
