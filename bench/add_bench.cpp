@@ -236,6 +236,9 @@ void BM_AddBesideBsdtar(benchmark::State &state)
     state.counters["bsdtar_sync_ms"] = double(bsdtar) / round;
     state.counters["ratio"] = double(add) / double(bsdtar);
     state.counters["busy"] = double(busy.pids.size());
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);  // the readers' and bsdtar's, the largest
+    state.counters["child_peak_MiB"] = double(usage.ru_maxrss) / 1024.0;
     state.SetLabel(kFormatNames[state.range(0)]);
 }
 
