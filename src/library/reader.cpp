@@ -209,9 +209,9 @@ public:
         mt.flags = LZMA_CONCATENATED;
         mt.threads = threadsToUse();
         mt.timeout = 0;
-        // What the threads may hold at once beyond one thread's need; the reader's
-        // address space limit bounds the rest. A stream that asks for more is read
-        // on one thread, and one whose single thread needs more than 1 GiB fails.
+        // Memory for unpacking blocks side by side: a stream whose blocks need more is
+        // unpacked on one thread, and one that needs more than 1 GiB on one thread
+        // fails (the reader's address space limit bounds everything else).
         mt.memlimit_threading = quint64(256) << 20;
         mt.memlimit_stop = quint64(1) << 30;
         m_ok = lzma_stream_decoder_mt(&m_z, &mt) == LZMA_OK;
