@@ -10,8 +10,11 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <lzma.h>
+#include <sched.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -192,6 +195,87 @@ private:
     bool m_ok = false, m_inMember = false;
 };
 
+// An xz stream unpacked with liblzma on up to four threads: a stream made of several
+// blocks (as xz writes them when it packs on more than one thread) has its blocks
+// unpacked side by side, in order; a stream of one block is unpacked on one thread.
+// liblzma verifies every block's check, the index and the stream footer; streams may
+// follow each other, and what lies after the last one must be another stream or the
+// zero padding the format allows.
+class XzLayer : public Layer {
+public:
+    explicit XzLayer(Layer &below) : m_below(below), m_out(256 * 1024, Qt::Uninitialized)
+    {
+        lzma_mt mt{};
+        mt.flags = LZMA_CONCATENATED;
+        mt.threads = threadsToUse();
+        mt.timeout = 0;
+        // Memory for unpacking blocks side by side: a stream whose blocks need more is
+        // unpacked on one thread, and one that needs more than 1 GiB on one thread
+        // fails (the reader's address space limit bounds everything else).
+        mt.memlimit_threading = quint64(256) << 20;
+        mt.memlimit_stop = quint64(1) << 30;
+        m_ok = lzma_stream_decoder_mt(&m_z, &mt) == LZMA_OK;
+    }
+    ~XzLayer() override { lzma_end(&m_z); }
+
+protected:
+    la_ssize_t pull(const char **data) override
+    {
+        if (!m_ok)
+            return fail(QStringLiteral("xz: out of memory"));
+        if (m_ended)
+            return 0;
+        m_z.next_out = reinterpret_cast<uint8_t *>(m_out.data());
+        m_z.avail_out = size_t(m_out.size());
+        while (m_z.avail_out == size_t(m_out.size())) {
+            if (m_z.avail_in == 0 && !m_inputEnded) {
+                const char *in = nullptr;
+                const la_ssize_t n = m_below.read(&in);
+                if (n < 0)
+                    return fail(m_below.error());
+                m_inputEnded = n == 0;
+                m_z.next_in = reinterpret_cast<const uint8_t *>(in);
+                m_z.avail_in = size_t(n);
+            }
+            const lzma_ret r = lzma_code(&m_z, m_inputEnded ? LZMA_FINISH : LZMA_RUN);
+            if (r == LZMA_STREAM_END) {
+                m_ended = true;  // every check, the index and the footer matched
+                break;
+            }
+            if (r != LZMA_OK)
+                return fail(QStringLiteral("xz: ") + words(r));
+        }
+        *data = m_out.constData();
+        return la_ssize_t(m_out.size() - m_z.avail_out);
+    }
+
+private:
+    static uint32_t threadsToUse()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int cores = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+        return uint32_t(std::clamp(cores, 1, 4));
+    }
+    static QString words(lzma_ret r)
+    {
+        switch (r) {
+        case LZMA_MEM_ERROR: return QStringLiteral("out of memory");
+        case LZMA_MEMLIMIT_ERROR: return QStringLiteral("the data needs more memory than the reader may use");
+        case LZMA_FORMAT_ERROR: return QStringLiteral("not xz data");
+        case LZMA_OPTIONS_ERROR: return QStringLiteral("unsupported compression options");
+        case LZMA_DATA_ERROR: return QStringLiteral("damaged compressed data");
+        case LZMA_BUF_ERROR: return QStringLiteral("truncated input, the xz data ends early");
+        default: return QStringLiteral("damaged compressed data (%1)").arg(int(r));
+        }
+    }
+
+    Layer &m_below;
+    QByteArray m_out;
+    lzma_stream m_z = LZMA_STREAM_INIT;
+    bool m_ok = false, m_inputEnded = false, m_ended = false;
+};
+
 enum class Compression { None, Gzip, Bzip2, Xz, Zstd, Lz4 };
 
 Compression compressionOf(const QByteArray &head)
@@ -210,17 +294,15 @@ Compression compressionOf(const QByteArray &head)
     return Compression::None;
 }
 
-// A bzip2, xz, zstd or lz4 stream unpacked by libarchive's filter of that kind alone.
+// A bzip2, zstd or lz4 stream unpacked by libarchive's filter of that kind alone.
 // Read to its end, the stream's own checks are verified: bzip2's block and stream
-// CRCs, xz's check and index, zstd's and lz4's content checksums, and that it ends
-// where its format says.
+// CRCs, zstd's and lz4's content checksums, and that it ends where its format says.
 class FilterLayer : public Layer {
 public:
     FilterLayer(Layer &below, Compression kind) : m_below(below), m_a(archive_read_new())
     {
         switch (kind) {
         case Compression::Bzip2: archive_read_support_filter_bzip2(m_a.get()); break;
-        case Compression::Xz: archive_read_support_filter_xz(m_a.get()); break;
         case Compression::Zstd: archive_read_support_filter_zstd(m_a.get()); break;
         case Compression::Lz4: archive_read_support_filter_lz4(m_a.get()); break;
         default: break;
@@ -290,6 +372,8 @@ public:
                 break;
             if (kind == Compression::Gzip)
                 m_layers.push_back(std::make_unique<GzipLayer>(*top));
+            else if (kind == Compression::Xz)
+                m_layers.push_back(std::make_unique<XzLayer>(*top));
             else
                 m_layers.push_back(std::make_unique<FilterLayer>(*top, kind));
             top = m_layers.back().get();

@@ -18,6 +18,7 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ namespace kt::library {
 namespace {
 
 const char *const kReaderArg = "--kitrack-reader";
+constexpr int kPipeBytes = 1 << 20;  // the system's most for a pipe, unless raised
 
 bool g_available = false;
 ReaderLimits g_limits;
@@ -46,17 +48,26 @@ enum Kind : char {
 
 // ------------------------------------------------------------------ the reader's side
 
-bool writeAll(int fd, const char *data, size_t size)
+// Writes the pieces, in one call where the pipe takes them all.
+bool writeAll(int fd, iovec *pieces, int count)
 {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
+    while (count > 0) {
+        const ssize_t n = ::writev(fd, pieces, count);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += n;
-        size -= size_t(n);
+        size_t left = size_t(n);
+        while (count > 0 && left >= pieces->iov_len) {
+            left -= pieces->iov_len;
+            ++pieces;
+            --count;
+        }
+        if (count > 0) {
+            pieces->iov_base = static_cast<char *>(pieces->iov_base) + left;
+            pieces->iov_len -= left;
+        }
     }
     return true;
 }
@@ -67,8 +78,10 @@ bool send(Kind kind, const QByteArray &payload, const char *extra = nullptr, qin
     head[0] = kind;
     const quint32 length = quint32(payload.size() + extraSize);
     std::memcpy(head + 1, &length, 4);
-    return writeAll(1, head, 5) && writeAll(1, payload.constData(), size_t(payload.size())) &&
-           (extraSize == 0 || writeAll(1, extra, size_t(extraSize)));
+    iovec pieces[3] = {{head, 5},
+                       {const_cast<char *>(payload.constData()), size_t(payload.size())},
+                       {const_cast<char *>(extra), size_t(extraSize)}};
+    return writeAll(1, pieces, extraSize > 0 ? 3 : 2);
 }
 
 template <typename... T>
@@ -202,6 +215,10 @@ public:
             *error = QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
+        // A pipe that holds several blocks of data, so that the reader goes on
+        // unpacking while the files are written, and each side wakes the other
+        // rarely; the system's default of 64 KiB holds less than one block.
+        ::fcntl(out[0], F_SETPIPE_SZ, kPipeBytes);
         // A socket for the orders, so that a reader gone already is an error, not SIGPIPE.
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
             *error = QString::fromLocal8Bit(std::strerror(errno));

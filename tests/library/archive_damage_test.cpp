@@ -64,10 +64,14 @@ protected:
         const QString tar = downloads + name.left(name.indexOf(".tar")) + ".tar";
         if (!kt::test::haveProgram("tar") || !run("tar", {"-cf", tar, "Pack"}, src))
             return false;
-        // Small blocks for bzip2, so that damage can fall in a block after the first.
+        // Small blocks for bzip2, so that damage can fall in a block after the first; xz
+        // in blocks of 64 KiB on two threads, as xz packs on several cores, so that
+        // the reader unpacks blocks side by side and damage falls in any of them.
         const QHash<QString, QStringList> compress = {
-            {"gz", {"gzip", "-n", "-k", "-f", tar}},  {"bz2", {"bzip2", "-1", "-k", "-f", tar}},
-            {"xz", {"xz", "-k", "-f", tar}},          {"zst", {"zstd", "-q", "-k", "-f", tar}},
+            {"gz", {"gzip", "-n", "-k", "-f", tar}},
+            {"bz2", {"bzip2", "-1", "-k", "-f", tar}},
+            {"xz", {"xz", "-T2", "--block-size=64KiB", "-k", "-f", tar}},
+            {"zst", {"zstd", "-q", "-k", "-f", tar}},
             {"lz4", {"lz4", "-q", "-f", tar, out}},
         };
         const QString ext = name.section('.', -1);
