@@ -185,9 +185,9 @@ QString plainToolTip(const QString &text)
     return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
-QString elideWithTip(QWidget *w, const QString &text, int width)
+QString elideWithTip(QWidget *w, const QString &text, int width, Qt::TextElideMode mode)
 {
-    const QString shown = QFontMetrics(w->font()).elidedText(text, Qt::ElideRight, width);
+    const QString shown = QFontMetrics(w->font()).elidedText(text, mode, width);
     w->setToolTip(shown == text ? QString() : plainToolTip(text));
     return shown;
 }

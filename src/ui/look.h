@@ -64,6 +64,6 @@ QString plainToolTip(const QString &text);
 
 // `text` cut at the right with an ellipsis to fit `width` pixels in `w`'s font; when it
 // had to be cut, `w`'s tool tip shows the whole text, else `w` has none.
-QString elideWithTip(QWidget *w, const QString &text, int width);
+QString elideWithTip(QWidget *w, const QString &text, int width, Qt::TextElideMode mode = Qt::ElideRight);
 
 }  // namespace kt::ui

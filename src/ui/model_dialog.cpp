@@ -51,8 +51,8 @@ ModelDialog::ModelDialog(QWidget *parent)
     m_label2 = new QLabel(QStringLiteral("Model name/description:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setFont(kitFont(8.25));
-    m_label2->move(tw(240), tw(2760));
-    m_label2->adjustSize();
+    // Up to a few pixels before the name field, narrowed to fit where the font runs wide.
+    m_label2->setGeometry(twRect(240, 2760, 2190, 285));
 
     m_input = new QLineEdit(this);
     m_input->setObjectName(QStringLiteral("txt_input"));
@@ -85,7 +85,7 @@ ModelDialog::ModelDialog(QWidget *parent)
     // Alt and a letter: S saves, O overwrites, M goes to the name.
     m_label2->setBuddy(m_input);
     giveAccessKeys(this);
-    m_label2->adjustSize();
+    fitLabel(m_label2);
 
     centreOnScreen(this, size);
     pinInPlace(this);

@@ -117,7 +117,8 @@ OptionsWindow::OptionsWindow(Settings &settings, QWidget *parent) : QDialog(pare
 void OptionsWindow::showModFolder()
 {
     const QString folder = m_settings.modFolder;
-    m_modFolder->setText(elideWithTip(m_modFolder, folder, m_modFolder->width()));
+    // Cut in the middle: the folder's own name at the end says most.
+    m_modFolder->setText(elideWithTip(m_modFolder, folder, m_modFolder->width(), Qt::ElideMiddle));
     if (m_modFolder->toolTip().isEmpty())
         m_modFolder->setToolTip(plainToolTip(folder));
 }
