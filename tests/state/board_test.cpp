@@ -8,6 +8,40 @@
 
 using namespace kt;
 
+namespace {
+
+// What QAbstractItemModelTester reports (as warnings) while one is alive.
+class TesterFailures {
+public:
+    TesterFailures()
+    {
+        s_sink = &m_failures;
+        m_previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (m.contains(QLatin1String("FAIL")))
+                s_sink->append(m);
+        });
+    }
+    ~TesterFailures() { take(); }
+    // Stops listening and gives what was reported.
+    QStringList take()
+    {
+        if (m_previous || s_sink == &m_failures) {
+            qInstallMessageHandler(m_previous);
+            m_previous = nullptr;
+            s_sink = nullptr;
+        }
+        return m_failures;
+    }
+    std::string text() const { return m_failures.join('\n').toStdString(); }
+
+private:
+    static inline QStringList *s_sink = nullptr;
+    QStringList m_failures;
+    QtMessageHandler m_previous = nullptr;
+};
+
+}  // namespace
+
 TEST(Board, SortedEntriesKeepTheSelection)
 {
     Board b;
@@ -64,13 +98,7 @@ TEST(Board, AnAddedEntryIsOneRowInsertedAtItsPlace)
 {
     Board b;
     QAbstractListModel *model = b.model(7);
-    QStringList failures;
-    static QStringList *sink = nullptr;
-    sink = &failures;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        if (m.contains(QLatin1String("FAIL")))
-            sink->append(m);
-    });
+    TesterFailures failures;
     {
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
         QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
@@ -117,8 +145,7 @@ TEST(Board, AnAddedEntryIsOneRowInsertedAtItsPlace)
         EXPECT_EQ(b.selectedIndex(7), -1);
         EXPECT_EQ(b.caption(7), "VTM Default");
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.take().isEmpty()) << failures.text();
 }
 
 // A renamed set's entry moves to its sorted place as one row and the selection stays on
@@ -130,13 +157,7 @@ TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
     QAbstractListModel *model = b.model(4);
     for (const char *e : {"-- VTM Default --", "Bravo", "Chrome", "Delta", "Echo"})
         b.addEntry(4, e);
-    QStringList failures;
-    static QStringList *sink = nullptr;
-    sink = &failures;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-        if (m.contains(QLatin1String("FAIL")))
-            sink->append(m);
-    });
+    TesterFailures failures;
     {
         QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::Warning);
         QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
@@ -180,8 +201,7 @@ TEST(Board, ARenamedEntryMovesAndARemovedOneGoesAsOneRow)
         for (int row = 0; row < model->rowCount(); ++row)
             EXPECT_EQ(model->index(row).data().toString(), b.entries(4)[row]);
     }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+    EXPECT_TRUE(failures.take().isEmpty()) << failures.text();
 }
 
 // The filter a selector shows stays the board's list through renames and removals, with
@@ -193,13 +213,7 @@ TEST(Board, TheFilterFollowsRenamedAndRemovedEntries)
         for (const char *e : {"-- VTM Default --", "Bravo", "Chrome", "Delta", "Echo", "Golf"})
             b.addEntry(4, e);
         EntryFilter filter(static_cast<SlotEntries *>(b.model(4)));
-        QStringList failures;
-        static QStringList *sink = nullptr;
-        sink = &failures;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
-            if (m.contains(QLatin1String("FAIL")))
-                sink->append(m);
-        });
+        TesterFailures failures;
         {
             QAbstractItemModelTester tester(&filter, QAbstractItemModelTester::FailureReportingMode::Warning);
             filter.setFilterText(typed);
@@ -227,7 +241,6 @@ TEST(Board, TheFilterFollowsRenamedAndRemovedEntries)
             for (int r = 0; r < filter.rowCount(); ++r)
                 EXPECT_EQ(b.entries(4).value(filter.sourceRow(r)), filter.index(r).data().toString());
         }
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(failures.isEmpty()) << failures.join('\n').toStdString();
+        EXPECT_TRUE(failures.take().isEmpty()) << failures.text();
     }
 }
