@@ -431,6 +431,11 @@ TEST_F(PreviewWindowTest, TypingInTheOpenListShowsTheHighlightedRowThenTheChoice
     QTest::keyClick(combo->view(), Qt::Key_Backspace);
     EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == highlighted(); }))
         << preview->chosen()->caption().toStdString();
+    // Nothing matches, nothing is highlighted: the choice.
+    QTest::keyClicks(combo->view(), "zz");
+    ASSERT_EQ(combo->count(), 0);
+    EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == "Desert M4"; }))
+        << preview->chosen()->caption().toStdString();
 
     // Escape: nothing chosen, and the Preview says so at once.
     QTest::keyClick(combo->view(), Qt::Key_Escape);
