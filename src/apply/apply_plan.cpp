@@ -210,13 +210,42 @@ void addSprites(const PlanInput &in, QList<FileStep> &steps, const WeaponClass &
 
 }  // namespace
 
+namespace {
+
+// The file the entry `setText` installs at {M}models/`gameFile`.
+QString modelSource(const PlanInput &in, const QString &setText, const QString &gameFile)
+{
+    return entrySource(in, setText, classFolderForBaseName(modelBaseName(gameFile)), gameFile,
+                       QStringLiteral("models/") + gameFile);
+}
+
+// The file the entry `setText` installs at {M}sound/`soundFolder`/`soundFile`.
+QString soundSource(const PlanInput &in, const QString &setText, const QString &soundFile,
+                    const QString &soundFolder)
+{
+    return entrySource(in, setText, classFolderForSoundFolder(soundFolder), QStringLiteral("sound/") + soundFile,
+                       QStringLiteral("sound/") + soundFolder + kSep + soundFile);
+}
+
+}  // namespace
+
+QString slotSource(const QString &P, const Slot &slot, const QString &setText)
+{
+    const DiskFacts facts(P);
+    PlanInput in;
+    in.P = P;
+    in.facts = &facts;
+    return slot.isSound() ? soundSource(in, setText, slot.file, slot.cls->soundFolder)
+                          : modelSource(in, setText, slot.file);
+}
+
 QList<FileStep> modelFileSteps(const PlanInput &in, const QString &setText, const QString &gameFile)
 {
     const QString B = modelBaseName(gameFile);
-    const QString C = classFolderForBaseName(B);
     const QString setName = isDefaultEntryIgnoringCase(setText) ? kDefaultSetName : setText;
     const QString modRel = QStringLiteral("models/") + gameFile;
-    const QString source = entrySource(in, setText, C, gameFile, modRel);
+    const QString C = classFolderForBaseName(B);
+    const QString source = modelSource(in, setText, gameFile);
     const WeaponClass *spritesOf = in.spritesOn && gameFile.startsWith(QLatin1Char('v'), Qt::CaseInsensitive)
                                        ? classByViewBaseName(B)
                                        : nullptr;
@@ -240,7 +269,7 @@ QList<FileStep> soundFileSteps(const PlanInput &in, const QString &setText, cons
     const QString C = classFolderForSoundFolder(soundFolder);
     const QString inSet = QStringLiteral("sound/") + soundFile;
     const QString modRel = QStringLiteral("sound/") + soundFolder + kSep + soundFile;
-    const QString source = entrySource(in, setText, C, inSet, modRel);
+    const QString source = soundSource(in, setText, soundFile, soundFolder);
     const Slot *labelSlot = nullptr;
     for (const WeaponClass *cls : classesByFolder(C))
         for (const Slot *slot : cls->soundSlots())
@@ -388,8 +417,7 @@ SlotPlan planSoundSlot(const PlanInput &in, const Slot &slot)
     // No guard for the default here: "-- VTM Default --" never equals the caption
     // "VTM Default", so the default sound is copied again on every Apply.
     const QString modRel = QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file;
-    const QString source = entrySource(in, plan.entry, classFolderForSoundFolder(slot.cls->soundFolder),
-                                       QStringLiteral("sound/") + slot.file, modRel);
+    const QString source = soundSource(in, plan.entry, slot.file, slot.cls->soundFolder);
     if (captionOfEntry(plan.entry) == in.board->caption(slot.index) &&
         !(namesASet(plan.entry) && differsFromSet(in, source, modRel))) {
         plan.relabel = plan.entry == kDefaultEntry;

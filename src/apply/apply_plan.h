@@ -142,6 +142,12 @@ QList<FileStep> modelFileSteps(const PlanInput &in, const QString &setText, cons
 QList<FileStep> soundFileSteps(const PlanInput &in, const QString &setText, const QString &soundFile,
                                const QString &soundFolder);
 
+// The file that Apply installs as slot `slot`'s own file (its model or its sound) when
+// the selector shows `setText`: the set's, the default set's for the default entry, the
+// oldest kept copy for "-- Original --" (empty when nothing was ever kept). Previews
+// show and play this file.
+QString slotSource(const QString &P, const Slot &slot, const QString &setText);
+
 // True when the label says the default is installed and the selector is on the default
 // entry (both compared with letter case): the model slot stays as it is.
 bool standardAlreadyInstalled(const QString &caption, const QString &selectorText);

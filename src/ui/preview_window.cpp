@@ -2,7 +2,7 @@
 #include "ui/look.h"
 #include "ui/main_controls.h"
 
-#include "apply/keeper.h"
+#include "apply/apply_plan.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "model/model_file.h"
@@ -29,22 +29,9 @@
 
 namespace kt::ui {
 
-namespace {
-
-QString chosenFolder(const QString &P, const Slot &slot, const QString &entry)
-{
-    return entry == kDefaultEntry ? paths::defaultSetDir(P, slot.cls->classFolder)
-                                  : paths::setDir(P, slot.cls->classFolder, entry);
-}
-
-}  // namespace
-
 QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText)
 {
-    if (selectorText == kOriginalEntry)
-        return originalCopy(programFolder, QStringLiteral("sound/") + slot.cls->soundFolder + kSep + slot.file);
-    const QString set = selectorText != kDefaultEntry ? selectorText : kDefaultSetName;
-    return paths::setSoundDir(programFolder, slot.cls->classFolder, set) + slot.file;
+    return slotSource(programFolder, slot, selectorText);
 }
 
 QRect previewPlace(const QRect &avail, const QRect &main, const QList<QRect> &keep, QSize wanted, QSize minimum,
@@ -349,10 +336,11 @@ PreviewWindow::PreviewWindow(Session &session, QWidget *mainWindow)
     connect(m_installed->modelView(), &ModelView::viewChanged, m_chosen->modelView(), &ModelView::setView);
     connect(m_chosen->modelView(), &ModelView::viewChanged, m_installed->modelView(), &ModelView::setView);
     if (m_session.board)
-        connect(m_session.board, &Board::labelChanged, this, [this](int slot) {
-            if (slot == m_slot && isVisible())
-                showSlot(slot);
-        });
+        for (auto changed : {&Board::labelChanged, &Board::selectionChanged})
+            connect(m_session.board, changed, this, [this](int slot) {
+                if (slot == m_slot && isVisible())
+                    showSlot(slot);
+            });
 }
 
 void PreviewWindow::follow(QWidget *mainWindow)
@@ -374,6 +362,7 @@ void PreviewWindow::follow(QWidget *mainWindow)
             if (isVisible() && combo->view()->isVisible())
                 showSlot(slot, combo->itemText(index));
         });
+        // A new choice, or the filter moved the selector's current row: shown anew.
         connect(combo, &QComboBox::currentIndexChanged, this, [this, slot] {
             if (isVisible() && slot == m_slot)
                 showSlot(slot);
@@ -391,17 +380,35 @@ bool PreviewWindow::eventFilter(QObject *watched, QEvent *event)
         const auto it = m_slotOf.constFind(watched);
         const bool isList = it != m_slotOf.constEnd() && m_selectors.value(*it) && watched == m_selectors[*it]->view();
         if (it != m_slotOf.constEnd() && (isList ? t == QEvent::Hide : t != QEvent::Hide))
-            showSlot(*it);
+            showSlot(*it, isList ? boardEntry(*it) : entryShown(*it));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QString PreviewWindow::boardEntry(int slot) const
+{
+    if (m_session.board)
+        return m_session.board->selectedText(slot);
+    const QComboBox *combo = m_selectors.value(slot);
+    return combo ? combo->currentText() : QString();
+}
+
+QString PreviewWindow::entryShown(int slot) const
+{
+    // The selector's current text is no guide: while the list is filtered, it is whatever
+    // row the filter keeps there.
+    const QComboBox *combo = m_selectors.value(slot);
+    if (combo && combo->view()->isVisible())
+        if (const QModelIndex row = combo->view()->currentIndex(); row.isValid())
+            return row.data().toString();
+    return boardEntry(slot);
 }
 
 void PreviewWindow::showSlot(int slot)
 {
     if (slot < 0 || slot >= allSlots().size())
         return;
-    const QComboBox *combo = m_selectors.value(slot);
-    showSlot(slot, combo ? combo->currentText() : m_session.board ? m_session.board->selectedText(slot) : QString());
+    showSlot(slot, entryShown(slot));
 }
 
 void PreviewWindow::showSlot(int slot, const QString &entry)
@@ -429,13 +436,16 @@ void PreviewWindow::showSlot(int slot, const QString &entry)
         m_installed->showModel(paths::modModelsDir(M) + s.file, label, remark);
     }
 
-    // Right: the selector's entry.
+    // Right: the selector's entry, the file Apply would install for it.
+    const QString file = entry.isEmpty() ? QString() : previewPath(m_session.P(), s, entry);
     if (entry.isEmpty())
         m_chosen->showMessage(QString(), QStringLiteral("No set is selected for this slot."));
+    else if (file.isEmpty())
+        m_chosen->showMessage(entry, QStringLiteral("The backups hold no original of %1.").arg(s.file));
     else if (s.isSound())
-        m_chosen->showSound(previewPath(m_session.P(), s, entry), entry);
+        m_chosen->showSound(file, entry);
     else
-        m_chosen->showModel(chosenFolder(m_session.P(), s, entry) + s.file, entry);
+        m_chosen->showModel(file, entry);
 }
 
 void PreviewWindow::placeBesideMain()
@@ -519,9 +529,7 @@ QString PreviewWindow::fireSoundOf(const PreviewHalf *half) const
         const QString M = m_session.M();
         return M.isEmpty() ? QString() : paths::modSoundDir(M, fire->cls->soundFolder) + fire->file;
     }
-    const QComboBox *combo = m_selectors.value(fire->index);
-    const QString entry = combo ? combo->currentText()
-                                : m_session.board ? m_session.board->selectedText(fire->index) : QString();
+    const QString entry = boardEntry(fire->index);
     return entry.isEmpty() ? QString() : previewPath(m_session.P(), *fire, entry);
 }
 

@@ -36,9 +36,11 @@ class WaveView;
 QRect previewPlace(const QRect &avail, const QRect &main, const QList<QRect> &keep, QSize wanted, QSize minimum,
                    QSize frame);
 
-// The file a preview plays for a sound slot whose selector shows `selectorText`: the
-// model set's sound file, the default set's for the default entry, or the first-run
-// backup's copy for "-- Original --". The main window's preview buttons play it too.
+// The file a preview shows or plays for a slot whose selector shows `selectorText`: the
+// one Apply installs for it (slotSource): the set's file, the default set's for the
+// default entry, or the kept original (the first-run backup's copy) for
+// "-- Original --"; empty when no original was kept. The main window's preview buttons
+// play it too.
 QString previewPath(const QString &programFolder, const Slot &slot, const QString &selectorText);
 
 // One half: a caption, and a model, a waveform or a message in words.
@@ -128,6 +130,11 @@ private:
     QHash<QObject *, int> m_slotOf;  // watched widgets -> slot
     QList<QComboBox *> m_selectors;  // by slot, where found
     void placeBesideMain();
+    // The board's choice for `slot`.
+    QString boardEntry(int slot) const;
+    // What the right half shows for `slot`: the highlighted row while its list is open,
+    // otherwise the board's choice.
+    QString entryShown(int slot) const;
     int m_slot = -1;
     QString m_entry;
 };

@@ -45,13 +45,7 @@ EntryPictureDelegate::EntryPictureDelegate(const Slot &slot, const QString &prog
 
 QString EntryPictureDelegate::fileOf(const Slot &slot, const QString &P, const QString &text)
 {
-    if (slot.isSound())
-        return previewPath(P, slot, text);
-    if (text == kOriginalEntry)
-        return originalCopy(P, QStringLiteral("models/") + slot.file);
-    const QString folder = text == kDefaultEntry ? paths::defaultSetDir(P, slot.cls->classFolder)
-                                                 : paths::setDir(P, slot.cls->classFolder, text);
-    return folder + slot.file;
+    return previewPath(P, slot, text);
 }
 
 void EntryPictureDelegate::setShown(bool shown)

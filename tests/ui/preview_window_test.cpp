@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QEnterEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -348,4 +349,100 @@ TEST_F(PreviewWindowTest, EscapeAndF3Close)
     const int before = preview->slot();
     hover(before == view->index ? fire->selectorName() : view->selectorName());
     EXPECT_EQ(preview->slot(), before);
+}
+
+// "-- Original --" shows and fires what Apply would put back: the first-run backup's
+// model (a blue box, unlike the default set's red and green one) and, beside it, the
+// backup's fire sound.
+TEST_F(PreviewWindowTest, TheOriginalEntryShowsAndFiresTheFirstRunBackupsCopies)
+{
+    writeMdlFiles(inst.P() + "m4/VTM Default", view->file, texturedBox());
+    tree::writeFile(inst.P(), "m4/VTM Default/sound/" + fire->file, tree::makeWave(11025));
+    MdlShape original = animatedBox();
+    for (MdlTexture &t : original.textures)
+        t = twoColourTexture(t.name, t.width, t.height, {20, 20, 220}, {40, 40, 230});
+    const QString backupModel = writeMdlFiles(inst.P() + "backups", view->file, original);
+    const QString backupSound = "backups/sound/" + m4->soundFolder + "/" + fire->file;
+    tree::writeFile(inst.P(), backupSound, tree::makeWave(33075));
+    for (const Slot *s : {view, fire}) {
+        board.addEntry(s->index, kOriginalEntry);
+        ASSERT_TRUE(board.selectText(s->index, kOriginalEntry, Qt::CaseSensitive));
+    }
+    model::sharedModelCache().clear();
+    const auto same = [](const QString &a, const QString &b) {
+        return !a.isEmpty() && QFileInfo(a).canonicalFilePath() == QFileInfo(b).canonicalFilePath();
+    };
+
+    hover(view->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == kOriginalEntry; }));
+    PreviewHalf *chosen = preview->chosen();
+    EXPECT_TRUE(chosen->message().isEmpty()) << chosen->message().toStdString();
+    EXPECT_TRUE(same(chosen->file(), backupModel)) << chosen->file().toStdString();
+    EXPECT_EQ(triangles(chosen), 12);
+    EXPECT_EQ(bluePixels(preview->installed()->modelView()->picture()), 0);
+    EXPECT_GT(bluePixels(chosen->modelView()->picture()), 20);
+
+    // Fire plays the fire slot's original with it.
+    ASSERT_TRUE(chosen->fireButton()->isVisible());
+    sound.files.clear();
+    QTest::mouseClick(chosen->fireButton(), Qt::LeftButton);
+    ASSERT_EQ(sound.files.size(), 1);
+    EXPECT_TRUE(same(sound.files[0], inst.P() + backupSound)) << sound.files[0].toStdString();
+
+    // The fire slot itself: the backup's waveform, three times the default's length.
+    hover(fire->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->slot() == fire->index; }));
+    EXPECT_EQ(chosen->caption(), kOriginalEntry);
+    EXPECT_TRUE(same(chosen->file(), inst.P() + backupSound)) << chosen->file().toStdString();
+    EXPECT_NEAR(chosen->waveView()->peaks().seconds, 1.5 * preview->installed()->waveView()->peaks().seconds, 0.01);
+
+    // A backup that is gone is said in words.
+    ASSERT_TRUE(QFile::remove(backupModel));
+    hover(view->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->slot() == view->index; }));
+    EXPECT_EQ(chosen->message(), "The backups hold no original of " + view->file + ".");
+}
+
+// Typing in the open list: the Preview shows the row the list highlights, which Enter
+// would choose; once the list closes without a choice, the board's choice again.
+TEST_F(PreviewWindowTest, TypingInTheOpenListShowsTheHighlightedRowThenTheChoice)
+{
+    for (const QString &set : {QStringLiteral("Urban M4"), QStringLiteral("Urban Night")}) {
+        writeMdlFiles(inst.P() + "m4/" + set, view->file, texturedBox());
+        board.addEntry(view->index, set);
+    }
+    auto *combo = main->findChild<QComboBox *>(view->selectorName());
+    ASSERT_NE(combo, nullptr);
+    hover(view->selectorName());
+    ASSERT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == "Desert M4"; }));
+
+    const auto highlighted = [&] { return combo->view()->currentIndex().data().toString(); };
+    combo->setFocus();
+    QTest::keyClicks(combo, "urb");
+    ASSERT_TRUE(combo->view()->isVisible());
+    ASSERT_EQ(combo->count(), 2);
+    EXPECT_EQ(highlighted(), "Urban M4");
+    EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == highlighted(); }))
+        << preview->chosen()->caption().toStdString();
+    QTest::keyClick(combo->view(), Qt::Key_Down);
+    EXPECT_EQ(highlighted(), "Urban Night");
+    EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == highlighted(); }))
+        << preview->chosen()->caption().toStdString();
+    QTest::keyClick(combo->view(), Qt::Key_Backspace);
+    EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == highlighted(); }))
+        << preview->chosen()->caption().toStdString();
+    // Nothing matches, nothing is highlighted: the choice.
+    QTest::keyClicks(combo->view(), "zz");
+    ASSERT_EQ(combo->count(), 0);
+    EXPECT_TRUE(waitFor([&] { return settled() && preview->chosen()->caption() == "Desert M4"; }))
+        << preview->chosen()->caption().toStdString();
+
+    // Escape: nothing chosen, and the Preview says so at once.
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    ASSERT_FALSE(combo->view()->isVisible());
+    EXPECT_EQ(board.selectedText(view->index), "Desert M4");
+    EXPECT_EQ(preview->chosen()->caption(), "Desert M4");
+    ASSERT_TRUE(waitFor([&] { return settled(); }));
+    EXPECT_EQ(preview->chosen()->caption(), "Desert M4");
+    EXPECT_EQ(triangles(preview->chosen()), 24);
 }
