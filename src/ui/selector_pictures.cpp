@@ -1,6 +1,5 @@
 #include "ui/selector_pictures.h"
 
-#include "apply/keeper.h"
 #include "catalogue/catalogue.h"
 #include "catalogue/paths.h"
 #include "ui/look.h"
