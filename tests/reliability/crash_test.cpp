@@ -9,7 +9,10 @@
 //
 // Short form in the suite (20 kills, files of half a megabyte). Long form: scripts/crash-test, or
 //   KITRACK_CRASH_KILLS=500 KITRACK_CRASH_KB=4096 KITRACK_CRASH_SEED=7 test_crash
-// The seed fixes the kill moments; the run prints its figures.
+// The seed fixes each kill's fraction of the operation's measured run time (the moments
+// follow the machine's pace); the run prints its figures. A failing round names each
+// faulty HUD pair as it was before, after and as expected, with what every run folder of
+// backups/replaced/ holds of it; KITRACK_CRASH_KEEP=<folder> also copies its trees there.
 
 #include "apply/keeper.h"
 #include "catalogue/catalogue.h"
