@@ -549,6 +549,42 @@ TEST_F(RestoreTest, AHudPairComesBackFromOneTime)
     EXPECT_TRUE(tree::exists(replacedRoot() + runFolders().first() + QStringLiteral("/sprites/w_m4.spr")));
 }
 
+// Without HUD files in the first-run backup the pair comes back from the oldest run
+// folder that holds either file, both from there: the player's own M4 description, kept
+// when a set's pair replaced it; the set's sprite file beside it then is the library's
+// and goes. The player's own sprite, put in later and kept by the next Apply, stays in
+// its run folder and is not mixed in (as the crash test once met it at random); one put
+// in after that is kept by the restore before it goes.
+TEST_F(RestoreTest, AHudPairComesBackFromTheOldestRunFolderThatHoldsEither)
+{
+    firstRun();
+    const QByteArray description = handFile(QStringLiteral("sprites/weapon_m4.txt"), tree::kBaseTime + 6);
+    inst.addSet(QStringLiteral("m4"), kSet,
+                {QStringLiteral("v_m4.mdl"), QStringLiteral("sprites/w_m4.spr"), QStringLiteral("sprites/weapon_m4.txt")});
+    startUp();
+    choose("list_vm4", kSet);
+    applyChoices(s);
+    const QByteArray sprite = handFile(QStringLiteral("sprites/w_m4.spr"), tree::kBaseTime + 500);
+    startUp();
+    choose("list_vm4", kDefaultEntry);
+    applyChoices(s);
+    const QStringList runs = runFolders();
+    ASSERT_EQ(runs.size(), 2);
+    expectKept(runs[0], QStringLiteral("sprites/weapon_m4.txt"), description, tree::kBaseTime + 6);
+    expectKept(runs[1], QStringLiteral("sprites/w_m4.spr"), sprite, tree::kBaseTime + 500);
+
+    // Another sprite of the player's own in its place now: the restore keeps it before it goes.
+    tree::writeFile(inst.M(), QStringLiteral("sprites/w_m4.spr"), "the player's next sprite", tree::kBaseTime + 900);
+
+    startUp();
+    ASSERT_TRUE(restoreOriginalFiles(s));
+    EXPECT_EQ(tree::allFiles(paths::modSpritesDir(inst.M())), QStringList{QStringLiteral("weapon_m4.txt")});
+    EXPECT_EQ(tree::readFile(inst.M() + QStringLiteral("sprites/weapon_m4.txt")), description);
+    expectKept(runs[1], QStringLiteral("sprites/w_m4.spr"), sprite, tree::kBaseTime + 500);
+    ASSERT_EQ(runFolders().size(), 3);
+    expectKept(runFolders().last(), QStringLiteral("sprites/w_m4.spr"), "the player's next sprite", tree::kBaseTime + 900);
+}
+
 // Each content is kept once: after the first round, ten rounds of restore then Apply
 // add no byte to backups/, nor do fifty Applies that switch between two sets.
 TEST_F(RestoreTest, EachContentKeptOnce)

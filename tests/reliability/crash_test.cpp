@@ -9,7 +9,10 @@
 //
 // Short form in the suite (20 kills, files of half a megabyte). Long form: scripts/crash-test, or
 //   KITRACK_CRASH_KILLS=500 KITRACK_CRASH_KB=4096 KITRACK_CRASH_SEED=7 test_crash
-// The seed fixes the kill moments; the run prints its figures.
+// The seed fixes each kill's fraction of the operation's measured run time (the moments
+// follow the machine's pace); the run prints its figures. A failing round names each
+// faulty HUD pair as it was before, after and as expected, with what every run folder of
+// backups/replaced/ holds of it; KITRACK_CRASH_KEEP=<folder> also copies its trees there.
 
 #include "apply/keeper.h"
 #include "catalogue/catalogue.h"
@@ -100,32 +103,34 @@ const QHash<QString, QString> &installedOfBackup()
     return map;
 }
 
-// The oldest copy of {M}`rel` that the safety net kept, worked out here from the files
-// below {P}backups/replaced/ alone (the program's own look-up is what is under test): run
-// folders oldest first, by their time and then the number a second run of one second
-// adds; in each the copy itself, or its references.txt line when that names a file that
-// is there. Empty when none.
-QString oldestKept(const QString &P, const QString &rel)
+// What the safety net kept, worked out here from the files below {P}backups/replaced/
+// alone (the program's own look-up is what is under test). The run folders oldest first:
+// by their time, then by the number a second run of one second adds.
+QStringList runsOldestFirst(const QString &P)
 {
-    const QString replaced = P + QStringLiteral("backups/replaced/");
-    QStringList runs = QDir(replaced).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QStringList runs = QDir(P + QStringLiteral("backups/replaced/")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     auto number = [](const QString &run) { return run.size() > 20 ? run.mid(20).toInt() : 1; };
     std::sort(runs.begin(), runs.end(), [&](const QString &a, const QString &b) {
         return a.left(19) != b.left(19) ? a.left(19) < b.left(19) : number(a) < number(b);
     });
-    for (const QString &run : runs) {
-        const QString folder = replaced + run + QLatin1Char('/');
-        if (QFileInfo(folder + rel).isFile())
-            return folder + rel;
-        QFile refs(folder + QStringLiteral("references.txt"));
-        if (!refs.open(QIODevice::ReadOnly))
-            continue;
-        for (const QByteArray &line : refs.readAll().split('\n')) {
-            const QList<QByteArray> parts = line.split('\t');
-            if (parts.size() == 2 && QString::fromUtf8(parts[0]) == rel &&
-                QFileInfo(P + QStringLiteral("backups/") + QString::fromUtf8(parts[1])).isFile())
-                return P + QStringLiteral("backups/") + QString::fromUtf8(parts[1]);
-        }
+    return runs;
+}
+
+// The copy of {M}`rel` that the run folder `run` holds: the file itself, or its
+// references.txt line when that names a file that is there. Empty when none.
+QString keptInRun(const QString &P, const QString &run, const QString &rel)
+{
+    const QString folder = P + QStringLiteral("backups/replaced/") + run + QLatin1Char('/');
+    if (QFileInfo(folder + rel).isFile())
+        return folder + rel;
+    QFile refs(folder + QStringLiteral("references.txt"));
+    if (!refs.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : refs.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split('\t');
+        if (parts.size() == 2 && QString::fromUtf8(parts[0]) == rel &&
+            QFileInfo(P + QStringLiteral("backups/") + QString::fromUtf8(parts[1])).isFile())
+            return P + QStringLiteral("backups/") + QString::fromUtf8(parts[1]);
     }
     return {};
 }
@@ -457,7 +462,65 @@ protected:
                               QStringLiteral(", the player's original ") + key(originalIds.value(rel)) +
                               QStringLiteral(")"));
         }
+        if (!faults.isEmpty())
+            faults += hudPicture(before, *after, target, faults);
         return faults;
+    }
+
+    // What a file's content is, for a failing round's picture.
+    QString whatIs(const Id &id) const
+    {
+        if (id.size < 0)
+            return QStringLiteral("absent");
+        for (const auto *ids : {&setIds, &defaultIds, &originalIds})
+            for (auto it = ids->constBegin(); it != ids->constEnd(); ++it)
+                if (it.value() == id)
+                    return (ids == &setIds ? QStringLiteral("the set's ") : ids == &defaultIds ? QStringLiteral("the default ")
+                                                                                             : QStringLiteral("the original ")) +
+                           it.key();
+        return QStringLiteral("first seen as ") + everSeen.value(key(id), QStringLiteral("?")) + QStringLiteral(" (") +
+               key(id) + QLatin1Char(')');
+    }
+
+    // A failing round's picture of each weapon's HUD pair that has a fault: both files
+    // before the run, after it and as expected, and what each run folder of
+    // backups/replaced/ holds of them, oldest first.
+    QStringList hudPicture(const QHash<QString, Id> &before, const QHash<QString, Id> &after,
+                           const QHash<QString, Id> &target, const QStringList &faults) const
+    {
+        QStringList out;
+        for (const WeaponClass &cls : classes()) {
+            const QStringList pair{QStringLiteral("sprites/") + cls.spriteDescription,
+                                   QStringLiteral("sprites/") + cls.spriteFile};
+            if (std::none_of(faults.begin(), faults.end(), [&](const QString &f) {
+                    return f.startsWith(pair[0] + QLatin1Char(' ')) || f.startsWith(pair[1] + QLatin1Char(' '));
+                }))
+                continue;
+            for (const QString &rel : pair)
+                out.append(QStringLiteral("  %1: before %2; after %3; expected %4")
+                               .arg(rel, whatIs(before.value(rel)), whatIs(after.value(rel)),
+                                    target.contains(rel) ? whatIs(target.value(rel)) : QStringLiteral("as before")));
+            for (const QString &run : runsOldestFirst(P)) {
+                QStringList held;
+                for (const QString &rel : pair)
+                    if (const QString kept = keptInRun(P, run, rel); !kept.isEmpty())
+                        held.append(QFileInfo(rel).fileName() + QStringLiteral(" = ") + whatIs(idOf(kept)));
+                if (!held.isEmpty())
+                    out.append(QStringLiteral("    replaced/%1: %2").arg(run, held.join(QStringLiteral("; "))));
+            }
+        }
+        return out;
+    }
+
+    // With KITRACK_CRASH_KEEP set, a failing round's trees are copied there for a look.
+    void keepTrees(const std::string &where) const
+    {
+        const QString keep = qEnvironmentVariable("KITRACK_CRASH_KEEP");
+        if (keep.isEmpty())
+            return;
+        QDir().mkpath(keep);
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-a"), QStringLiteral("--"), root, keep});
+        std::printf("trees of %s kept in %s\n", where.c_str(), qPrintable(keep));
     }
 
     // The first-run backup: installed files are the player's or the defaults; every
@@ -524,19 +587,37 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
         return op == Apply ? applyTarget : op == Reset ? resetTarget : restoreTarget;
     };
     auto nextAfter = [](Op op) { return op == Apply ? Reset : op == Reset ? Restore : Apply; };
-    // The HUD sprites a restore puts back are the oldest the net kept; where it kept
-    // none, a file of the player's own stays (it is kept and is its own original) and
-    // one the library holds goes.
-    QStringList spriteRels;
-    for (const WeaponClass &cls : classes())
-        for (const QString &name : {cls.spriteDescription, cls.spriteFile})
-            spriteRels.append(QStringLiteral("sprites/") + name);
+    // A restore puts each weapon's HUD pair back as it was at one time, never half from
+    // one time and half from another: both files from the first-run backup's sprites/
+    // when it holds either, otherwise both from the oldest run folder of
+    // backups/replaced/ that holds either. A file of the pair that this time holds no copy
+    // of was the library's then (the net keeps no library file) or was not there, and
+    // goes: so a file of the player's own that only a later run kept may leave the mod
+    // folder. It stays whole in backups/replaced/, which checkNothingLost sees to. Where
+    // nothing holds either file yet, the restore's own run keeps the installed files: a
+    // file of the player's own stays (it is its own original) and one the library holds
+    // goes. Worked out here from the files below backups/ alone, before the run.
     auto argsFor = [&](Op op) {
         if (op == Restore)
-            for (const QString &rel : spriteRels) {
-                const QString kept = oldestKept(P, rel);
-                const Id now = idOf(Ma + rel);
-                restoreTarget.insert(rel, !kept.isEmpty() ? idOf(kept) : libraryKeys.contains(key(now)) ? Id{} : now);
+            for (const WeaponClass &cls : classes()) {
+                const QStringList pair{QStringLiteral("sprites/") + cls.spriteDescription,
+                                       QStringLiteral("sprites/") + cls.spriteFile};
+                auto firstRun = [&](const QString &rel) {
+                    const QString path = P + QStringLiteral("backups/") + rel;
+                    return QFileInfo(path).isFile() ? path : QString();
+                };
+                QStringList kept{firstRun(pair[0]), firstRun(pair[1])};
+                for (const QString &run : runsOldestFirst(P)) {
+                    if (!kept[0].isEmpty() || !kept[1].isEmpty())
+                        break;
+                    kept = {keptInRun(P, run, pair[0]), keptInRun(P, run, pair[1])};
+                }
+                const bool keptEither = !kept[0].isEmpty() || !kept[1].isEmpty();
+                for (int i = 0; i < 2; ++i) {
+                    const Id now = idOf(Ma + pair[i]);
+                    restoreTarget.insert(pair[i], keptEither ? (kept[i].isEmpty() ? Id{} : idOf(kept[i]))
+                                                  : libraryKeys.contains(key(now)) ? Id{} : now);
+                }
             }
         return commandFor(op);
     };
@@ -570,7 +651,10 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
             modKillsSinceWhole = 0;
             nextModOp = nextAfter(op);
         }
-        return faults.join(QLatin1Char('\n'));
+        if (faults.isEmpty())
+            return {};
+        keepTrees(std::string("a whole ") + opName[op]);
+        return QStringLiteral("a whole %1: ").arg(QLatin1String(opName[op])) + faults.join(QLatin1Char('\n'));
     };
     // Whole runs of all four, first and every so often: the machine's pace changes.
     auto wholeRuns3 = [&]() -> QString {
@@ -626,6 +710,8 @@ TEST_F(CrashTest, KilledOperationsLoseNothing)
             modState = after;
             nextModOp = nextAfter(op);
         }
+        if (!faults.isEmpty())
+            keepTrees(where);
         ASSERT_TRUE(faults.isEmpty()) << where << ":\n" << faults.join(QLatin1Char('\n')).toStdString();
     }
 
