@@ -116,7 +116,10 @@ void openList(benchmark::State &state, bool cached)
         main->show();
         main->tabClick("m4");
         auto *combo = main->findChild<QComboBox *>(g_lib->slot->selectorName());
-        QTest::qWaitForWindowExposed(main.get());
+        if (!QTest::qWaitForWindowExposed(main.get())) {
+            state.SkipWithError("the main window was never shown");
+            return;
+        }
         QApplication::processEvents();
         ui::EntryPictureDelegate *d = main->selectorPictures()->delegateOf(combo);
         state.ResumeTiming();
@@ -142,7 +145,7 @@ void openList(benchmark::State &state, bool cached)
         TickWatch watch;
         const int rows = std::min(combo->count(), combo->view()->viewport()->height() /
                                                       std::max(1, combo->view()->sizeHintForRow(0)));
-        QTest::qWaitFor(
+        const bool allThere = QTest::qWaitFor(
             [&] {
                 for (int row = 0; row < rows; ++row)
                     if (!d->pictureOf(combo->itemText(row)).ready)
@@ -150,6 +153,10 @@ void openList(benchmark::State &state, bool cached)
                 return true;
             },
             60000);
+        if (!allThere) {
+            state.SkipWithError("the pictures on screen did not all arrive within a minute");
+            return;
+        }
         arrivedMs = double(clock.nsecsElapsed()) / 1e6;
         longestGap = double(watch.longest);
         read = main->selectorPictures()->pictures()->filesRead();
@@ -195,22 +202,25 @@ void BM_PictureOfLargeModel(benchmark::State &state)
     // The worker and its context made first, as after the first list opened.
     service.picture(QStringLiteral("warm"), pictures::PictureKind::Model, pictures::kPictureSize,
                     [] { return g_large; });
-    QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 60000);
+    if (!QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 60000)) {
+        state.SkipWithError("the worker drew no first picture");
+        return;
+    }
     bool drawn = true;
     for (auto _ : state) {
         state.PauseTiming();
         service.emptyCache();
-        QTest::qWaitFor([&] { return service.cacheBytes() == 0; }, 10000);
+        drawn = drawn && QTest::qWaitFor([&] { return service.cacheBytes() == 0; }, 10000);
         const QString id = QStringLiteral("large %1").arg(n++);
         state.ResumeTiming();
         service.picture(id, pictures::PictureKind::Model, pictures::kPictureSize, [] { return g_large; });
-        QTest::qWaitFor([&] { return arrived == id; }, 60000);
+        drawn = drawn && QTest::qWaitFor([&] { return arrived == id; }, 60000);
         state.PauseTiming();
         drawn = drawn && !service.picture(id, pictures::PictureKind::Model, pictures::kPictureSize, {}).image.isNull();
         state.ResumeTiming();
     }
     if (!drawn)
-        state.SkipWithError("the large model was not drawn");
+        state.SkipWithError("the large model was not drawn, or its picture or the emptied cache never came");
     state.counters["triangles"] = 15000;
 }
 BENCHMARK(BM_PictureOfLargeModel)->Iterations(10)->Unit(benchmark::kMillisecond);

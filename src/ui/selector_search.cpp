@@ -291,10 +291,8 @@ void SelectorSearch::placeLine()
 
 bool SelectorSearch::eventFilter(QObject *watched, QEvent *e)
 {
-    if (watched == m_combo->view() && e->type() == QEvent::Resize && m_line) {
-        QAbstractItemView *view = m_combo->view();
+    if (watched == m_combo->view() && e->type() == QEvent::Resize && m_line)
         placeLine();
-    }
     if (watched != m_combo->view() || e->type() != QEvent::KeyPress || !m_line)
         return QObject::eventFilter(watched, e);
     auto *key = static_cast<QKeyEvent *>(e);
