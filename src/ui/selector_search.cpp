@@ -83,7 +83,12 @@ void SelectorSearch::setEntries(SlotEntries *entries)
                 m_widest = r;
             }
     });
-    connect(entries, &QAbstractItemModel::modelReset, this, [this] { m_widest = -1; });
+    // A renamed or removed entry may have been the widest: measured again at the next open.
+    const auto measureAgain = [this] { m_widest = -1; };
+    connect(entries, &QAbstractItemModel::modelReset, this, measureAgain);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this, measureAgain);
+    connect(entries, &QAbstractItemModel::rowsMoved, this, measureAgain);
+    connect(entries, &QAbstractItemModel::dataChanged, this, measureAgain);
     m_combo->setModel(m_filter);
 }
 

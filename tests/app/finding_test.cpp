@@ -207,6 +207,15 @@ TEST_F(Finding, TheOpenListShowsWholeNamesUpToTheScreensWidth)
     EXPECT_EQ(list->window()->width(), screen.width());
     EXPECT_TRUE(screen.contains(list->window()->geometry()));
     QTest::keyClick(list, Qt::Key_Escape);
+    QTRY_VERIFY(!list->isVisible());
+
+    // Once that name is gone (a set moved to the trash), the list is measured again.
+    program->board.removeEntry(slot, program->board.indexOf(slot, huge, Qt::CaseSensitive));
+    combo->showPopup();
+    QTRY_VERIFY(list->isVisible());
+    EXPECT_LT(list->window()->width(), screen.width());
+    EXPECT_GE(list->viewport()->width(), longest);
+    QTest::keyClick(list, Qt::Key_Escape);
 }
 
 }  // namespace
