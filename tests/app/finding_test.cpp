@@ -200,7 +200,7 @@ TEST_F(Finding, TheOpenListShowsWholeNamesUpToTheScreensWidth)
     QTRY_VERIFY(!list->isVisible());
 
     // A name wider than the screen: the list is as wide as the screen, no wider.
-    const QString huge = QString("Very Long Name ").repeated(60).trimmed();
+    const QString huge = QString("A Very Long Name ").repeated(50).trimmed();  // not the last row
     program->board.addEntry(slot, huge);
     combo->showPopup();
     QTRY_VERIFY(list->isVisible());
