@@ -180,10 +180,10 @@ void MainWindow::loadLoadout(const QString &name)
         return;
     // The hint names the loadout as soon as it is selected, before any warning shows.
     const bool loaded = loadLoadoutOntoBoard(m_session, *m_session.dialogs, name, [this, name] {
-        if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text"))) {
-            const QString shown = QFontMetrics(hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
-            hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
-            hint->setToolTip(shown == name ? QString() : plainToolTip(name));
+        if (m_hint) {
+            const QString shown = QFontMetrics(m_hint->font()).elidedText(name, Qt::ElideRight, kShownNameWidth);
+            m_hint->setText(QStringLiteral("Loadout \"%1\" is selected. Press Apply to install it.").arg(shown));
+            m_hint->setToolTip(shown == name ? QString() : plainToolTip(name));
         }
     });
     if (loaded)

@@ -216,9 +216,14 @@ void MainWindow::revertChoicesFromMenu()
         return;
     revertChoices(*m_session.board);
     // A loaded loadout is no longer what the selectors show.
-    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
-        hint->setText(m_hintText);
-        hint->setToolTip(QString());
+    restoreHint();
+}
+
+void MainWindow::restoreHint()
+{
+    if (m_hint && !m_hintText.isEmpty()) {
+        m_hint->setText(m_hintText);
+        m_hint->setToolTip(QString());
     }
 }
 
@@ -318,10 +323,7 @@ void MainWindow::applySelection()
 {
     if (busyWorking())
         return;
-    if (auto *hint = findChild<QLabel *>(QStringLiteral("l_text")); hint && !m_hintText.isEmpty()) {
-        hint->setText(m_hintText);
-        hint->setToolTip(QString());
-    }
+    restoreHint();
     // A disabled button gives the focus away to the next control that takes it, which
     // may be another weapon's tab: it goes to the tab on show instead.
     if (m_apply->hasFocus())

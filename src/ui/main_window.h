@@ -119,6 +119,8 @@ public:
     // player has just applied (a model kept in the model dialog keeps its slot's choice
     // open on purpose, and the game may already be starting).
     void closeAfterApply();
+    // The hint as built, in place of a loaded loadout's line.
+    void restoreHint();
 
     // Has the close step run?
     bool closeStepDone() const { return m_closeStepDone; }

@@ -10,6 +10,7 @@
 #include "startup/sound_scan.h"
 #include "support/archives.h"
 #include "support/scripted_dialogs.h"
+#include "support/apply_session.h"
 #include "support/tree.h"
 #include "library/reader_process.h"
 #include "state/loadout.h"
@@ -50,13 +51,7 @@ protected:
         WindowTest::SetUp();
         inst.addDefaultSets();
         inst.installDefaults();
-        session.programFolder = inst.P();
-        session.board = &board;
-        session.dialogs = &dialogs;
-        session.settings.modFolder = inst.M();
-        colourLabelsGreen(board);
-        offerDefaultEntries(board);
-        scanAndDetect(session);
+        kt::test::startDetectedSession(session, inst, board, dialogs);
         main = std::make_unique<MainWindow>(session);
         main->addSets = [this](const QStringList &paths) { addSetsFromPaths(main.get(), session, paths); };
         downloads = inst.root() + "Down loads/";

@@ -16,6 +16,7 @@
 #include "state/loadout.h"
 #include "state/session.h"
 #include "support/archives.h"
+#include "support/apply_session.h"
 #include "support/tree.h"
 #include "ui/access_keys.h"
 #include "ui/add_dialog.h"
@@ -54,13 +55,7 @@ protected:
         WindowTest::SetUp();
         inst.addDefaultSets();
         inst.installDefaults();
-        session.programFolder = inst.P();
-        session.board = &board;
-        session.dialogs = &dialogs;
-        session.settings.modFolder = inst.M();
-        colourLabelsGreen(board);
-        offerDefaultEntries(board);
-        scanAndDetect(session);
+        kt::test::startDetectedSession(session, inst, board, dialogs);
         main = std::make_unique<MainWindow>(session);
         dialogs.setParentWindow(main.get());
         // As the program wires it: outcomes go to the main window's status line.

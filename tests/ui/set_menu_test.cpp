@@ -9,6 +9,7 @@
 #include "startup/lists.h"
 #include "startup/sequence.h"
 #include "state/loadout.h"
+#include "support/apply_session.h"
 #include "support/tree.h"
 #include "ui/main_window.h"
 #include "ui/set_menu.h"
@@ -55,13 +56,7 @@ protected:
         inst.installFromSet("beretta", "Chrome", "v_akimbob.mdl", "models/v_akimbob.mdl");
         inst.installFromSet("beretta", "Chrome", "sound/fire.wav", "sound/beretta/fire.wav");
 
-        session.programFolder = inst.P();
-        session.board = &board;
-        session.dialogs = &dialogs;
-        session.settings.modFolder = inst.M();
-        colourLabelsGreen(board);
-        offerDefaultEntries(board);
-        scanAndDetect(session);
+        kt::test::startDetectedSession(session, inst, board, dialogs);
         main = std::make_unique<MainWindow>(session);
         dialogs.setParentWindow(main.get());
         main->show();
