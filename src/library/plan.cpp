@@ -197,6 +197,21 @@ bool isCandidate(const Entry &e)
 
 namespace {
 
+// A set picture of entry `i` (`e`) in the set of `classFolder` whose folder is `home`,
+// under its own name in lower case.
+Placement setPicturePlacement(int i, const Entry &e, const QString &classFolder, const QString &className,
+                              const QString &home)
+{
+    Placement p;
+    p.entry = i;
+    p.classFolder = classFolder;
+    p.className = className;
+    p.slotCaption = kSetPictureCaption;
+    p.home = home;
+    p.relTarget = e.name.toLower();
+    return p;
+}
+
 // A set picture goes with the sets whose files lie in its folder or below it, one copy
 // for each class; one beside no set's files is left out.
 void placeSetPictures(Plan &plan, const QList<int> &pictures)
@@ -224,16 +239,8 @@ void placeSetPictures(Plan &plan, const QList<int> &pictures)
                 out.append(*c);
             return out;
         }();
-        for (const Placement &c : beside) {
-            Placement p;
-            p.entry = i;
-            p.classFolder = c.classFolder;
-            p.className = c.className;
-            p.slotCaption = kSetPictureCaption;
-            p.home = home;
-            p.relTarget = e.name.toLower();
-            plan.placements.append(p);
-        }
+        for (const Placement &c : beside)
+            plan.placements.append(setPicturePlacement(i, e, c.classFolder, c.className, home));
     }
 }
 
@@ -352,15 +359,9 @@ void makeSharedPlan(Plan &plan, const QString &loadoutName, const QByteArray &lo
         if (!g && isSetPictureName(e.name) && !seen.contains(key) && e.kind == EntryKind::File && f.size() == 2 &&
             folders.contains(f[0]) && e.size != 0 && e.size <= kMaxSetPictureBytes) {
             seen.insert(key);
-            Placement p;
-            p.entry = i;
-            p.classFolder = f[0];
             const QList<const WeaponClass *> owners = classesByFolder(f[0]);
-            p.className = owners.isEmpty() ? f[0] : owners.first()->displayName;
-            p.slotCaption = kSetPictureCaption;
-            p.home = f[0] + QLatin1Char('/') + f[1];
-            p.relTarget = e.name.toLower();
-            plan.placements.append(p);
+            plan.placements.append(setPicturePlacement(i, e, f[0], owners.isEmpty() ? f[0] : owners.first()->displayName,
+                                                       f[0] + QLatin1Char('/') + f[1]));
             continue;
         }
         if (seen.contains(key))
